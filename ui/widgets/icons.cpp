@@ -1,0 +1,10 @@
+#include "icons.h"
+
+#include <QPixmap>
+
+#include "background.h"
+
+QIcon ProgramIcon(const QString& name) {
+  BackgroundPicture();  // makes sure the resources are registered
+  return QIcon(QStringLiteral(":/quorvel/icons/%1.svg").arg(name));
+}

@@ -1,0 +1,21 @@
+#include "message_box.h"
+
+#include <QMessageBox>
+
+namespace {
+MessageSink& Sink() {
+  static MessageSink sink;
+  return sink;
+}
+}  // namespace
+
+void ShowMessage(QWidget* parent, const QString& text) {
+  if (Sink()) {
+    Sink()(parent, text);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvel"), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
