@@ -1,0 +1,62 @@
+// One pass of the reading loop over a camera frame: motion check, mark detection, labelling,
+// sheet location, grading, and the status text drawn into the preview picture.
+#pragma once
+
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "engine/label_components.h"
+#include "question_list.h"
+
+namespace quorvel {
+
+// The five status texts.
+inline constexpr const char* kStatusOk = ">ok";
+inline constexpr const char* kStatusMoving = ">detect moving";
+inline constexpr const char* kStatusNoSquare = ">no square";
+inline constexpr const char* kStatusTooClose = ">too close to bound";
+inline constexpr const char* kStatusNoDetect = ">no detect";
+
+// Work images of one reading run, made once and reused frame after frame (all CV_8UC1, W x H).
+struct FrameWorkSet {
+  cv::Mat grayFrame;       // the frame in gray, turned by 180 degrees, stretched, with the status
+  cv::Mat previousFrame;   // the previous pass's grayFrame before stretching
+  cv::Mat markImage;       // dark-mark mask, dilated; input of the labelling
+  cv::Mat rawMarkImage;    // the mask before dilation; warped into sheetMarkImage
+  cv::Mat sheetMarkImage;  // straightened marks; input of grading
+  cv::Mat sheetGrayImage;  // straightened gray picture with grading's marks
+  LabelMap labelMap;
+
+  // Allocates everything for frames of width x height (previousFrame cleared to 0).
+  void Create(int width, int height);
+  void Release();
+  bool Matches(const cv::Mat& frame) const;  // same size as the work images
+};
+
+struct FrameOutcome {
+  std::string statusText;  // one of the five status texts
+  bool located = false;
+  float score = 0.0f;
+  std::string scoreText;  // "%.1f" of score (always '.' as decimal point), when located
+  int pauseMs = 200;      // 100 when located
+  int locateCode = 0;     // LocateSheet's result (0 on a moving pass)
+};
+
+// Formats a score as "%.1f" would in the C locale, whatever the process locale.
+std::string FormatScore(float score);
+
+// One pass on a BGR CV_8UC3 camera frame (CV_8UC1 and CV_8UC4 are taken as gray and BGRA).
+// Resets the reading state of `questions` and grades a copy of it. A work set made for another
+// size is made anew for this frame (which then compares against a cleared previous frame).
+// An empty frame or one of another depth reads ">no detect" and leaves the work set alone.
+// When `graded` is given and the sheet was located, it receives the graded copy of the list.
+FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions);
+FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                          QuestionList* graded);
+
+// For still pictures (photos, scans): makes the next ProcessFrame on `frame` see no motion, by
+// storing the frame's turned gray picture as the previous frame.
+void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work);
+
+}  // namespace quorvel

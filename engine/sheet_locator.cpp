@@ -1,0 +1,139 @@
+#include "engine/sheet_locator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/internal/pixel_helpers.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr int kMargin = 10;              // the frame must stay this far inside the picture
+constexpr int64_t kMinBoxArea = 100;     // product of the bounding box's extents
+constexpr int kCornerPixels = 11;        // pixels averaged into one corner
+constexpr float kMinBorderRatio = 0.7f;  // share of the border the warped frame must cover
+
+struct Box {
+  int minX, maxX, minY, maxY;
+};
+
+// Walks the diagonals from one picture corner, d = 0, 1, ..., S - 1 and t = 0..d, visiting
+// (x0 + sx * t, y0 + sy * (d - t)) and averaging the first 11 pixels labelled `best`.
+// Returns false when the walk ends before 11 were met.
+bool SearchCorner(const LabelMap& map, int32_t best, int x0, int sx, int y0, int sy,
+                  cv::Point2f& corner) {
+  const int s = std::min(map.width, map.height);
+  float sumX = 0.0f;
+  float sumY = 0.0f;
+  int met = 0;
+  for (int d = 0; d < s; ++d) {
+    for (int t = 0; t <= d; ++t) {
+      const int x = x0 + sx * t;
+      const int y = y0 + sy * (d - t);
+      if (map.at(x, y) != best) continue;
+      sumX += static_cast<float>(x);
+      sumY += static_cast<float>(y);
+      if (++met == kCornerPixels) {
+        corner = {sumX / kCornerPixels, sumY / kCornerPixels};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Makes an output image of the frame's size, cleared, when the caller handed in another one.
+void FitOutput(cv::Mat& out, const cv::Mat& like) {
+  if (out.size() != like.size() || out.type() != CV_8UC1) {
+    out.create(like.size(), CV_8UC1);
+    out.setTo(0);
+  }
+}
+
+}  // namespace
+
+int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
+                const cv::Mat& gray, cv::Mat& sheetGray) {
+  if (count <= 0) return kLocateNoComponent;
+  if (!internal::SameGray8(rawMarks, gray) || map.width != gray.cols || map.height != gray.rows ||
+      map.labels.size() != gray.total()) {
+    return kLocateNoComponent;
+  }
+  const int w = gray.cols;
+  const int h = gray.rows;
+  // A labelling never gives more components than pixels; a larger count cannot match the map.
+  if (static_cast<size_t>(count) > map.labels.size()) return kLocateBadLabel;
+
+  std::vector<int> histogram(static_cast<size_t>(count) + 1, 0);
+  for (const int32_t v : map.labels) {
+    if (v == 0) continue;
+    if (v > count || v < 0) return kLocateBadLabel;
+    ++histogram[v];
+  }
+  int32_t best = 0;
+  int most = 0;
+  for (int k = 1; k <= count; ++k) {
+    if (histogram[k] > most) {
+      most = histogram[k];
+      best = k;
+    }
+  }
+  histogram = {};
+  if (best == 0) return kLocateEmpty;
+
+  Box box{w, 0, h, 0};
+  for (int y = 0; y < h; ++y) {
+    const int32_t* row = map.labels.data() + static_cast<size_t>(y) * w;
+    for (int x = 0; x < w; ++x) {
+      if (row[x] != best) continue;
+      box.minX = std::min(box.minX, x);
+      box.maxX = std::max(box.maxX, x);
+      box.minY = std::min(box.minY, y);
+      box.maxY = std::max(box.maxY, y);
+    }
+  }
+  if (box.minX < kMargin || box.minY < kMargin || box.maxX > w - kMargin ||
+      box.maxY > h - kMargin) {
+    return kLocateTooCloseToBound;
+  }
+  if (int64_t{box.maxY - box.minY} * (box.maxX - box.minX) < kMinBoxArea) return kLocateTooSmall;
+
+  // Source corners top-left, top-right, bottom-right, bottom-left, onto the picture's corners.
+  std::array<cv::Point2f, 4> from;
+  if (!SearchCorner(map, best, 0, 1, 0, 1, from[0]) ||
+      !SearchCorner(map, best, w - 1, -1, 0, 1, from[1]) ||
+      !SearchCorner(map, best, w - 1, -1, h - 1, -1, from[2]) ||
+      !SearchCorner(map, best, 0, 1, h - 1, -1, from[3])) {
+    return kLocateNoCorner;
+  }
+  const std::array<cv::Point2f, 4> to = {
+      cv::Point2f(0.0f, 0.0f), cv::Point2f(static_cast<float>(w - 1), 0.0f),
+      cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
+      cv::Point2f(0.0f, static_cast<float>(h - 1))};
+  // The transform is solved in double precision and kept in single precision, as the warp is
+  // specified to use a float matrix; the rounding decides single pixels at the sheet's edges.
+  cv::Matx33f transform;
+  cv::Mat transformView(3, 3, CV_32FC1, transform.val);
+  cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transformView, CV_32FC1);
+
+  FitOutput(sheetMarks, gray);
+  FitOutput(sheetGray, gray);
+  cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
+                      cv::BORDER_TRANSPARENT);
+  cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
+                      cv::BORDER_TRANSPARENT);
+
+  int onBorder = 0;
+  internal::ForEachBorderPosition(
+      w, h, [&](int x, int y) { onBorder += sheetMarks.ptr<uchar>(y)[x] == 255; });
+  const float ratio = static_cast<float>(onBorder) / static_cast<float>(2 * (w + h));
+  if (ratio < kMinBorderRatio) return kLocateNoSquare;
+  return best;
+}
+
+}  // namespace quorvel
