@@ -4,7 +4,9 @@
 
 // Q_INIT_RESOURCE must stand outside any namespace; a static library's resources are only
 // registered once something calls it.
-static void InitResources() { Q_INIT_RESOURCE(widgets); }
+static void InitResources() {
+  Q_INIT_RESOURCE(widgets);
+}
 
 const QPixmap& BackgroundPicture() {
   static const QPixmap picture = [] {

@@ -7,4 +7,6 @@
 // Sets the objectName "id<id>" (for example "id1006") and the property "controlId".
 void SetControlId(QWidget* widget, int id);
 
-inline QString ControlName(int id) { return QStringLiteral("id%1").arg(id); }
+inline QString ControlName(int id) {
+  return QStringLiteral("id%1").arg(id);
+}

@@ -18,4 +18,6 @@ void ShowMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+void SetMessageSink(MessageSink sink) {
+  Sink() = std::move(sink);
+}
