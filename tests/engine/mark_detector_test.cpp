@@ -1,0 +1,164 @@
+// Contrast stretch and dark-mark detector on drawn pictures.
+#include "engine/mark_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "test_pictures.h"
+
+namespace quorvel {
+namespace {
+
+int CountNonZero(const cv::Mat& m) {
+  return cv::countNonZero(m);
+}
+
+TEST(StretchContrast, FlatPictureIsLeftAlone) {
+  cv::Mat gray(20, 30, CV_8UC1, cv::Scalar(77));
+  EXPECT_EQ(StretchContrast(gray), 0);
+  EXPECT_EQ(CountNonZero(gray != 77), 0);
+}
+
+TEST(StretchContrast, TwoNeighbouringLevelsSpreadToFullRange) {
+  cv::Mat gray = (cv::Mat_<uchar>(2, 3) << 30, 31, 30, 31, 31, 30);
+  EXPECT_EQ(StretchContrast(gray), 1);
+  const cv::Mat expected = (cv::Mat_<uchar>(2, 3) << 0, 255, 0, 255, 255, 0);
+  EXPECT_EQ(CountNonZero(gray != expected), 0);
+}
+
+// Division first, then * 255, truncated: with min 10 and max 200, 100 -> 90/190*255 = 120.79.
+TEST(StretchContrast, TruncatesTheDoubleFormula) {
+  struct Case {
+    int in, out;
+  };
+  const Case cases[] = {{10, 0}, {11, 1}, {100, 120}, {105, 127}, {199, 253}, {200, 255}};
+  cv::Mat gray(1, std::size(cases), CV_8UC1);
+  for (size_t i = 0; i < std::size(cases); ++i) gray.at<uchar>(0, i) = cases[i].in;
+  ASSERT_EQ(StretchContrast(gray), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(gray.at<uchar>(0, i), cases[i].out) << "input " << cases[i].in;
+  }
+}
+
+TEST(StretchContrast, ReadsOnlyItsOwnRowsOfAView) {
+  // The bright pixels around the view must neither count as the maximum nor be rewritten.
+  cv::Mat big(6, 9, CV_8UC1, cv::Scalar(255));
+  cv::Mat view = big(cv::Rect(3, 2, 2, 2));
+  cv::Mat((cv::Mat_<uchar>(2, 2) << 100, 110, 120, 100)).copyTo(view);
+  ASSERT_EQ(StretchContrast(view), 1);
+  EXPECT_EQ(view.at<uchar>(0, 0), 0);
+  EXPECT_EQ(view.at<uchar>(1, 0), 255);
+  EXPECT_EQ(view.at<uchar>(0, 1), 127);
+  EXPECT_EQ(CountNonZero(big != 255), 3);
+}
+
+TEST(StretchContrast, RefusesPicturesItCannotRead) {
+  cv::Mat empty;
+  EXPECT_EQ(StretchContrast(empty), 0);
+  cv::Mat color(4, 4, CV_8UC3, cv::Scalar(1, 2, 3));
+  EXPECT_EQ(StretchContrast(color), 0);
+}
+
+class DarkMarks : public ::testing::Test {
+ protected:
+  cv::Mat Detect(const cv::Mat& gray) {
+    cv::Mat mask(gray.size(), CV_8UC1, cv::Scalar(0));
+    EXPECT_EQ(DetectDarkMarks(gray, mask), 1);
+    return mask;
+  }
+};
+
+TEST_F(DarkMarks, ThinVerticalLineIsMarkedAwayFromTheEdge) {
+  cv::Mat gray(40, 50, CV_8UC1, cv::Scalar(255));
+  cv::line(gray, {20, 0}, {20, 39}, cv::Scalar(0));
+  const cv::Mat mask = Detect(gray);
+  cv::Mat expected(gray.size(), CV_8UC1, cv::Scalar(0));
+  expected(cv::Range(5, 35), cv::Range(20, 21)).setTo(255);
+  EXPECT_EQ(CountNonZero(mask != expected), 0);
+}
+
+// Inside and edges of a broad square keep a probe inside; only its corners show marks.
+TEST_F(DarkMarks, BroadSquareShowsOnlyItsCorners) {
+  cv::Mat gray(80, 90, CV_8UC1, cv::Scalar(255));
+  const cv::Rect square(25, 20, 30, 30);
+  gray(square).setTo(0);
+  const cv::Mat mask = Detect(gray);
+  cv::Mat expected(gray.size(), CV_8UC1, cv::Scalar(0));
+  for (const cv::Point c :
+       {cv::Point(25, 20), cv::Point(50, 20), cv::Point(25, 45), cv::Point(50, 45)}) {
+    expected(cv::Rect(c, cv::Size(5, 5))).setTo(255);
+  }
+  EXPECT_EQ(CountNonZero(mask != expected), 0);
+}
+
+TEST_F(DarkMarks, SmallDotIsMarkedWhole) {
+  cv::Mat gray(30, 30, CV_8UC1, cv::Scalar(255));
+  gray(cv::Rect(12, 14, 3, 3)).setTo(0);
+  const cv::Mat mask = Detect(gray);
+  EXPECT_EQ(CountNonZero(mask), 9);
+  EXPECT_EQ(CountNonZero(mask(cv::Rect(12, 14, 3, 3))), 9);
+}
+
+// probe - c >= 51 is a mark, 50 is not, whatever the absolute level.
+TEST_F(DarkMarks, ContrastMustReachFiftyOne) {
+  struct Case {
+    int background, stroke;
+    bool marked;
+  };
+  for (const Case c : {Case{150, 100, false}, Case{151, 100, true}, Case{51, 0, true},
+                       Case{255, 205, false}, Case{255, 204, true}}) {
+    cv::Mat gray(21, 21, CV_8UC1, cv::Scalar(c.background));
+    gray.at<uchar>(10, 10) = static_cast<uchar>(c.stroke);
+    const cv::Mat mask = Detect(gray);
+    EXPECT_EQ(mask.at<uchar>(10, 10), c.marked ? 255 : 0) << c.background << " / " << c.stroke;
+    EXPECT_EQ(CountNonZero(mask), c.marked ? 1 : 0);
+  }
+}
+
+TEST_F(DarkMarks, FiveBorderPixelsAreNeverWritten) {
+  // Dots of one pixel wherever there is room for the probes' bright background.
+  cv::Mat gray(30, 40, CV_8UC1, cv::Scalar(255));
+  for (int y = 0; y < gray.rows; y += 2) {
+    for (int x = 0; x < gray.cols; x += 2) gray.at<uchar>(y, x) = 0;
+  }
+  // Every other pixel dark: the probes 5 away (odd distance) are bright.
+  const cv::Mat mask = Detect(gray);
+  cv::Mat inner(gray.size(), CV_8UC1, cv::Scalar(0));
+  inner(cv::Rect(5, 5, gray.cols - 10, gray.rows - 10)).setTo(255);
+  EXPECT_EQ(CountNonZero(mask & ~inner), 0);
+  EXPECT_GT(CountNonZero(mask), 0);
+}
+
+TEST_F(DarkMarks, PicturesWithinTheMarginGetNoMark) {
+  for (const cv::Size size :
+       {cv::Size(10, 30), cv::Size(30, 10), cv::Size(1, 1), cv::Size(11, 11)}) {
+    cv::Mat gray(size, CV_8UC1, cv::Scalar(255));
+    gray.at<uchar>(size.height / 2, size.width / 2) = 0;
+    const cv::Mat mask = Detect(gray);
+    const bool roomForOne = size.width == 11 && size.height == 11;
+    EXPECT_EQ(CountNonZero(mask), roomForOne ? 1 : 0) << size;
+  }
+}
+
+TEST_F(DarkMarks, KeepsWhatTheMaskHeldAndHonoursRowSteps) {
+  cv::Mat gray(30, 30, CV_8UC1, cv::Scalar(255));
+  gray.at<uchar>(15, 15) = 0;
+  cv::Mat view = test::StridedCopy(gray, 0);
+  cv::Mat mask = test::StridedCopy(cv::Mat(30, 30, CV_8UC1, cv::Scalar(0)), 9);
+  mask.at<uchar>(20, 20) = 7;
+  EXPECT_EQ(DetectDarkMarks(view, mask), 1);
+  EXPECT_EQ(mask.at<uchar>(15, 15), 255);
+  EXPECT_EQ(mask.at<uchar>(20, 20), 7);
+  EXPECT_EQ(CountNonZero(mask), 2);
+}
+
+TEST_F(DarkMarks, MismatchedPicturesAreRefused) {
+  cv::Mat gray(30, 30, CV_8UC1, cv::Scalar(0));
+  cv::Mat smaller(29, 30, CV_8UC1, cv::Scalar(0));
+  EXPECT_EQ(DetectDarkMarks(gray, smaller), 0);
+  EXPECT_EQ(CountNonZero(smaller), 0);
+}
+
+}  // namespace
+}  // namespace quorvel
