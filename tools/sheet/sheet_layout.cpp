@@ -1,0 +1,232 @@
+#include "sheet_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "template_writer.h"
+
+namespace quorvel::sheet {
+
+namespace {
+
+// Header rows, in mm below the square's outer top edge.
+constexpr double kTitleTop = 6.5;
+constexpr double kTitleHeight = 7.0;
+constexpr double kTitleSize = 5.0;
+constexpr double kNameTop = 15.0;
+constexpr double kNameHeight = 5.0;
+constexpr double kNameSize = 3.2;
+constexpr double kInstructionTop = 22.5;
+constexpr double kInstructionHeight = 4.2;
+constexpr double kInstructionSize = 2.7;
+constexpr double kGridTop = 35.0;
+constexpr double kNumberSize = 3.0;
+constexpr double kLetterSize = 1.9;
+
+constexpr const char* kDefaultTitle = "答题卡 Answer Sheet";
+constexpr const char* kFillInstruction =
+    "请用铅笔或深色笔把所选答案的方框完全涂满。  Fill the box of every answer you choose "
+    "completely with a pencil or a dark pen.";
+constexpr const char* kWayUpInstruction =
+    "平放在桌上, 此面朝上, 顶边朝向摄像头。  Lay the sheet flat on the desk, this side up, "
+    "with its top edge toward the camera.";
+
+double ScaleX(const SheetDesign& d) {
+  return (kSheetPictureWidth - 1) / (d.squareWidth - 2.0 * d.readInsetX);
+}
+double ScaleY(const SheetDesign& d) {
+  return (kSheetPictureHeight - 1) / (d.squareHeight - d.readInsetTop - d.readInsetBottom);
+}
+
+double CellWidth(int optionCount, const SheetDesign& d) {
+  return d.labelWidth + d.labelGap + optionCount * d.boxWidth + (optionCount - 1) * d.boxGap;
+}
+
+double ContentWidth(const SheetDesign& d) {
+  return d.squareWidth - 2.0 * d.contentInset;
+}
+
+int MaxRows(const SheetDesign& d) {
+  const double gridHeight = d.squareHeight - d.contentInset - kGridTop;
+  if (gridHeight < d.boxHeight) return 0;
+  return static_cast<int>(std::floor((gridHeight - d.boxHeight) / d.rowPitch)) + 1;
+}
+
+int MaxColumns(int optionCount, const SheetDesign& d) {
+  const double cell = CellWidth(optionCount, d);
+  return std::max(
+      0, static_cast<int>(std::floor((ContentWidth(d) + d.columnGap) / (cell + d.columnGap))));
+}
+
+void AddHeader(SheetLayout& layout) {
+  const SheetDesign& d = layout.design();
+  const double left = layout.square.x + d.contentInset;
+  const double top = layout.square.y;
+  const double width = ContentWidth(d);
+  const std::string& title = layout.options.title;
+  layout.texts.push_back({{left, top + kTitleTop, width, kTitleHeight},
+                          title.empty() ? kDefaultTitle : title,
+                          kTitleSize,
+                          true,
+                          false,
+                          TextAlign::kCenter});
+
+  // Name, class and number fields: a label and an underline to write on.
+  struct Field {
+    const char* label;
+    double at;  // label start, mm from the content's left edge
+    double lineFrom;
+    double lineTo;
+  };
+  const Field fields[] = {{"姓名 Name", 0.0, 21.0, 95.0},
+                          {"班级 Class", 105.0, 127.0, 165.0},
+                          {"学号 No.", 175.0, 193.0, width}};
+  const double baseline = top + kNameTop + kNameHeight - 0.6;
+  for (const Field& f : fields) {
+    layout.texts.push_back({{left + f.at, top + kNameTop, f.lineFrom - f.at - 1.0, kNameHeight},
+                            f.label,
+                            kNameSize,
+                            false,
+                            false,
+                            TextAlign::kLeft});
+    layout.lines.push_back({{left + f.lineFrom, baseline}, {left + f.lineTo, baseline}, 0.3});
+  }
+
+  layout.texts.push_back({{left, top + kInstructionTop, width, kInstructionHeight},
+                          kFillInstruction,
+                          kInstructionSize,
+                          false,
+                          false,
+                          TextAlign::kLeft});
+  layout.texts.push_back(
+      {{left, top + kInstructionTop + kInstructionHeight, width, kInstructionHeight},
+       kWayUpInstruction,
+       kInstructionSize,
+       false,
+       false,
+       TextAlign::kLeft});
+}
+
+void AddQuestions(SheetLayout& layout) {
+  const SheetDesign& d = layout.design();
+  const int n = layout.options.questions;
+  const int k = layout.options.options;
+  const int columns = (n + MaxRows(d) - 1) / MaxRows(d);
+  const int rows = (n + columns - 1) / columns;
+  // Each column is centred in an equal share of the width.
+  const double share = ContentWidth(d) / columns;
+  const double cell = CellWidth(k, d);
+  const char* const letters[] = {"A", "B", "C", "D"};
+  for (int i = 0; i < n; ++i) {
+    const int column = i / rows;
+    const int row = i % rows;
+    const double cellLeft =
+        layout.square.x + d.contentInset + column * share + (share - cell) / 2.0;
+    const double boxTop = layout.square.y + kGridTop + row * d.rowPitch;
+    QuestionBoxes q;
+    q.number = i + 1;
+    q.label = {cellLeft, boxTop - 1.5, d.labelWidth, d.boxHeight + 3.0};
+    layout.texts.push_back(
+        {q.label, std::to_string(q.number), kNumberSize, true, false, TextAlign::kRight});
+    for (int option = 0; option < k; ++option) {
+      const RectMm box{cellLeft + d.labelWidth + d.labelGap + option * (d.boxWidth + d.boxGap),
+                       boxTop, d.boxWidth, d.boxHeight};
+      q.boxes.push_back(box);
+      layout.texts.push_back({box, letters[option], kLetterSize, false, true, TextAlign::kCenter});
+    }
+    layout.questions.push_back(std::move(q));
+  }
+}
+
+}  // namespace
+
+void PaperSize(Paper paper, double& width, double& height) {
+  if (paper == Paper::kLetter) {
+    width = 279.4;
+    height = 215.9;
+  } else {
+    width = 297.0;
+    height = 210.0;
+  }
+}
+
+int MaxQuestions(int optionCount, const SheetDesign& design) {
+  if (optionCount < 2 || optionCount > 4) return 0;
+  return MaxRows(design) * MaxColumns(optionCount, design);
+}
+
+PointMm SheetLayout::ToSheetPixel(PointMm page) const {
+  return {(page.x - square.x - design().readInsetX) * ScaleX(design()),
+          (page.y - square.y - design().readInsetTop) * ScaleY(design())};
+}
+
+void SheetLayout::WindowCorner(int index, int option, int& x, int& y) const {
+  const RectMm& box = questions.at(index).boxes.at(option);
+  const PointMm c = ToSheetPixel({box.CenterX(), box.CenterY()});
+  x = static_cast<int>(std::lround(c.x - (windowWidth - 1) / 2.0));
+  y = static_cast<int>(std::lround(c.y - (windowHeight - 1) / 2.0));
+}
+
+std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* error) {
+  auto fail = [&](const std::string& text) -> std::optional<SheetLayout> {
+    if (error) *error = text;
+    return std::nullopt;
+  };
+  if (options.options < 2 || options.options > 4) {
+    return fail("the number of options must be 2, 3 or 4");
+  }
+  const int most = MaxQuestions(options.options, options.design);
+  if (options.questions < 1 || options.questions > most) {
+    return fail("the number of questions must be 1 to " + std::to_string(most) + " with " +
+                std::to_string(options.options) + " options");
+  }
+  SheetLayout layout;
+  layout.options = options;
+  PaperSize(options.paper, layout.pageWidth, layout.pageHeight);
+  const SheetDesign& d = options.design;
+  if (d.squareWidth > layout.pageWidth || d.squareHeight > layout.pageHeight) {
+    return fail("the square does not fit on the paper");
+  }
+  layout.square = {(layout.pageWidth - d.squareWidth) / 2.0,
+                   (layout.pageHeight - d.squareHeight) / 2.0, d.squareWidth, d.squareHeight};
+  layout.windowWidth = static_cast<int>(std::lround(d.boxWidth * ScaleX(d) - 2.0 * d.windowInsetX));
+  layout.windowHeight =
+      static_cast<int>(std::lround(d.boxHeight * ScaleY(d) - 2.0 * d.windowInsetY));
+  if (layout.windowWidth < 1 || layout.windowHeight < 1) {
+    return fail("the boxes are too small for a sampling window");
+  }
+  AddHeader(layout);
+  AddQuestions(layout);
+  return layout;
+}
+
+QuestionList TemplateQuestions(const SheetLayout& layout) {
+  QuestionList list;
+  for (size_t i = 0; i < layout.questions.size(); ++i) {
+    const QuestionBoxes& q = layout.questions[i];
+    QuestionItem item;
+    item.name = "xuanze" + std::to_string(q.number);
+    item.optionCount = static_cast<int32_t>(q.boxes.size());
+    item.boxHeight = layout.windowHeight;
+    item.boxWidth = layout.windowWidth;
+    for (size_t k = 0; k < q.boxes.size(); ++k) {
+      BubbleSpot spot;
+      layout.WindowCorner(static_cast<int>(i), static_cast<int>(k), spot.x, spot.y);
+      item.bubbles.push_back(spot);
+    }
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+std::string TemplateText(const SheetLayout& layout) {
+  std::string text;
+  for (const QuestionItem& item : TemplateQuestions(layout)) {
+    // The names are made here without commas or quotes, so every line formats.
+    text += FormatQuestionLine(item).value_or("");
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace quorvel::sheet

@@ -1,0 +1,138 @@
+// Geometry of a printed answer sheet: where the square, the texts and every answer box lie on the
+// page (millimetres), and where each box's sampling window lies in the straightened 640 x 480
+// picture that the reader grades. The renderer, the photo simulator and the template writer all
+// work from one layout, so template positions match the printed boxes by construction.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "question_list.h"
+
+namespace quorvel::sheet {
+
+// The straightened picture the reader grades: the square's outer corners land on its corners.
+inline constexpr int kSheetPictureWidth = 640;
+inline constexpr int kSheetPictureHeight = 480;
+
+enum class Paper { kA4, kLetter };
+
+// A rectangle on the page in millimetres: top-left corner and size.
+struct RectMm {
+  double x = 0.0;
+  double y = 0.0;
+  double w = 0.0;
+  double h = 0.0;
+  double Right() const { return x + w; }
+  double Bottom() const { return y + h; }
+  double CenterX() const { return x + w / 2.0; }
+  double CenterY() const { return y + h / 2.0; }
+};
+
+struct PointMm {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Sizes of the printed design, in millimetres on paper unless the name says otherwise. The
+// square is 4:3 like the straightened picture, so the sheet is scaled alike in both directions.
+// The values are set for a square 65 to 95 % as wide as the camera frame (about 1.6 to 2.5
+// camera pixels per millimetre): the square's line is then 3 to 5 pixels thick, and a box is at
+// most 6 pixels high, thin enough for the dark-mark detector to mark a filled box all through
+// (it sees only dark features narrower than 10 pixels).
+struct SheetDesign {
+  double squareWidth = 252.0;
+  double squareHeight = 189.0;
+  double lineWidth = 2.0;     // the square's line, drawn inward from its outer edge
+  double contentInset = 7.0;  // from the square's outer edge to any text or box
+  double boxWidth = 5.5;
+  double boxHeight = 2.4;
+  double boxGap = 2.5;         // between the boxes of one question
+  double rowPitch = 6.0;       // keeps a filled box 5 camera pixels clear of the next row's box
+  double labelWidth = 8.0;     // room for the question number, right-aligned
+  double labelGap = 1.5;       // between the number and box A
+  double columnGap = 6.0;      // least space between two columns of questions
+  double outlineWidth = 0.25;  // the boxes' light outline
+  double windowInsetX = 2.0;   // straightened pixels cut off each side of a box for its window
+  double windowInsetY = 0.5;
+  // Where the reader's corners land, inside the square's outer edge: it averages the first
+  // marked pixels it meets at each corner, and blur rounds the corners and thins the marks at
+  // the line's edges, more so on the far (bottom) side of a tilted sheet. Measured with the
+  // photo simulator over the intended conditions.
+  double readInsetX = 0.0;
+  double readInsetTop = 0.05;
+  double readInsetBottom = 0.5;
+};
+
+enum class TextAlign { kLeft, kCenter, kRight };
+
+// One line of text: drawn inside box, vertically centred, `size` the font's pixel size in mm.
+struct TextItem {
+  RectMm box;
+  std::string text;  // UTF-8
+  double size = 3.0;
+  bool bold = false;
+  bool light = false;  // drop-out colour: the camera must not see it as marks
+  TextAlign align = TextAlign::kLeft;
+};
+
+// A dark straight line (the name field's underlines).
+struct LineItem {
+  PointMm from;
+  PointMm to;
+  double width = 0.3;
+};
+
+struct QuestionBoxes {
+  int number = 0;             // 1-based, printed left of the boxes
+  RectMm label;               // where the number is printed
+  std::vector<RectMm> boxes;  // option A first
+};
+
+struct SheetOptions {
+  int questions = 20;
+  int options = 4;    // 2 to 4
+  std::string title;  // UTF-8; empty gives a default title
+  Paper paper = Paper::kA4;
+  SheetDesign design;
+};
+
+struct SheetLayout {
+  SheetOptions options;
+  double pageWidth = 0.0;  // landscape
+  double pageHeight = 0.0;
+  RectMm square;  // outer edge of the square's line
+  std::vector<TextItem> texts;
+  std::vector<LineItem> lines;
+  std::vector<QuestionBoxes> questions;
+  int windowWidth = 0;  // every bubble window, in straightened pixels
+  int windowHeight = 0;
+
+  const SheetDesign& design() const { return options.design; }
+
+  // A page point in straightened-picture coordinates (pixel centres at whole numbers): the
+  // square's outer top-left corner is (0, 0), its outer bottom-right corner (639, 479).
+  PointMm ToSheetPixel(PointMm page) const;
+  // Top-left pixel of the sampling window of box `option` of question `index` (0-based).
+  void WindowCorner(int index, int option, int& x, int& y) const;
+};
+
+// Lays out a sheet. Returns nothing and sets `error` when the options are out of range or the
+// questions do not fit into the square.
+std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* error);
+
+// The most questions that fit on one sheet with `optionCount` options each.
+int MaxQuestions(int optionCount, const SheetDesign& design = {});
+
+// Paper size in millimetres, landscape.
+void PaperSize(Paper paper, double& width, double& height);
+
+// The question records of the sheet's template: name "xuanze<number>", the common window size,
+// every bubble's window corner. Keys and points are left empty.
+QuestionList TemplateQuestions(const SheetLayout& layout);
+
+// The template file's plain text: one question line per question, in order.
+std::string TemplateText(const SheetLayout& layout);
+
+}  // namespace quorvel::sheet

@@ -1,0 +1,21 @@
+#include "page_picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "sheet_renderer.h"
+
+namespace quorvel::sim {
+
+PagePicture MakePagePicture(const sheet::SheetLayout& layout, double pixelsPerMm) {
+  const QImage image =
+      sheet::RenderPageAt(layout, pixelsPerMm).convertToFormat(QImage::Format_RGB32);
+  // RGB32 is B, G, R, 255 in memory on little-endian machines.
+  const cv::Mat view(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                     static_cast<size_t>(image.bytesPerLine()));
+  PagePicture page;
+  cv::cvtColor(view, page.page, cv::COLOR_BGRA2BGR);
+  page.pixelsPerMm = pixelsPerMm;
+  return page;
+}
+
+}  // namespace quorvel::sim

@@ -1,0 +1,13 @@
+// The printed page as the photo simulator needs it, drawn by the sheet renderer (needs Qt Gui and
+// a QGuiApplication for the fonts).
+#pragma once
+
+#include "photo_simulator.h"
+#include "sheet_layout.h"
+
+namespace quorvel::sim {
+
+// The page at pixelsPerMm: 8 is fine enough for every camera distance the simulator models.
+PagePicture MakePagePicture(const sheet::SheetLayout& layout, double pixelsPerMm = 8.0);
+
+}  // namespace quorvel::sim

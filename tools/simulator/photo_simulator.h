@@ -1,0 +1,79 @@
+// Photo simulator: puts a printed sheet, with chosen answers filled in like pencil or pen marks,
+// on a desk in front of a webcam and renders the 640 x 480 camera frame, with perspective,
+// lighting, shadow, blur, noise, JPEG compression and a cluttered background. Deterministic for
+// a given seed. Used by the tests and the accuracy measurement to prove the reader.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "sheet_layout.h"
+
+namespace quorvel::sim {
+
+// The printed page as a picture: BGR CV_8UC3 of the whole (landscape) page at pixelsPerMm.
+struct PagePicture {
+  cv::Mat page;
+  double pixelsPerMm = 8.0;
+};
+
+enum class MarkTool { kPencil, kPen };
+
+// How a student filled the boxes.
+struct MarkStyle {
+  MarkTool tool = MarkTool::kPencil;
+  double darkness = 0.75;   // share of the light the graphite or ink takes away, 0 to 1
+  double strokeMm = 0.55;   // width of one stroke
+  double overflowMm = 0.3;  // strokes end up to this far outside the box
+  double coverage = 1.0;    // share of the box's height the scribble covers (from the top)
+};
+
+// Everything about one picture. Angles in degrees, lengths in frame pixels.
+struct PhotoConditions {
+  bool sheetPresent = true;
+  double squareWidthPx = 520.0;  // width of the square across its middle: the camera's distance
+  double tiltDeg = 20.0;         // camera axis against the sheet's normal; the sheet's top is near
+  double rotationDeg = 0.0;      // the sheet turned on the desk, clockwise in the upright view
+  cv::Point2d offsetPx{0.0, 0.0};  // the square's centre from the frame's centre, upright view
+  double focalPx = 560.0;          // the camera's focal length (about 60 degrees across 640)
+  double exposure = 0.85;          // brightness of lit paper, share of full scale
+  double lightGradient = 0.2;      // brightness falls by this share across the frame
+  double shadowDepth = 0.0;        // a soft shadow takes this share of the light where it falls
+  double blurSigma = 0.5;          // defocus, Gaussian sigma in frame pixels
+  double noiseSigma = 3.0;         // sensor noise at mid gray, in gray levels
+  int jpegQuality = 85;            // 0: no compression
+  int clutter = 6;                 // objects lying on the desk around the sheet
+  double handReach = 0.0;          // 0: no hand; else an arm from the teacher's side up to this
+                                   // share of the frame's height (upright view)
+  MarkStyle marks;
+};
+
+// The answers marked on the sheet: a bit mask per question (bit 0 = A), in layout order; a
+// missing entry means nothing marked. nameWritten: a name scribbled in the name field.
+struct SheetAnswers {
+  std::vector<int> marks;
+  bool nameWritten = true;
+};
+
+// Renders the camera frame: BGR CV_8UC3, 640 x 480, as the camera sees the desk, that is turned
+// by 180 degrees against the upright view of the sheet.
+cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
+                      const SheetAnswers& answers, const PhotoConditions& conditions,
+                      uint64_t seed);
+
+// The corners of the square's outer edge in the upright view (top-left, top-right,
+// bottom-right, bottom-left) for these conditions, in frame pixels.
+std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
+                                       const PhotoConditions& conditions);
+
+// Moves offsetPx (and, when the sheet cannot fit, shrinks squareWidthPx) so that the square
+// keeps `margin` pixels from every edge of the frame; returns false if it had to shrink.
+bool FitInFrame(const sheet::SheetLayout& layout, PhotoConditions& conditions, double margin);
+
+// Frame size.
+inline constexpr int kFrameWidth = 640;
+inline constexpr int kFrameHeight = 480;
+
+}  // namespace quorvel::sim
