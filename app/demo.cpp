@@ -1,0 +1,50 @@
+#include "demo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "replay_backend.h"
+#include "varko_dlg.h"
+#ifdef QUORVEL_HAVE_ANSWER_KEY
+#include "answer_key.h"
+#endif
+
+QString FindDemoFolder() {
+  const QStringList candidates = {
+      QCoreApplication::applicationDirPath() + "/../share/quorvel/demo",
+      QStringLiteral(QUORVEL_SOURCE_DEMO_DIR),
+  };
+  for (const QString& dir : candidates) {
+    if (QFileInfo::exists(dir + "/sheet.jpg")) return QDir(dir).absolutePath();
+  }
+  return {};
+}
+
+bool UseDemoCamera(const QString& demoFolder, QString* error) {
+  std::string why;
+  auto backend = quorvel::MakeReplayBackend((demoFolder + "/frames").toStdString(), &why);
+  if (!backend) {
+    if (error) *error = QString::fromStdString(why);
+    return false;
+  }
+  CCameraDS::SetBackend(std::move(backend));
+  return true;
+}
+
+bool LoadDemoTemplate(CVarkoDlg& dlg, const QString& demoFolder, QString* error) {
+  dlg.LoadTemplateFrom(demoFolder + "/sheet.jpg");
+  if (dlg.m_questions.empty()) {
+    if (error) *error = QStringLiteral("the demo template could not be read");
+    return false;
+  }
+#ifdef QUORVEL_HAVE_ANSWER_KEY
+  const std::string keyPath = (demoFolder + "/key.txt").toStdString();
+  std::string why;
+  if (!quorvel::ApplyAnswerKeyFile(keyPath, dlg.m_questions, &why)) {
+    if (error) *error = QString::fromStdString(why);
+    return false;
+  }
+#endif
+  return true;
+}

@@ -1,0 +1,36 @@
+// The two picture views of the main window. Each draws its backing image, a gray picture of the
+// view's size; the reading thread scales frames into the backing image while the window's thread
+// paints it, so both go through the view's lock.
+#pragma once
+
+#include <QMutex>
+#include <QWidget>
+#include <opencv2/core.hpp>
+
+class CImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CImageView(QWidget* parent = nullptr);
+
+  // Creates the backing image at the view's pixel size, filled with 255 (white).
+  void CreateBacking();
+  // Releases it; the view then shows its black frame only. A second call does nothing.
+  void ReleaseBacking();
+  bool HasBacking() const;
+  // A copy of the backing image (empty when none), for tests and screenshots.
+  cv::Mat BackingCopy() const;
+
+  // Scales the whole image into the backing image (bicubic, aspect not kept) and repaints.
+  // Any thread. false, drawing nothing, when the image or the backing image is missing.
+  bool Show(const cv::Mat& image);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  mutable QMutex m_lock;  // protects m_backing: written by the reading thread, painted here
+  cv::Mat m_backing;
+};
+
+// Puts a gray image into a view; false when the image or the view's backing image is missing.
+bool ShowInView(CImageView* view, const cv::Mat& image);

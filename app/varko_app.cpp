@@ -1,0 +1,96 @@
+#include "varko_app.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <iostream>
+
+#include "camera_ds.h"
+#include "demo.h"
+#include "replay_backend.h"
+#include "varko_dlg.h"
+#ifdef QUORVEL_HAVE_ANSWERS_DIALOG
+#include "anser_dlg.h"
+#endif
+#include "list_cameras.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quorvel [--demo | --replay PATH] [--list-cameras] [--help]\n"
+    "  --demo          play the bundled demo frames as the camera, with its template and key\n"
+    "  --replay PATH   play a folder of pictures or a video file as the camera\n"
+    "  --list-cameras  print the cameras the system finds and exit\n";
+
+}  // namespace
+
+int CVarkoApp::Run(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  int exitCode = 0;
+  InitInstance(QApplication::arguments().mid(1), exitCode);
+  return exitCode;
+}
+
+bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
+  bool demo = false;
+  QString replay;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return false;
+    }
+    if (a == "--list-cameras") {
+      exitCode = quorvel::ListCameras(std::cout);
+      return false;
+    }
+    if (a == "--demo") {
+      demo = true;
+    } else if (a == "--replay" && i + 1 < args.size()) {
+      replay = args[++i];
+    } else {
+      std::cerr << "quorvel: unknown argument " << a.toStdString() << "\n" << kUsage;
+      exitCode = 2;
+      return false;
+    }
+  }
+
+  QString demoFolder;
+  if (demo) {
+    demoFolder = FindDemoFolder();
+    QString why;
+    if (demoFolder.isEmpty() || !UseDemoCamera(demoFolder, &why)) {
+      std::cerr << "quorvel: the demo files were not found"
+                << (why.isEmpty() ? "" : ": " + why.toStdString()) << "\n";
+      exitCode = 1;
+      return false;
+    }
+  } else if (!replay.isEmpty()) {
+    std::string why;
+    auto backend = quorvel::MakeReplayBackend(replay.toStdString(), &why);
+    if (!backend) {
+      std::cerr << "quorvel: cannot play " << replay.toStdString() << ": " << why << "\n";
+      exitCode = 1;
+      return false;
+    }
+    CCameraDS::SetBackend(std::move(backend));
+  }
+
+  CVarkoDlg dlg;
+#ifdef QUORVEL_HAVE_ANSWERS_DIALOG
+  dlg.m_runAnswersDialog = [](QWidget* parent, quorvel::QuestionList& list) {
+    CAnserDlg answers(list, parent);
+    if (answers.exec() != QDialog::Accepted) return false;
+    list = answers.m_questionsCopy;
+    return true;
+  };
+#endif
+  if (demo) {
+    QString why;
+    if (!LoadDemoTemplate(dlg, demoFolder, &why)) {
+      std::cerr << "quorvel: " << why.toStdString() << "\n";
+    }
+  }
+  dlg.exec();
+  return false;
+}
