@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <istream>
 #include <limits>
 
 #include "template_key.h"
@@ -84,10 +85,15 @@ int ParseQuestionLine(QuestionItem& item, std::vector<std::string> fields) {
 
 TemplateReadReport ReadTemplateFileReport(QuestionList& list, const std::string& path,
                                           const std::string& keyword) {
-  TemplateReadReport report;
   // Binary mode: lines are split at LF here, and NUL or any other byte is just data.
   std::ifstream in(path, std::ios::binary);
-  if (!in) return report;
+  if (!in) return {};
+  return ReadTemplateStream(list, in, keyword);
+}
+
+TemplateReadReport ReadTemplateStream(QuestionList& list, std::istream& in,
+                                      const std::string& keyword) {
+  TemplateReadReport report;
   std::string line;
   int64_t lineNo = 0;
   while (std::getline(in, line)) {

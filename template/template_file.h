@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct TemplateReadReport {
 };
 TemplateReadReport ReadTemplateFileReport(QuestionList& list, const std::string& path,
                                           const std::string& keyword);
+
+// The same on a stream of the file's bytes (opened in binary mode).
+TemplateReadReport ReadTemplateStream(QuestionList& list, std::istream& in,
+                                      const std::string& keyword);
 
 // The build's template key.
 const std::string& TemplateKey();

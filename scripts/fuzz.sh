@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Usage: scripts/fuzz.sh [SECONDS-PER-TARGET]   (default 30)
+# Each target starts from its seed corpus in tests/fuzz/corpus/<name>/ (a working copy is used,
+# so the repository's corpus stays small). Findings are written to build-fuzz/findings/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+
+scripts/install-deps.sh
+CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_BUILD_FUZZERS=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
+targets=$(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
+cmake --build build-fuzz -j "$(nproc)" --target $(for t in $targets; do
+  [[ -f build-fuzz/build.ninja ]] && grep -q "build tests/fuzz/$t:" build-fuzz/build.ninja && echo "$t"
+done)
+
+mkdir -p build-fuzz/findings
+status=0
+for t in $targets; do
+  bin="build-fuzz/tests/fuzz/$t"
+  [[ -x "$bin" ]] || { echo "fuzz: $t not built here, skipped"; continue; }
+  name="${t#fuzz_}"
+  work="build-fuzz/corpus/$name"
+  mkdir -p "$work"
+  [[ -d "tests/fuzz/corpus/$name" ]] && cp -n "tests/fuzz/corpus/$name"/* "$work"/ 2>/dev/null || true
+  echo "== $t for ${seconds}s =="
+  if ! "$bin" "$work" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      -max_len=65536 -artifact_prefix="build-fuzz/findings/$name-" -print_final_stats=1 \
+      >"build-fuzz/$t.log" 2>&1; then
+    echo "fuzz: $t FOUND A PROBLEM, see build-fuzz/$t.log and build-fuzz/findings/"
+    tail -n 40 "build-fuzz/$t.log"
+    status=1
+  fi
+  grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "build-fuzz/$t.log" | tail -n 2 || true
+done
+exit $status
