@@ -1,5 +1,6 @@
 #include "reading_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -59,7 +60,8 @@ int ReadingLoop(CVarkoDlg* dlg) {
       dlg->m_scoreDisplay->SetDisplayText(QString::fromStdString(outcome.scoreText));
     ShowInView(dlg->m_previewView, work.grayFrame);
     if (outcome.located) ShowInView(dlg->m_resultView, work.sheetGrayImage);
-    std::this_thread::sleep_for(std::chrono::milliseconds(outcome.pauseMs));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(outcome.pauseMs / std::max(1, dlg->m_pauseDivisor)));
   }
 
   work.Release();

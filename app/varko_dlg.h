@@ -84,6 +84,9 @@ class CVarkoDlg : public QDialog {
   cv::Mat m_templateImage;
   CDigiStatic* m_scoreDisplay = nullptr;
 
+  // Divides the pause after each pass; only soak runs raise it, to reach many passes quickly.
+  int m_pauseDivisor = 1;
+
   // Hand-overs from the reading thread to the window's thread.
   void SetReadCaptionFromAnyThread(const QString& text);
   void ShowMessageFromAnyThread(const QString& text);  // returns when the box is closed
