@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/bubble_grading.h"
+#include "engine/internal/dilate.h"
 #include "engine/internal/pixel_helpers.h"
 #include "engine/mark_detector.h"
 #include "engine/motion_check.h"
@@ -93,22 +94,23 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
   }
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
 
-  work.markImage.setTo(0);
-  std::fill(work.labelMap.labels.begin(), work.labelMap.labels.end(), 0);
-  work.sheetGrayImage.setTo(0);
-  work.sheetMarkImage.setTo(0);
+  internal::Clear(work.markImage);
+  internal::Clear(work.sheetGrayImage);
+  internal::Clear(work.sheetMarkImage);
 
   ConvertTurned(frame, work.grayFrame);
   const int moving = DetectMotion(work.previousFrame, work.grayFrame);
   work.grayFrame.copyTo(work.previousFrame);
 
   if (moving == 1) {
+    // A still pass has the labelling overwrite every entry; a moving one leaves the map cleared.
+    std::fill(work.labelMap.labels.begin(), work.labelMap.labels.end(), 0);
     outcome.statusText = kStatusMoving;
   } else {
     StretchContrast(work.grayFrame);
     DetectDarkMarks(work.grayFrame, work.markImage);
     work.markImage.copyTo(work.rawMarkImage);
-    cv::dilate(work.rawMarkImage, work.markImage, cv::Mat());
+    internal::Dilate3x3(work.rawMarkImage, work.markImage);
     const int count = LabelComponents(work.markImage, work.labelMap);
     outcome.locateCode = LocateSheet(work.labelMap, count, work.rawMarkImage, work.sheetMarkImage,
                                      work.grayFrame, work.sheetGrayImage);

@@ -41,33 +41,36 @@ int LabelComponents(const cv::Mat& mask, LabelMap& map) {
   };
 
   int32_t* labels = map.labels.data();
+  std::fill(labels, labels + pixels, 0);
   for (int y = 0; y < h; ++y) {
-    const uchar* in = mask.ptr<uchar>(y);
     int32_t* out = labels + static_cast<size_t>(y) * w;
     const int32_t* above = y > 0 ? out - w : nullptr;
-    for (int x = 0; x < w; ++x) {
-      if (in[x] == 0) {
-        out[x] = 0;
-        continue;
+    internal::ForEachNonZero(mask.ptr<uchar>(y), w, [&](int x, uchar) {
+      // Of the four neighbours, those that are foreground are already partly joined: up-left,
+      // up and up-right touch one another in the row above, and left touched up and up-left
+      // when it was labelled. So when up is foreground every non-zero root equals its root, and
+      // when only up is background, left and up-left share theirs. The general rule (the first
+      // non-zero of left, up, up-left, up-right wins and the other roots are pointed at it,
+      // whether smaller or larger) then needs at most the one merge below.
+      const int32_t up = above ? root(above[x]) : 0;
+      if (up != 0) {
+        out[x] = up;
+        return true;
       }
       const int32_t left = x > 0 ? root(out[x - 1]) : 0;
-      const int32_t up = above ? root(above[x]) : 0;
       const int32_t upLeft = above && x > 0 ? root(above[x - 1]) : 0;
       const int32_t upRight = above && x < w - 1 ? root(above[x + 1]) : 0;
-      if ((left | up | upLeft | upRight) == 0) {
+      const int32_t d = left ? left : upLeft ? upLeft : upRight;
+      if (d == 0) {
         ++n;
         parent[n] = n;
         out[x] = n;
-        continue;
+        return true;
       }
-      // The first of left, up, up-left, up-right wins; the other roots are pointed at it,
-      // whether its label is smaller or larger than theirs.
-      const int32_t d = left ? left : up ? up : upLeft ? upLeft : upRight;
       out[x] = d;
-      for (int32_t r : {left, up, upLeft, upRight}) {
-        if (r != 0 && r != d) parent[r] = d;
-      }
-    }
+      if (upRight != 0 && upRight != d) parent[upRight] = d;
+      return true;
+    });
   }
 
   // Resolve every label to its root, then number the roots in increasing order of their label
@@ -81,7 +84,13 @@ int LabelComponents(const cv::Mat& mask, LabelMap& map) {
   for (int32_t k = 1; k <= n; ++k) {
     if (parent[k] > 0) parent[k] = parent[parent[k]];
   }
-  for (size_t i = 0; i < pixels; ++i) labels[i] = labels[i] ? -parent[labels[i]] : 0;
+  for (int y = 0; y < h; ++y) {
+    int32_t* row = labels + static_cast<size_t>(y) * w;
+    internal::ForEachNonZero(mask.ptr<uchar>(y), w, [&](int x, uchar) {
+      row[x] = -parent[row[x]];
+      return true;
+    });
+  }
   return count;
 }
 

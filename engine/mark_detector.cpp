@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel {
@@ -16,22 +18,21 @@ constexpr int kMinContrast = 51;
 
 int StretchContrast(cv::Mat& gray) {
   if (!internal::IsGray8(gray)) return 0;
-  int lo = 255;
-  int hi = 0;
-  for (int y = 0; y < gray.rows; ++y) {
-    const uchar* row = gray.ptr<uchar>(y);
-    for (int x = 0; x < gray.cols; ++x) {
-      lo = std::min<int>(lo, row[x]);
-      hi = std::max<int>(hi, row[x]);
-    }
-  }
+  double minValue = 0.0;
+  double maxValue = 0.0;
+  cv::minMaxLoc(gray, &minValue, &maxValue);
+  const int lo = static_cast<int>(minValue);
+  const int hi = static_cast<int>(maxValue);
   if (lo == hi) return 0;
 
   // Only 256 inputs exist, so the double-precision formula is worked out once per level.
   std::array<uchar, 256> table{};
+  bool identity = true;
   for (int v = lo; v <= hi; ++v) {
     table[v] = static_cast<uchar>(static_cast<double>(v - lo) / (hi - lo) * 255);
+    identity &= table[v] == v;
   }
+  if (identity) return 1;  // a picture that already spans 0..255 maps onto itself
   for (int y = 0; y < gray.rows; ++y) {
     uchar* row = gray.ptr<uchar>(y);
     for (int x = 0; x < gray.cols; ++x) row[x] = table[row[x]];
@@ -49,9 +50,28 @@ int DetectDarkMarks(const cv::Mat& gray, cv::Mat& mask) {
     const uchar* mid = gray.ptr<uchar>(y);
     const uchar* down = gray.ptr<uchar>(y + d);
     uchar* out = mask.ptr<uchar>(y);
-    for (int x = d; x < w - d; ++x) {
-      // probe - c >= 51 for both probes of one direction. Written without branches so that the
-      // compiler can vectorise the row; pixels that are no mark are or-ed with 0, i.e. kept.
+    int x = d;
+#if CV_SIMD128
+    // Sixteen pixels at a time: a lane of all ones is 255, a mark.
+    const cv::v_uint8x16 darkest = cv::v_setall_u8(255 - kMinContrast);
+    const cv::v_uint8x16 contrast = cv::v_setall_u8(kMinContrast);
+    for (; x + 16 <= w - d; x += 16) {
+      const cv::v_uint8x16 c = cv::v_load(mid + x);
+      const cv::v_uint8x16 canBeMark = c <= darkest;
+      const cv::v_uint8x16 t = cv::v_min(c, darkest) + contrast;  // c + 51, never above 255
+      const cv::v_uint8x16 horizontal =
+          (cv::v_load(mid + x - d) >= t) & (cv::v_load(mid + x + d) >= t);
+      const cv::v_uint8x16 vertical = (cv::v_load(up + x) >= t) & (cv::v_load(down + x) >= t);
+      const cv::v_uint8x16 falling =
+          (cv::v_load(up + x - d) >= t) & (cv::v_load(down + x + d) >= t);
+      const cv::v_uint8x16 rising = (cv::v_load(up + x + d) >= t) & (cv::v_load(down + x - d) >= t);
+      const cv::v_uint8x16 marks = canBeMark & (horizontal | vertical | falling | rising);
+      cv::v_store(out + x, cv::v_load(out + x) | marks);
+    }
+#endif
+    for (; x < w - d; ++x) {
+      // probe - c >= 51 for both probes of one direction; pixels that are no mark are or-ed
+      // with 0, i.e. kept.
       const int t = mid[x] + kMinContrast;
       const bool horizontal = (mid[x - d] >= t) & (mid[x + d] >= t);
       const bool vertical = (up[x] >= t) & (down[x] >= t);

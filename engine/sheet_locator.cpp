@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/perspective_warp.h"
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel {
@@ -20,6 +21,11 @@ constexpr float kMinBorderRatio = 0.7f;  // share of the border the warped frame
 
 struct Box {
   int minX, maxX, minY, maxY;
+};
+
+struct ComponentStats {
+  int pixels;
+  Box box;
 };
 
 // Walks the diagonals from one picture corner, d = 0, 1, ..., S - 1 and t = 0..d, visiting
@@ -69,34 +75,36 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
   // A labelling never gives more components than pixels; a larger count cannot match the map.
   if (static_cast<size_t>(count) > map.labels.size()) return kLocateBadLabel;
 
-  std::vector<int> histogram(static_cast<size_t>(count) + 1, 0);
-  for (const int32_t v : map.labels) {
-    if (v == 0) continue;
-    if (v > count || v < 0) return kLocateBadLabel;
-    ++histogram[v];
+  // The histogram also keeps each component's bounding box, so that the label map is read only
+  // once; it is still the one allocation besides the matrix.
+  std::vector<ComponentStats> histogram(static_cast<size_t>(count) + 1,
+                                        ComponentStats{0, {w, 0, h, 0}});
+  for (int y = 0; y < h; ++y) {
+    const bool valid = internal::ForEachNonZero(map.labels.data() + static_cast<size_t>(y) * w, w,
+                                                [&](int x, int32_t v) {
+                                                  if (v > count || v < 0) return false;
+                                                  ComponentStats& c = histogram[v];
+                                                  ++c.pixels;
+                                                  c.box.minX = std::min(c.box.minX, x);
+                                                  c.box.maxX = std::max(c.box.maxX, x);
+                                                  c.box.minY = std::min(c.box.minY, y);
+                                                  c.box.maxY = std::max(c.box.maxY, y);
+                                                  return true;
+                                                });
+    if (!valid) return kLocateBadLabel;
   }
   int32_t best = 0;
   int most = 0;
   for (int k = 1; k <= count; ++k) {
-    if (histogram[k] > most) {
-      most = histogram[k];
+    if (histogram[k].pixels > most) {
+      most = histogram[k].pixels;
       best = k;
     }
   }
-  histogram = {};
   if (best == 0) return kLocateEmpty;
+  const Box box = histogram[best].box;
+  histogram = {};
 
-  Box box{w, 0, h, 0};
-  for (int y = 0; y < h; ++y) {
-    const int32_t* row = map.labels.data() + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      if (row[x] != best) continue;
-      box.minX = std::min(box.minX, x);
-      box.maxX = std::max(box.maxX, x);
-      box.minY = std::min(box.minY, y);
-      box.maxY = std::max(box.maxY, y);
-    }
-  }
   if (box.minX < kMargin || box.minY < kMargin || box.maxX > w - kMargin ||
       box.maxY > h - kMargin) {
     return kLocateTooCloseToBound;
@@ -123,10 +131,8 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
 
   FitOutput(sheetMarks, gray);
   FitOutput(sheetGray, gray);
-  cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
-                      cv::BORDER_TRANSPARENT);
-  cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
-                      cv::BORDER_TRANSPARENT);
+  const internal::WarpPair pairs[] = {{&rawMarks, &sheetMarks}, {&gray, &sheetGray}};
+  internal::WarpPerspectiveNearest(transform, pairs);
 
   int onBorder = 0;
   internal::ForEachBorderPosition(

@@ -1,0 +1,196 @@
+// Times every engine step and a whole pass of the frame pipeline on a 640 x 480 frame showing a
+// sheet of 60 questions with 4 options, next to cv::cvtColor BGR to gray of the same frame as the
+// yardstick (bench/ratio.sh prints each time as a multiple of it). OpenCV runs on one thread so
+// that the figures compare like with like. The counter "allocs" is heap allocations per pass.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "alloc_counter.h"
+#include "engine/engine.h"
+#include "engine/internal/dilate.h"
+#include "engine/testing/synthetic_sheet.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kQuestions = 60;
+constexpr int kOptions = 4;
+
+// The frame and everything the steps need, made once.
+struct Scene {
+  QuestionList questions;
+  cv::Mat frame;
+  FrameWorkSet work;  // after one located pass: every intermediate image of that pass
+  float expectedScore = 0.0f;
+
+  Scene() {
+    questions = synthetic::MakeQuestions(kQuestions, kOptions, 3);
+    std::vector<uint32_t> filled;
+    for (int i = 0; i < kQuestions; ++i) {
+      QuestionItem& q = questions[i];
+      q.keyMask = 1 << (i % kOptions);
+      q.fullScore = 2.0f;
+      q.partialScore = 1.0f;
+      const uint32_t mark = i % 3 == 0 ? q.keyMask : 1u << ((i + 1) % kOptions);
+      filled.push_back(mark);
+      if (mark == static_cast<uint32_t>(q.keyMask)) expectedScore += 2.0f;
+    }
+    // A camera never shows pure black and white: squeeze the levels into 30..210 so that the
+    // stretch has the work it has on real frames.
+    cv::Mat view =
+        synthetic::ViewSheet(synthetic::DrawSheet(questions, filled), synthetic::DefaultQuad());
+    view.convertTo(view, CV_8UC1, 180.0 / 255.0, 30.0);
+    frame = synthetic::AsCameraFrame(view);
+    work.Create(frame.cols, frame.rows);
+    PrimeStillFrame(frame, work);
+    const FrameOutcome out = ProcessFrame(frame, work, questions);
+    if (!out.located || out.score != expectedScore) {
+      std::fprintf(stderr, "bench scene not graded as expected: %s %s\n", out.statusText.c_str(),
+                   out.scoreText.c_str());
+      std::abort();
+    }
+  }
+};
+
+Scene& TheScene() {
+  static Scene scene;
+  return scene;
+}
+
+// Runs body once per iteration and reports the heap allocations it made per iteration.
+template <class Body>
+void Run(benchmark::State& state, Body&& body) {
+  const uint64_t before = bench::AllocationCount();
+  for (auto _ : state) body();
+  if (bench::CountingAllocations()) {
+    state.counters["allocs"] = static_cast<double>(bench::AllocationCount() - before) /
+                               static_cast<double>(state.iterations());
+  }
+}
+
+void BM_Yardstick_CvtColor(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat gray(s.frame.size(), CV_8UC1);
+  Run(state, [&] {
+    cv::cvtColor(s.frame, gray, cv::COLOR_BGR2GRAY);
+    benchmark::DoNotOptimize(gray.data);
+  });
+}
+BENCHMARK(BM_Yardstick_CvtColor);
+
+void BM_DetectMotion(benchmark::State& state) {
+  Scene& s = TheScene();
+  Run(state,
+      [&] { benchmark::DoNotOptimize(DetectMotion(s.work.previousFrame, s.work.previousFrame)); });
+}
+BENCHMARK(BM_DetectMotion);
+
+void BM_StretchContrast(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat gray = s.work.previousFrame.clone();
+  Run(state, [&] {
+    // A stretched picture would map onto itself; every pass gets the camera's levels again.
+    state.PauseTiming();
+    s.work.previousFrame.copyTo(gray);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StretchContrast(gray));
+  });
+}
+BENCHMARK(BM_StretchContrast);
+
+void BM_DetectDarkMarks(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat gray = s.work.previousFrame.clone();
+  StretchContrast(gray);
+  cv::Mat mask(gray.size(), CV_8UC1, cv::Scalar(0));
+  Run(state, [&] {
+    DetectDarkMarks(gray, mask);
+    benchmark::DoNotOptimize(mask.data);
+  });
+}
+BENCHMARK(BM_DetectDarkMarks);
+
+void BM_Dilate3x3(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat out(s.frame.size(), CV_8UC1);
+  Run(state, [&] { internal::Dilate3x3(s.work.rawMarkImage, out); });
+}
+BENCHMARK(BM_Dilate3x3);
+
+// What the dilation costs through OpenCV, for comparison.
+void BM_Dilate_OpenCv(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat out(s.frame.size(), CV_8UC1);
+  Run(state, [&] { cv::dilate(s.work.rawMarkImage, out, cv::Mat()); });
+}
+BENCHMARK(BM_Dilate_OpenCv);
+
+void BM_LabelComponents(benchmark::State& state) {
+  Scene& s = TheScene();
+  LabelMap map;
+  map.Create(s.frame.cols, s.frame.rows);
+  LabelComponents(s.work.markImage, map);  // sizes the equivalence table once, as a run does
+  Run(state, [&] { benchmark::DoNotOptimize(LabelComponents(s.work.markImage, map)); });
+}
+BENCHMARK(BM_LabelComponents);
+
+void BM_LocateSheet(benchmark::State& state) {
+  Scene& s = TheScene();
+  LabelMap map;
+  const int count = LabelComponents(s.work.markImage, map);
+  cv::Mat gray = s.work.previousFrame.clone();
+  StretchContrast(gray);
+  cv::Mat sheetMarks(gray.size(), CV_8UC1), sheetGray(gray.size(), CV_8UC1);
+  Run(state, [&] {
+    sheetMarks.setTo(0);
+    sheetGray.setTo(0);
+    benchmark::DoNotOptimize(
+        LocateSheet(map, count, s.work.rawMarkImage, sheetMarks, gray, sheetGray));
+  });
+}
+BENCHMARK(BM_LocateSheet);
+
+void BM_GradeSheet(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat sheetGray = s.work.sheetGrayImage.clone();
+  Run(state,
+      [&] { benchmark::DoNotOptimize(GradeSheet(s.work.sheetMarkImage, sheetGray, s.questions)); });
+}
+BENCHMARK(BM_GradeSheet);
+
+void BM_ProcessFrame(benchmark::State& state) {
+  Scene& s = TheScene();
+  FrameOutcome out;
+  Run(state, [&] { out = ProcessFrame(s.frame, s.work, s.questions); });
+  if (!out.located || out.score != s.expectedScore) state.SkipWithError("sheet not graded");
+}
+BENCHMARK(BM_ProcessFrame);
+
+void BM_ProcessFrame_Moving(benchmark::State& state) {
+  Scene& s = TheScene();
+  const cv::Mat other = s.frame + cv::Scalar::all(40);
+  bool flip = false;
+  FrameOutcome out;
+  Run(state, [&] {
+    flip = !flip;
+    out = ProcessFrame(flip ? other : s.frame, s.work, s.questions);
+  });
+  if (out.statusText != kStatusMoving) state.SkipWithError("pass not moving");
+}
+BENCHMARK(BM_ProcessFrame_Moving);
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

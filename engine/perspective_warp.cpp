@@ -1,0 +1,179 @@
+#include "engine/internal/perspective_warp.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "engine/internal/pixel_helpers.h"
+
+namespace quorvel::internal {
+
+namespace {
+
+// cv::warpPerspective works through blocks 64 destination columns wide and starts the sums of
+// every block row from the block's first column; the rounding of the source positions depends
+// on that, so the same blocks are used here.
+constexpr int kBlockWidth = 64;
+
+// Offsets into a source of srcW x srcH pixels with the given row step of the destination pixels
+// x0 + i, i = first .. n - 1, on row y under the inverse matrix m; -1 where the position lies
+// outside. Every step is the double-precision arithmetic of cv::warpPerspective (see the note on
+// blocks): W, then 1 / W (0 where W is 0), times the numerators, rounded half to even. Positions
+// beyond +-1e9 cannot be inside and are held there before rounding.
+struct RowStart {
+  double X0, Y0, W0;
+};
+
+RowStart StartOfBlockRow(const double* m, int x0, int y) {
+  return {m[0] * x0 + m[1] * y + m[2], m[3] * x0 + m[4] * y + m[5], m[6] * x0 + m[7] * y + m[8]};
+}
+
+constexpr double kFar = 1e9;
+
+void SourceOffsetsScalar(const double* m, RowStart s, int first, int n, int srcW, int srcH,
+                         int32_t step, int32_t* offsets) {
+  for (int i = first; i < n; ++i) {
+    double w = s.W0 + m[6] * i;
+    w = w != 0.0 ? 1.0 / w : 0.0;
+    const double fx = std::max(-kFar, std::min(kFar, (s.X0 + m[0] * i) * w));
+    const double fy = std::max(-kFar, std::min(kFar, (s.Y0 + m[3] * i) * w));
+    const int x = cvRound(fx);
+    const int y = cvRound(fy);
+    const bool inside = x >= 0 && x < srcW && y >= 0 && y < srcH;
+    offsets[i] = inside ? y * step + x : -1;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time with AVX2; the same operations in the same order, so the same results.
+__attribute__((target("avx2"))) int SourceOffsetsAvx2(const double* m, RowStart s, int n, int srcW,
+                                                      int srcH, int32_t step, int32_t* offsets) {
+  const __m256d m0 = _mm256_set1_pd(m[0]), m3 = _mm256_set1_pd(m[3]), m6 = _mm256_set1_pd(m[6]);
+  const __m256d x0 = _mm256_set1_pd(s.X0), y0 = _mm256_set1_pd(s.Y0), w0 = _mm256_set1_pd(s.W0);
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d far = _mm256_set1_pd(kFar), nearFar = _mm256_set1_pd(-kFar);
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  const __m128i width = _mm_xor_si128(_mm_set1_epi32(srcW), sign);
+  const __m128i height = _mm_xor_si128(_mm_set1_epi32(srcH), sign);
+  const __m128i rowStep = _mm_set1_epi32(step);
+  __m256d vi = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const __m256d four = _mm256_set1_pd(4.0);
+  int i = 0;
+  for (; i + 4 <= n; i += 4, vi = _mm256_add_pd(vi, four)) {
+    const __m256d w = _mm256_add_pd(w0, _mm256_mul_pd(m6, vi));
+    const __m256d r = _mm256_andnot_pd(_mm256_cmp_pd(w, zero, _CMP_EQ_OQ), _mm256_div_pd(one, w));
+    // min with a NaN gives its second operand, so a NaN position ends up far outside.
+    const __m256d fx = _mm256_max_pd(
+        _mm256_min_pd(_mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, vi)), r), far), nearFar);
+    const __m256d fy = _mm256_max_pd(
+        _mm256_min_pd(_mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, vi)), r), far), nearFar);
+    const __m128i x = _mm256_cvtpd_epi32(fx);  // rounds half to even, as cvRound
+    const __m128i y = _mm256_cvtpd_epi32(fy);
+    // Unsigned x < W and y < H, by comparing with the sign bit flipped.
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(width, _mm_xor_si128(x, sign)),
+                                         _mm_cmpgt_epi32(height, _mm_xor_si128(y, sign)));
+    const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(y, rowStep), x);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(offsets + i),
+        _mm_or_si128(_mm_and_si128(inside, offset), _mm_andnot_si128(inside, _mm_set1_epi32(-1))));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, int32_t step,
+                   bool allowSimd, int32_t* offsets) {
+  const RowStart s = StartOfBlockRow(m, x0, y);
+  int done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (allowSimd && HasAvx2()) done = SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
+#else
+  (void)allowSimd;
+#endif
+  SourceOffsetsScalar(m, s, done, n, srcW, srcH, step, offsets);
+}
+
+}  // namespace
+
+bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
+                            bool allowSimd) {
+  if (pairs.empty()) return true;
+  const cv::Size srcSize = pairs[0].src->size();
+  const cv::Size dstSize = pairs[0].dst->size();
+  for (const WarpPair& p : pairs) {
+    if (!IsGray8(*p.src) || !IsGray8(*p.dst) || p.src->size() != srcSize ||
+        p.dst->size() != dstSize || p.src->data == p.dst->data) {
+      return false;
+    }
+  }
+  // The destination-to-source map, inverted in double precision by OpenCV as its warp does.
+  cv::Matx33d inverse = forward;
+  cv::Mat inverseView(3, 3, CV_64FC1, inverse.val);
+  cv::invert(inverseView, inverseView);
+  const double* m = inverse.val;
+
+  // OpenCV narrows positions to 16 bits on their way to the lookup; for pictures up to that
+  // size the bounds test gives the same answer without the narrowing.
+  if (srcSize.width > SHRT_MAX || srcSize.height > SHRT_MAX) return false;
+  for (const WarpPair& p : pairs) {
+    if (p.src->step[0] * static_cast<size_t>(srcSize.height) > INT32_MAX) return false;
+  }
+  // Pictures with the same row step share the offsets, and are then sampled in one loop.
+  std::array<int32_t, kBlockWidth> offsets;  // -1: outside the source
+  constexpr size_t kMaxShared = 4;
+  std::array<const uchar*, kMaxShared> sources;
+  std::array<uchar*, kMaxShared> outputs;
+  for (int y = 0; y < dstSize.height; ++y) {
+    for (int x0 = 0; x0 < dstSize.width; x0 += kBlockWidth) {
+      const int n = std::min(kBlockWidth, dstSize.width - x0);
+      for (size_t first = 0; first < pairs.size();) {
+        const size_t step = pairs[first].src->step[0];
+        size_t shared = 0;
+        size_t next = first;
+        for (; next < pairs.size() && shared < kMaxShared && pairs[next].src->step[0] == step;
+             ++next, ++shared) {
+          sources[shared] = pairs[next].src->data;
+          outputs[shared] = pairs[next].dst->ptr<uchar>(y) + x0;
+        }
+        SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step),
+                      allowSimd, offsets.data());
+        if (shared == 2) {  // the mark mask and the gray picture of the locator
+          const uchar* src0 = sources[0];
+          const uchar* src1 = sources[1];
+          uchar* out0 = outputs[0];
+          uchar* out1 = outputs[1];
+          for (int i = 0; i < n; ++i) {
+            const int32_t at = offsets[i];
+            if (at >= 0) {
+              out0[i] = src0[at];
+              out1[i] = src1[at];
+            }
+          }
+        } else {
+          for (size_t k = 0; k < shared; ++k) {
+            const uchar* src = sources[k];
+            uchar* out = outputs[k];
+            for (int i = 0; i < n; ++i) {
+              if (offsets[i] >= 0) out[i] = src[offsets[i]];
+            }
+          }
+        }
+        first = next;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace quorvel::internal
