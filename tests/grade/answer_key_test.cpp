@@ -1,0 +1,128 @@
+// Answer-key files: what a line may hold, what is refused and where, and applying a key.
+#include "answer_key.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace quorvel {
+namespace {
+
+TEST(AnswerKey, ReadsLettersPointsCommentsAndBlankLines) {
+  const AnswerKeyParse p = ParseAnswerKey(
+      "\xEF\xBB\xBF# key for test 3\n"
+      "AC 2.0 1.0 0.0\r\n"
+      "\n"
+      "  b\t1 0.5 0   # trailing comment\n"
+      "-\n"
+      "- 0 0 0\n"
+      "dcba 3 2.25 1");
+  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_EQ(p.entries.size(), 5u);
+  EXPECT_EQ(p.entries[0].keyMask, 0b101);
+  EXPECT_EQ(p.entries[0].fullScore, 2.0f);
+  EXPECT_EQ(p.entries[0].partialScore, 1.0f);
+  EXPECT_EQ(p.entries[0].line, 2);
+  EXPECT_EQ(p.entries[1].keyMask, 0b10);
+  EXPECT_EQ(p.entries[1].partialScore, 0.5f);
+  EXPECT_EQ(p.entries[1].line, 4);
+  EXPECT_EQ(p.entries[2].keyMask, 0);
+  EXPECT_EQ(p.entries[2].fullScore, 0.0f);
+  EXPECT_EQ(p.entries[3].keyMask, 0);
+  EXPECT_EQ(p.entries[4].keyMask, 0b1111);
+  EXPECT_EQ(p.entries[4].partialScore, 2.25f);
+  EXPECT_EQ(p.entries[4].wrongScore, 1.0f);
+}
+
+TEST(AnswerKey, EmptyTextHasNoEntries) {
+  const AnswerKeyParse p = ParseAnswerKey("# nothing yet\n\n");
+  EXPECT_TRUE(p.ok);
+  EXPECT_TRUE(p.entries.empty());
+}
+
+TEST(AnswerKey, RefusesBadLinesNamingTheLine) {
+  struct Case {
+    const char* text;
+    int64_t line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"A 1 0 0\nE 1 0 0\n", 2, "'E' is not an answer"},
+      {"AA 1 0 0\n", 1, "A is given twice"},
+      {"A1 1 0 0\n", 1, "'A1' is not an answer"},
+      {"A 1 0\n", 1, "found 3 item(s)"},
+      {"A\n", 1, "found 1 item(s)"},
+      {"A 1 0 0 0\n", 1, "found 5 item(s)"},
+      {"- 1\n", 1, "found 2 item(s)"},
+      {"A 2,5 1 0\n", 1, "full points '2,5'"},
+      {"A 2 x 0\n", 1, "partial points 'x'"},
+      {"A 2 1 nan\n", 1, "wrong points 'nan'"},
+      {"A inf 1 0\n", 1, "full points 'inf'"},
+      {"A 1e3 1 0\n", 1, "full points '1e3'"},
+      {"A -1 0 0\n", 1, "negative"},
+      {"A +1 0 0\n", 1, "full points '+1'"},
+      {"\n\n# c\nB 1 0 0\nC 1 0\n", 5, "found 3 item(s)"},
+  };
+  for (const Case& c : cases) {
+    const AnswerKeyParse p = ParseAnswerKey(c.text);
+    EXPECT_FALSE(p.ok) << c.text;
+    EXPECT_EQ(p.errorLine, c.line) << c.text;
+    EXPECT_NE(p.error.find(c.says), std::string::npos) << c.text << " -> " << p.error;
+  }
+}
+
+// Numbers are read with '.' whatever the C locale says.
+TEST(AnswerKey, PointsDoNotDependOnTheLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+    comma = comma || std::setlocale(LC_NUMERIC, name) != nullptr;
+  }
+  const AnswerKeyParse p = ParseAnswerKey("A 1.5 0.5 0\n");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.entries[0].fullScore, 1.5f);
+}
+
+TEST(AnswerKey, AppliesOnlyAKeyOfTheTemplatesLength) {
+  QuestionList list(2);
+  list[1].keyMask = 9;
+  const AnswerKeyParse p = ParseAnswerKey("A 2 1 0\nBD 3 1.5 0.5\n");
+  ASSERT_TRUE(p.ok);
+  std::string error;
+  EXPECT_FALSE(ApplyAnswerKey({p.entries[0]}, list, &error));
+  EXPECT_NE(error.find("1 answer line(s) but the template has 2"), std::string::npos) << error;
+  EXPECT_EQ(list[1].keyMask, 9);  // unchanged
+  ASSERT_TRUE(ApplyAnswerKey(p.entries, list, &error));
+  EXPECT_EQ(list[0].keyMask, 1);
+  EXPECT_EQ(list[1].keyMask, 0b1010);
+  EXPECT_EQ(list[1].fullScore, 3.0f);
+  EXPECT_EQ(list[1].partialScore, 1.5f);
+  EXPECT_EQ(list[1].wrongScore, 0.5f);
+}
+
+TEST(AnswerKey, FileErrorsNameTheFileAndLine) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string path = (dir / ("quorvel_key_" + std::to_string(::getpid()) + ".txt")).string();
+  std::ofstream(path) << "A 1 0 0\nQ 1 0 0\n";
+  QuestionList list(2);
+  std::string error;
+  EXPECT_FALSE(ApplyAnswerKeyFile(path, list, &error));
+  EXPECT_EQ(error.rfind(path + ":2: ", 0), 0u) << error;
+  std::filesystem::remove(path);
+  EXPECT_FALSE(ApplyAnswerKeyFile(path, list, &error));
+  EXPECT_NE(error.find(path + ": cannot open"), std::string::npos) << error;
+}
+
+TEST(AnswerKey, MaskLettersInAlphabeticalOrder) {
+  EXPECT_EQ(MaskLetters(0), "-");
+  EXPECT_EQ(MaskLetters(0b1101), "ACD");
+  EXPECT_EQ(MaskLetters(0b10000), "E");
+}
+
+}  // namespace
+}  // namespace quorvel

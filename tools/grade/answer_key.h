@@ -1,0 +1,53 @@
+// Answer-key files for grading without the answer dialog (batch grader, demo mode): plain text,
+// one line per question in template order with the answer letters ("-" for none) and the full,
+// partial and wrong points, e.g. "AC 2.0 1.0 0.0"; "#" starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "question_list.h"
+
+namespace quorvel {
+
+// One question's key as the file gives it.
+struct AnswerKeyEntry {
+  int32_t keyMask = 0;  // bit 0 "A" .. bit 3 "D"; 0 for "-"
+  float fullScore = 0.0f;
+  float partialScore = 0.0f;
+  float wrongScore = 0.0f;
+  int64_t line = 0;  // 1-based line of the file it came from
+};
+
+struct AnswerKeyParse {
+  bool ok = false;
+  std::vector<AnswerKeyEntry> entries;  // the lines read before an error, too
+  int64_t errorLine = 0;                // 1-based, when not ok
+  std::string error;                    // what is wrong on that line, when not ok
+};
+
+// Reads the text of an answer-key file. Lines may end in LF or CR LF; a UTF-8 byte order mark is
+// skipped; blank and comment-only lines are ignored. Each other line holds the letters (A to D,
+// either case, each at most once, in any order) or "-", then three non-negative numbers with a
+// '.' as decimal point, whatever the locale. "-" may stand alone, meaning no key and no points.
+AnswerKeyParse ParseAnswerKey(std::string_view text);
+
+// Reads and parses the file at path. On failure returns false and sets error to a message that
+// names the file and, for a bad line, its number ("key.txt:3: ...").
+bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
+                       std::string* error);
+
+// Writes keyMask and the three points of entry i into question i. The key must have exactly one
+// entry per question; otherwise nothing is changed and false is returned with a message.
+bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& list,
+                    std::string* error);
+
+// ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
+bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
+
+// Letters of a mask in alphabetical order, bit 0 "A", bit 1 "B" and so on; "-" for 0.
+std::string MaskLetters(int32_t mask);
+
+}  // namespace quorvel

@@ -1,0 +1,366 @@
+// quorvel-grade: grades photos and scans of answer sheets with the camera reading's pipeline.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "answer_key.h"
+#include "picture_grader.h"
+#include "template_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvel::PictureResult;
+using quorvel::QuestionList;
+
+constexpr const char* kProgram = "quorvel-grade";
+constexpr int kExitDone = 0;
+constexpr int kExitNotLocated = 1;
+constexpr int kExitUsage = 2;
+constexpr int kMaxJobs = 256;
+
+constexpr const char* kUsage =
+    "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
+    "Grades photos and scans of answer sheets as the camera reading does: each picture is\n"
+    "scaled to 640 x 480 and analysed as a still camera frame.\n"
+    "  --template FILE  the sheet's template file (sheet.jpg.dat; sheet.jpg also finds it)\n"
+    "  --key FILE       answer key: one line per question in template order, e.g.\n"
+    "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
+    "  --csv FILE       also write one CSV row per picture\n"
+    "  --annotate DIR   save every graded sheet, straightened and marked, as DIR/NAME.png\n"
+    "  -j N, --jobs N   grade on N threads (default 1)\n"
+    "  --upright        pictures show the sheet the right way up (default)\n"
+    "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
+    "  --no-progress    no progress line on the terminal\n"
+    "  -h, --help       this text\n"
+    "Output: one line per picture: file, status, score, then the letters read per question\n"
+    "(\"-\" for none), separated by tabs.\n"
+    "Exit codes: 0 every picture graded, 1 a sheet was not found in some picture, 2 usage or\n"
+    "input error (bad option, template, key or picture, unwritable output).\n";
+
+struct Options {
+  std::string templatePath;
+  std::string keyPath;
+  std::string csvPath;
+  std::string annotateDir;
+  int jobs = 1;
+  bool upright = true;
+  bool progress = true;
+  std::vector<std::string> pictures;
+};
+
+int UsageError(const std::string& message) {
+  std::cerr << kProgram << ": " << message << "\n" << kUsage;
+  return kExitUsage;
+}
+
+// Parses the command line; returns an exit code when the program should stop right away.
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool onlyPictures = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (onlyPictures || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.pictures.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPictures = true;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (arg.rfind("--", 0) == 0) {
+      if (const size_t eq = arg.find('='); eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg.resize(eq);
+      }
+    } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
+      inlineValue = arg.substr(2);
+      arg = "-j";
+    }
+    auto value = [&](std::string& out) -> bool {
+      if (inlineValue) {
+        out = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        out = args[++i];
+      } else {
+        return false;
+      }
+      return !out.empty();
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return kExitDone;
+    } else if (arg == "--template") {
+      if (!value(o.templatePath)) return UsageError("--template needs a file");
+    } else if (arg == "--key") {
+      if (!value(o.keyPath)) return UsageError("--key needs a file");
+    } else if (arg == "--csv") {
+      if (!value(o.csvPath)) return UsageError("--csv needs a file");
+    } else if (arg == "--annotate") {
+      if (!value(o.annotateDir)) return UsageError("--annotate needs a folder");
+    } else if (arg == "-j" || arg == "--jobs") {
+      std::string n;
+      if (!value(n)) return UsageError(arg + " needs a number of threads");
+      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.jobs);
+      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 1 || o.jobs > kMaxJobs) {
+        return UsageError("the number of threads must be 1 to " + std::to_string(kMaxJobs) +
+                          ", not '" + n + "'");
+      }
+    } else if (arg == "--upright" && !inlineValue) {
+      o.upright = true;
+    } else if (arg == "--as-camera" && !inlineValue) {
+      o.upright = false;
+    } else if (arg == "--no-progress" && !inlineValue) {
+      o.progress = false;
+    } else {
+      return UsageError("unknown option '" + args[i] + "'");
+    }
+  }
+  if (o.templatePath.empty()) return UsageError("no template given (--template)");
+  if (o.keyPath.empty()) return UsageError("no answer key given (--key)");
+  if (o.pictures.empty()) return UsageError("no pictures given");
+  return std::nullopt;
+}
+
+// The template file for a template picture or file name: "x.jpg.dat" as given, "x.jpg" with
+// ".dat" appended when that file exists.
+std::string TemplateFileFor(const std::string& path) {
+  const bool endsInDat = path.size() >= 4 && path.compare(path.size() - 4, 4, ".dat") == 0;
+  std::error_code ec;
+  if (!endsInDat && fs::exists(path + ".dat", ec)) return path + ".dat";
+  return path;
+}
+
+bool LoadTemplate(const std::string& given, QuestionList& list, std::string& error) {
+  const std::string path = TemplateFileFor(given);
+  const quorvel::TemplateReadReport r =
+      quorvel::ReadTemplateFileReport(list, path, quorvel::kQuestionKeyword);
+  if (r.result != 1) {
+    error = r.badLine > 0 ? path + ":" + std::to_string(r.badLine) +
+                                ": not a well-formed question line (name, option count, window "
+                                "height and width, a fifth number, then a row and a column per "
+                                "option)"
+                          : path + ": cannot open the template file";
+    return false;
+  }
+  if (list.empty()) {
+    error = path +
+            ": the template file holds no question line (is it scrambled with this "
+            "build's template key?)";
+    return false;
+  }
+  return true;
+}
+
+// File names in the annotation folder: the picture's name with ".png", numbered when two
+// pictures share a name.
+std::vector<std::string> AnnotationNames(const std::vector<std::string>& pictures) {
+  std::map<std::string, int> used;
+  std::vector<std::string> names;
+  for (const std::string& p : pictures) {
+    std::string stem = fs::path(p).stem().string();
+    if (stem.empty()) stem = "picture";
+    const int n = ++used[stem];
+    names.push_back(n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
+  }
+  return names;
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string quoted = "\"";
+  for (const char c : s) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string CsvHeader(size_t questions) {
+  std::string line = "file,status,score";
+  for (size_t i = 1; i <= questions; ++i) {
+    line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
+  }
+  return line + "\n";
+}
+
+std::string StatusOf(const PictureResult& r) {
+  return r.readable ? r.outcome.statusText : "unreadable";
+}
+
+std::string CsvRow(const PictureResult& r, size_t questions) {
+  std::string line = CsvField(r.file) + "," + CsvField(StatusOf(r)) + ",";
+  if (r.outcome.located) line += r.outcome.scoreText;
+  for (size_t i = 0; i < questions; ++i) {
+    line += ",";
+    if (r.outcome.located && i < r.graded.size()) {
+      line += quorvel::MaskLetters(r.graded[i].markedMask) + "," +
+              quorvel::FormatScore(r.graded[i].gainedScore);
+    } else {
+      line += ",";
+    }
+  }
+  return line + "\n";
+}
+
+std::string OutputLine(const PictureResult& r) {
+  std::string line = r.file + "\t" + StatusOf(r);
+  if (r.outcome.located) {
+    line += "\t" + r.outcome.scoreText + "\t";
+    for (size_t i = 0; i < r.graded.size(); ++i) {
+      if (i > 0) line += ' ';
+      line += quorvel::MaskLetters(r.graded[i].markedMask);
+    }
+  }
+  return line + "\n";
+}
+
+// Prints results in the order of the pictures as they come in from the workers, keeps the
+// progress line and writes the CSV rows.
+class Reporter {
+ public:
+  Reporter(size_t total, size_t questions, std::ofstream* csv, bool progress)
+      : results_(total), questions_(questions), csv_(csv), progress_(progress) {}
+
+  void Add(size_t index, PictureResult result) {
+    std::lock_guard lock(mutex_);
+    results_[index] = std::move(result);
+    ClearProgress();
+    while (next_ < results_.size() && results_[next_]) {
+      const PictureResult& r = *results_[next_];
+      if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
+      std::cout << OutputLine(r) << std::flush;
+      if (csv_) *csv_ << CsvRow(r, questions_);
+      if (!r.readable || !r.error.empty()) inputErrors_ = true;
+      if (r.readable && !r.outcome.located) notLocated_ = true;
+      results_[next_].reset();  // nothing of it is needed any more
+      ++next_;
+    }
+    ShowProgress();
+  }
+
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    ClearProgress();
+  }
+  bool inputErrors() const { return inputErrors_; }
+  bool notLocated() const { return notLocated_; }
+
+ private:
+  // Called with mutex_ held.
+  void ClearProgress() {
+    if (progress_ && shown_) std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+  void ShowProgress() {
+    if (!progress_ || next_ >= results_.size()) return;
+    std::cerr << "graded " << next_ << " of " << results_.size() << std::flush;
+    shown_ = true;
+  }
+
+  std::mutex mutex_;  // protects everything below and the output streams
+  std::vector<std::optional<PictureResult>> results_;
+  size_t next_ = 0;
+  size_t questions_;
+  std::ofstream* csv_;
+  bool progress_;
+  bool shown_ = false;
+  bool inputErrors_ = false;
+  bool notLocated_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  Options o;
+  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) return *stop;
+
+  QuestionList questions;
+  std::string error;
+  if (!LoadTemplate(o.templatePath, questions, error)) {
+    std::cerr << kProgram << ": " << error << "\n";
+    return kExitUsage;
+  }
+  if (!quorvel::ApplyAnswerKeyFile(o.keyPath, questions, &error)) {
+    std::cerr << kProgram << ": " << error << "\n";
+    return kExitUsage;
+  }
+
+  std::ofstream csv;
+  if (!o.csvPath.empty()) {
+    csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
+    if (!csv) {
+      std::cerr << kProgram << ": " << o.csvPath << ": cannot write the CSV file\n";
+      return kExitUsage;
+    }
+    csv << CsvHeader(questions.size());
+  }
+  std::vector<std::string> annotationNames;
+  if (!o.annotateDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(o.annotateDir, ec);
+    if (!fs::is_directory(o.annotateDir, ec)) {
+      std::cerr << kProgram << ": " << o.annotateDir << ": cannot make the annotation folder\n";
+      return kExitUsage;
+    }
+    annotationNames = AnnotationNames(o.pictures);
+  }
+
+  const int jobs = std::min<int>(o.jobs, static_cast<int>(o.pictures.size()));
+  // Threads of our own take the place of OpenCV's: one picture per thread at a time.
+  if (jobs > 1) cv::setNumThreads(1);
+  const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
+  Reporter reporter(o.pictures.size(), questions.size(), csv.is_open() ? &csv : nullptr, progress);
+  std::atomic<size_t> nextPicture{0};
+  auto worker = [&] {
+    quorvel::FrameWorkSet work;
+    QuestionList mine = questions;  // the pipeline resets the reading state of its list
+    for (size_t i = nextPicture++; i < o.pictures.size(); i = nextPicture++) {
+      PictureResult r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
+      if (r.outcome.located && !annotationNames.empty()) {
+        const std::string out = (fs::path(o.annotateDir) / annotationNames[i]).string();
+        bool saved = false;
+        try {
+          saved = cv::imwrite(out, r.sheet);
+        } catch (const cv::Exception&) {
+        }
+        if (!saved) r.error = "cannot save the annotated sheet as " + out;
+      }
+      r.sheet.release();
+      reporter.Add(i, std::move(r));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  worker();
+  for (std::thread& t : threads) t.join();
+  reporter.Finish();
+
+  if (csv.is_open()) {
+    csv.close();
+    if (!csv) {
+      std::cerr << kProgram << ": " << o.csvPath << ": cannot write the CSV file\n";
+      return kExitUsage;
+    }
+  }
+  if (reporter.inputErrors()) return kExitUsage;
+  return reporter.notLocated() ? kExitNotLocated : kExitDone;
+}
