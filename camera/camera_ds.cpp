@@ -1,0 +1,103 @@
+#include "camera_ds.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device_name.h"
+#include "v4l2_backend.h"
+
+namespace {
+
+struct BackendSlot {
+  std::mutex mutex;  // protects backend
+  std::shared_ptr<CameraBackend> backend;
+};
+
+BackendSlot& Slot() {
+  static BackendSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+CCameraDS::CCameraDS() = default;
+
+CCameraDS::~CCameraDS() {
+  Close();
+}
+
+void CCameraDS::SetBackend(std::shared_ptr<CameraBackend> backend) {
+  BackendSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  slot.backend = std::move(backend);  // empty: made anew as V4L2 on next use
+}
+
+std::shared_ptr<CameraBackend> CCameraDS::Backend() {
+  BackendSlot& slot = Slot();
+  std::lock_guard lock(slot.mutex);
+  if (!slot.backend) slot.backend = quorvel::MakeV4l2Backend();
+  return slot.backend;
+}
+
+int CCameraDS::DeviceCount() {
+  std::vector<std::string> names;
+  if (!Backend()->ListDevices(names)) return 0;
+  return static_cast<int>(names.size());
+}
+
+int CCameraDS::DeviceName(int index, char* buffer32) {
+  std::vector<std::string> names;
+  if (buffer32 == nullptr || !Backend()->ListDevices(names)) return 0;
+  if (index < 0 || static_cast<size_t>(index) >= names.size()) return 1;
+  const std::string name = quorvel::CutDeviceName(names[static_cast<size_t>(index)]);
+  std::memcpy(buffer32, name.c_str(), name.size() + 1);
+  return 1;
+}
+
+int CCameraDS::IsDeviceBusy(const char* name) {
+  if (name == nullptr) return 0;
+  const std::shared_ptr<CameraBackend> backend = Backend();
+  std::vector<std::string> names;
+  if (!backend->ListDevices(names)) return 0;
+  int result = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    // Callers pass the name DeviceName gave them, which may be cut; a full name matches as well.
+    if (quorvel::CutDeviceName(names[i]) != name && names[i] != name) continue;
+    const int busy = backend->TestBusy(static_cast<int>(i));
+    if (busy < 0) return busy;
+    if (busy > 0) result = 1;
+  }
+  return result;
+}
+
+bool CCameraDS::Open(int index) {
+  Close();
+  std::shared_ptr<CameraBackend> backend = Backend();
+  std::unique_ptr<CameraStream> stream = backend->OpenDevice(index, nullptr);
+  if (!stream || stream->Width() <= 0 || stream->Height() <= 0) return false;
+  m_nFrameWidth = stream->Width();
+  m_nFrameHeight = stream->Height();
+  m_pBackend = std::move(backend);
+  m_pStream = std::move(stream);
+  m_bOpen = true;
+  return true;
+}
+
+cv::Mat* CCameraDS::GrabFrame() {
+  if (!m_bOpen) return nullptr;
+  if (!m_pStream->Grab(m_image)) return nullptr;
+  if (m_image.empty() || m_image.type() != CV_8UC3) return nullptr;
+  return &m_image;
+}
+
+void CCameraDS::Close() {
+  m_pStream.reset();
+  m_pBackend.reset();
+  m_image.release();
+  m_bOpen = false;
+  m_nFrameWidth = 0;
+  m_nFrameHeight = 0;
+}

@@ -1,0 +1,12 @@
+// The program's --list-cameras: what the camera source finds, one camera a line.
+#pragma once
+
+#include <ostream>
+
+namespace quorvel {
+
+// Prints "N: name" for every camera (N its position in the camera list, from 0), or
+// "no camera found". Returns 0, the program's exit code.
+int ListCameras(std::ostream& out);
+
+}  // namespace quorvel

@@ -1,0 +1,26 @@
+// The default camera layer: the V4L2 capture devices of the machine, through libv4l2 so that
+// YUYV and MJPEG cameras deliver blue-green-red frames.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "camera_backend.h"
+#include "v4l2_system.h"
+
+namespace quorvel {
+
+struct V4l2Options {
+  int width = 640;  // requested frame size in pixels; the driver may settle on another
+  int height = 480;
+  unsigned bufferCount = 4;                     // streaming buffers asked for
+  std::chrono::milliseconds grabTimeout{2000};  // longest wait for a frame in one grab
+};
+
+// Cameras are the /dev/videoN nodes in numeric order (video2 before video10) whose device
+// capabilities include video capture; a camera's name is the driver's card name. The busy test
+// sets the current format and asks for streaming buffers: EBUSY means another program has them.
+std::shared_ptr<CameraBackend> MakeV4l2Backend(
+    std::shared_ptr<V4l2System> system = RealV4l2System(), V4l2Options options = {});
+
+}  // namespace quorvel

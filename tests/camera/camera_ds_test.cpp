@@ -1,0 +1,215 @@
+// CCameraDS over the scripted camera layer: what the main window and the reading loop rely on.
+#include "camera_ds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "list_cameras.h"
+#include "scripted_backend.h"
+
+namespace quorvel {
+namespace {
+
+using Camera = ScriptedBackend::Camera;
+
+class CameraDsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend_ = std::make_shared<ScriptedBackend>();
+    CCameraDS::SetBackend(backend_);
+  }
+  void TearDown() override { CCameraDS::SetBackend(nullptr); }
+
+  std::shared_ptr<ScriptedBackend> backend_;
+};
+
+TEST_F(CameraDsTest, NamesFollowTheListAndPastTheEndLeaveTheBufferAlone) {
+  backend_->SetCameras({{"Front"}, {"Back"}});
+  EXPECT_EQ(CCameraDS::DeviceCount(), 2);
+
+  char buffer[32];
+  std::memset(buffer, 'Z', sizeof buffer);
+  EXPECT_EQ(CCameraDS::DeviceName(1, buffer), 1);
+  EXPECT_STREQ(buffer, "Back");
+
+  for (int index : {2, 5, -1}) {
+    std::memset(buffer, 'Z', sizeof buffer);
+    EXPECT_EQ(CCameraDS::DeviceName(index, buffer), 1) << index;
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(32, 'Z')) << index;
+  }
+}
+
+TEST_F(CameraDsTest, ListThatCannotBeMadeCountsNoCameraAndWritesNothing) {
+  backend_->SetListFails(true);
+  EXPECT_EQ(CCameraDS::DeviceCount(), 0);
+  char buffer[32];
+  std::memset(buffer, 'Z', sizeof buffer);
+  EXPECT_EQ(CCameraDS::DeviceName(0, buffer), 0);
+  EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(32, 'Z'));
+  EXPECT_EQ(CCameraDS::IsDeviceBusy("Scripted camera 0"), 0);
+  CCameraDS camera;
+  EXPECT_FALSE(camera.Open(0));
+}
+
+TEST_F(CameraDsTest, LongNameIsCutTo31BytesAndStillFindsItsCamera) {
+  // 12 three-byte characters: 36 bytes, of which 10 whole characters fit.
+  std::string name;
+  for (int i = 0; i < 12; ++i) name += "\xE6\x91\x84";
+  backend_->SetCameras({{name, 1}});
+  char buffer[32];
+  ASSERT_EQ(CCameraDS::DeviceName(0, buffer), 1);
+  EXPECT_EQ(std::string(buffer), name.substr(0, 30));
+  EXPECT_EQ(CCameraDS::IsDeviceBusy(buffer), 1);
+}
+
+TEST_F(CameraDsTest, BusyTestByName) {
+  struct Case {
+    const char* what;
+    std::vector<Camera> cameras;
+    const char* name;
+    int expected;
+  };
+  const Case cases[] = {
+      {"free camera", {{"Cam"}}, "Cam", 0},
+      {"held camera", {{"Cam", 1}}, "Cam", 1},
+      {"test that failed", {{"Cam", -5}}, "Cam", -5},
+      {"no camera of that name", {{"Cam", 1}}, "Other", 0},
+      {"names compare exactly", {{"Cam", 1}}, "cam", 0},
+      {"one of two namesakes held", {{"Cam"}, {"Cam", 1}}, "Cam", 1},
+      {"null name", {{"Cam", 1}}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    backend_->SetCameras(c.cameras);
+    EXPECT_EQ(CCameraDS::IsDeviceBusy(c.name), c.expected) << c.what;
+  }
+  EXPECT_EQ(backend_->OpenCount(), 0);
+}
+
+TEST_F(CameraDsTest, FailedOpenLeavesTheSourceClosed) {
+  backend_->SetCameras({{"A"}, {"B", 0, true}});
+  CCameraDS camera;
+  for (int index : {5, -1, 1}) {
+    EXPECT_FALSE(camera.Open(index)) << index;
+    EXPECT_FALSE(camera.IsOpen());
+    EXPECT_EQ(camera.FrameWidth(), 0);
+    EXPECT_EQ(camera.GrabFrame(), nullptr);
+  }
+  EXPECT_EQ(backend_->OpenCount(), 0);
+}
+
+TEST_F(CameraDsTest, EveryGrabFillsTheSameImageWithTheNextFrame) {
+  const cv::Mat blue(240, 320, CV_8UC3, cv::Scalar(255, 0, 0));
+  const cv::Mat gray(240, 320, CV_8UC1, cv::Scalar(77));
+  backend_->SetFrames({blue, gray});
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  EXPECT_EQ(camera.FrameWidth(), 320);
+  EXPECT_EQ(camera.FrameHeight(), 240);
+
+  cv::Mat* first = camera.GrabFrame();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->type(), CV_8UC3);
+  EXPECT_EQ(first->at<cv::Vec3b>(10, 10), cv::Vec3b(255, 0, 0));
+  const uchar* pixels = first->data;
+
+  cv::Mat* second = camera.GrabFrame();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(second->data, pixels);  // same size: the buffer is reused
+  EXPECT_EQ(second->at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
+}
+
+TEST_F(CameraDsTest, GrabWithoutFrameReturnsNoneAndTheNextGrabWorks) {
+  backend_->FailGrab(2);
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  EXPECT_NE(camera.GrabFrame(), nullptr);
+  EXPECT_EQ(camera.GrabFrame(), nullptr);
+  EXPECT_NE(camera.GrabFrame(), nullptr);
+  EXPECT_TRUE(camera.IsOpen());
+}
+
+TEST_F(CameraDsTest, CameraCountChangesAfterTheScriptedGrab) {
+  backend_->SetCameraCountAfterGrab(2, 3);
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  camera.GrabFrame();
+  EXPECT_EQ(CCameraDS::DeviceCount(), 1);
+  camera.GrabFrame();
+  EXPECT_EQ(CCameraDS::DeviceCount(), 3);
+  char buffer[32] = {};
+  CCameraDS::DeviceName(2, buffer);
+  EXPECT_STREQ(buffer, "Scripted camera 2");
+}
+
+TEST_F(CameraDsTest, CloseIsSafeAnyTimeAndReleasesTheCamera) {
+  {
+    CCameraDS camera;
+    camera.Close();  // never opened
+    ASSERT_TRUE(camera.Open(0));
+    ASSERT_NE(camera.GrabFrame(), nullptr);
+    camera.Close();
+    camera.Close();
+    EXPECT_FALSE(camera.IsOpen());
+    EXPECT_EQ(camera.FrameWidth(), 0);
+    EXPECT_EQ(camera.FrameHeight(), 0);
+    EXPECT_EQ(camera.GrabFrame(), nullptr);
+    EXPECT_EQ(backend_->CloseCount(), 1);
+
+    ASSERT_TRUE(camera.Open(0));  // the destructor closes this one
+  }
+  EXPECT_FALSE(backend_->IsOpen());
+  EXPECT_EQ(backend_->OpenCount(), 2);
+  EXPECT_EQ(backend_->CloseCount(), 2);
+}
+
+TEST_F(CameraDsTest, OpenOnAnOpenSourceClosesTheFirstCamera) {
+  backend_->SetCameras({{"A"}, {"B"}});
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  ASSERT_TRUE(camera.Open(1));
+  EXPECT_EQ(backend_->CloseCount(), 1);
+  EXPECT_FALSE(camera.Open(7));
+  EXPECT_FALSE(backend_->IsOpen());
+}
+
+TEST_F(CameraDsTest, OpenSourceKeepsItsLayerWhenAnotherIsChosen) {
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  auto other = std::make_shared<ScriptedBackend>();
+  other->SetCameras({});
+  CCameraDS::SetBackend(other);
+  EXPECT_EQ(CCameraDS::DeviceCount(), 0);
+  EXPECT_NE(camera.GrabFrame(), nullptr);
+  EXPECT_EQ(backend_->GrabCount(), 1);
+  camera.Close();
+  EXPECT_FALSE(backend_->IsOpen());
+}
+
+TEST_F(CameraDsTest, NullBackendRestoresTheDefault) {
+  EXPECT_EQ(CCameraDS::Backend(), backend_);
+  CCameraDS::SetBackend(nullptr);
+  const std::shared_ptr<CameraBackend> fallback = CCameraDS::Backend();
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_NE(fallback, backend_);
+  EXPECT_EQ(CCameraDS::Backend(), fallback);
+}
+
+TEST_F(CameraDsTest, ListCamerasPrintsPositionsAndNames) {
+  backend_->SetCameras({{"Front"}, {"\xE6\x91\x84\xE5\x83\x8F\xE5\xA4\xB4"}});
+  std::ostringstream out;
+  EXPECT_EQ(ListCameras(out), 0);
+  EXPECT_EQ(out.str(), "0: Front\n1: \xE6\x91\x84\xE5\x83\x8F\xE5\xA4\xB4\n");
+
+  for (bool listFails : {false, true}) {
+    backend_->SetCameras({});
+    backend_->SetListFails(listFails);
+    std::ostringstream none;
+    EXPECT_EQ(ListCameras(none), 0);
+    EXPECT_EQ(none.str(), "no camera found\n");
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
