@@ -1,5 +1,7 @@
 #include "answer_key_text.h"
 
+#include "answer_key.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,14 +35,6 @@ std::string FormatPoints(double v) {
 }
 
 }  // namespace
-
-std::string MaskLetters(int mask) {
-  std::string letters;
-  for (int k = 0; k < 4; ++k) {
-    if (mask & (1 << k)) letters += static_cast<char>('A' + k);
-  }
-  return letters.empty() ? "-" : letters;
-}
 
 bool ParseAnswerList(const std::string& text, int questions, int options, std::vector<int>& masks,
                      std::string* error) {

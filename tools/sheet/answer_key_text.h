@@ -8,9 +8,6 @@
 
 namespace quorvel::sheet {
 
-// Letters of a mask, bit 0 "A" to bit 3 "D", in alphabetical order; "-" for an empty mask.
-std::string MaskLetters(int mask);
-
 // Reads an answer list: comma-separated entries (letters of one question each, "-" or empty for
 // no answer) or, without any comma, one letter per question. Exactly `questions` entries with
 // letters among the first `options` are accepted; otherwise `error` says what is wrong.

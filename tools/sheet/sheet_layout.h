@@ -44,7 +44,14 @@ struct PointMm {
 struct SheetDesign {
   double squareWidth = 252.0;
   double squareHeight = 189.0;
-  double lineWidth = 2.0;     // the square's line, drawn inward from its outer edge
+  double lineWidth = 2.0;      // the square's top and bottom line, drawn inward from its edge
+  double sideLineWidth = 2.0;  // its left and right line
+  // Rounds the square's outer corners. The reader takes each corner as the mean of the first 11
+  // marked pixels met on diagonals from the picture's corner; a sharp corner puts that mean on
+  // the line's very edge, and the border check that follows then samples the edge and fails on a
+  // straight, unrotated sheet. A small round moves the mean about a pixel into the line and,
+  // unlike a cut corner, hardly moves it when the sheet lies turned.
+  double cornerRadius = 1.0;
   double contentInset = 7.0;  // from the square's outer edge to any text or box
   double boxWidth = 5.5;
   double boxHeight = 2.4;
@@ -60,9 +67,9 @@ struct SheetDesign {
   // marked pixels it meets at each corner, and blur rounds the corners and thins the marks at
   // the line's edges, more so on the far (bottom) side of a tilted sheet. Measured with the
   // photo simulator over the intended conditions.
-  double readInsetX = 0.0;
-  double readInsetTop = 0.05;
-  double readInsetBottom = 0.5;
+  double readInsetX = 0.1;
+  double readInsetTop = 0.12;
+  double readInsetBottom = 0.7;
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };

@@ -65,8 +65,9 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
   const SheetDesign& d = layout.design();
   QPainterPath frame;
   frame.setFillRule(Qt::OddEvenFill);
-  frame.addRect(ToQt(layout.square));
-  frame.addRect(ToQt(layout.square).adjusted(d.lineWidth, d.lineWidth, -d.lineWidth, -d.lineWidth));
+  frame.addRoundedRect(ToQt(layout.square), d.cornerRadius, d.cornerRadius);
+  frame.addRect(
+      ToQt(layout.square).adjusted(d.sideLineWidth, d.lineWidth, -d.sideLineWidth, -d.lineWidth));
   p.fillPath(frame, QColor::fromRgba(kDarkInk));
 
   // Light box outlines, drawn inside each box so that the box keeps its size.

@@ -94,11 +94,10 @@ cv::Mat Illumination(const PhotoConditions& c, cv::RNG& rng) {
 
 // Camera response: linear light to 8-bit display values with defocus and sensor noise, in place
 // on a float BGR picture.
-void Expose(cv::Mat& linear, const cv::Mat& light, const PhotoConditions& c, cv::RNG& rng) {
+void Expose(cv::Mat& linear, const cv::Mat& light, const cv::Vec3d& tint, const PhotoConditions& c,
+            cv::RNG& rng) {
   std::vector<cv::Mat> channels;
   cv::split(linear, channels);
-  // A slightly warm lamp.
-  const double tint[3] = {rng.uniform(0.88, 0.97), 1.0, rng.uniform(1.0, 1.06)};
   for (int k = 0; k < 3; ++k) channels[k] = channels[k].mul(light) * tint[k] + kFlare;
   cv::merge(channels, linear);
   if (c.blurSigma > 0.05) cv::GaussianBlur(linear, linear, cv::Size(), c.blurSigma);
@@ -159,8 +158,10 @@ cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
                       const SheetAnswers& answers, const PhotoConditions& conditions,
                       uint64_t seed) {
   cv::RNG rng(seed);
+  cv::RNG deskRng(conditions.deskSeed ? conditions.deskSeed : seed ^ 0x5eedu);
+  cv::RNG noiseRng(conditions.noiseSeed ? conditions.noiseSeed : seed ^ 0x0015eu);
   const cv::Size big(kFrameWidth * kSupersample, kFrameHeight * kSupersample);
-  cv::Mat scene = DrawDesk(big, conditions.clutter, rng);
+  cv::Mat scene = DrawDesk(big, conditions.clutter, deskRng);
 
   if (conditions.sheetPresent && !page.page.empty()) {
     cv::Mat marked = page.page.clone();
@@ -168,7 +169,7 @@ cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
     const cv::Matx33d h = PageToFrame(page, layout, conditions, kSupersample);
     cv::warpPerspective(marked, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   }
-  if (conditions.handReach > 0.0) DrawArm(scene, conditions.handReach, rng);
+  if (conditions.handReach > 0.0) DrawArm(scene, conditions.handReach, noiseRng);
 
   cv::Mat frame;
   cv::resize(scene, frame, cv::Size(kFrameWidth, kFrameHeight), 0, 0, cv::INTER_AREA);
@@ -180,8 +181,10 @@ cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
   cv::pow(linear, kGamma, linear);
   linear.convertTo(linear, -1, 1.0 - kInkReflectance, kInkReflectance);
 
-  const cv::Mat light = Illumination(conditions, rng);
-  Expose(linear, light, conditions, rng);
+  const cv::Mat light = Illumination(conditions, deskRng);
+  // A slightly warm lamp.
+  const cv::Vec3d tint(deskRng.uniform(0.88, 0.97), 1.0, deskRng.uniform(1.0, 1.06));
+  Expose(linear, light, tint, conditions, noiseRng);
   linear.convertTo(frame, CV_8UC3);  // rounds and saturates
 
   if (conditions.jpegQuality > 0) {

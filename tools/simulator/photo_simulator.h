@@ -48,6 +48,10 @@ struct PhotoConditions {
   double handReach = 0.0;          // 0: no hand; else an arm from the teacher's side up to this
                                    // share of the frame's height (upright view)
   MarkStyle marks;
+  // Seeds of parts of the picture; 0 takes the frame's seed. A series of frames of one scene
+  // keeps deskSeed (and the sheet's seed) and changes noiseSeed.
+  uint64_t deskSeed = 0;
+  uint64_t noiseSeed = 0;
 };
 
 // The answers marked on the sheet: a bit mask per question (bit 0 = A), in layout order; a

@@ -1,0 +1,87 @@
+// The accuracy measurement: simulated frames of a sheet under sampled conditions, graded through
+// the reader's frame pipeline, tallied by outcome.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "photo_simulator.h"
+#include "question_list.h"
+#include "sheet_layout.h"
+
+namespace quorvel::accuracy {
+
+struct Range {
+  double lo = 0.0;
+  double hi = 0.0;
+};
+
+// The conditions the sheet is meant to be read under; each frame draws every value uniformly.
+struct ConditionRange {
+  Range squareWidthPx{420.0, 610.0};  // 65 to 95 % of the frame's width
+  Range tiltDeg{0.0, 35.0};
+  Range rotationDeg{-8.0, 8.0};
+  Range blurSigma{0.0, 1.0};
+  Range noiseSigma{1.0, 5.0};
+  Range jpegQuality{60.0, 95.0};
+  Range exposure{0.65, 0.95};
+  Range lightGradient{0.0, 0.4};
+  double shadowShare = 0.5;  // frames with a shadow
+  Range shadowDepth{0.2, 0.5};
+  Range clutter{0.0, 12.0};
+  double penShare = 0.3;  // boxes filled with a pen rather than a pencil
+  Range darkness{0.55, 0.9};
+  Range overflowMm{0.0, 0.6};
+};
+
+// One fixed set of moderate conditions, the base of the one-factor sweeps.
+sim::PhotoConditions ModerateConditions();
+
+// Draws one frame's conditions from the range (with its sheet kept 14 pixels inside the frame).
+sim::PhotoConditions SampleConditions(const ConditionRange& range, const sheet::SheetLayout& layout,
+                                      cv::RNG& rng);
+
+// A student's answers: per question nothing (10 %), one option (75 %) or two (15 %).
+std::vector<int> SampleAnswers(const sheet::SheetLayout& layout, cv::RNG& rng);
+
+// A key for the sheet: mostly one option, some two; full 1 point, partial 0.5.
+void SampleKey(QuestionList& questions, cv::RNG& rng);
+
+struct Tally {
+  int frames = 0;
+  int located = 0;
+  int allRight = 0;    // located frames whose every question was read as marked
+  int wrongScore = 0;  // located frames whose score differs from the marked answers' score
+  std::map<std::string, int> statuses;
+  std::vector<cv::Vec4d> fillSamples;
+  std::vector<double> minFilled;  // per located frame
+  std::vector<double> maxEmpty;
+  void Add(const Tally& other);
+};
+
+// What happened to one frame.
+struct FrameResult {
+  std::string status;
+  bool located = false;
+  bool allRight = false;
+  bool wrongScore = false;
+  float score = 0.0f;
+  float expected = 0.0f;
+  std::vector<std::string> misreads;   // "question: marked X read Y (dark counts)" when located
+  cv::Mat sheetMarks;                  // the straightened marks, when located
+  double minFilled = 1.0;              // least share of a window in marks among the filled boxes
+  double maxEmpty = 0.0;               // largest share among the empty boxes
+  std::vector<cv::Vec4d> fillSamples;  // window centre x, y and the marks' offset dx, dy
+  cv::Point2d fillOffset;              // mean centre of the marks around filled windows against
+                                       // the windows' centres, in straightened pixels
+};
+
+// Grades one camera frame as a still picture and compares with the answers it shows.
+FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
+                       const std::vector<int>& answers);
+
+void Count(Tally& tally, const FrameResult& result);
+
+}  // namespace quorvel::accuracy

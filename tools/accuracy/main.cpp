@@ -1,0 +1,303 @@
+// quorvel-accuracy: measures how well the reader grades simulated photos of a Quorvel sheet, and
+// writes the demo's frames. A measuring program run by hand, not part of the tests.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "accuracy_run.h"
+#include "demo_writer.h"
+#include "page_picture.h"
+#include "sheet_layout.h"
+
+namespace {
+
+using namespace quorvel;
+using namespace quorvel::accuracy;
+
+double Share(int part, int whole) {
+  return whole == 0 ? 0.0 : 100.0 * part / whole;
+}
+
+std::string Describe(const sim::PhotoConditions& c) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "width %.0f tilt %.1f rot %.1f blur %.2f noise %.1f jpeg %d exp %.2f grad %.2f "
+                "shadow %.2f clutter %d %s dark %.2f over %.2f",
+                c.squareWidthPx, c.tiltDeg, c.rotationDeg, c.blurSigma, c.noiseSigma, c.jpegQuality,
+                c.exposure, c.lightGradient, c.shadowDepth, c.clutter,
+                c.marks.tool == sim::MarkTool::kPen ? "pen" : "pencil", c.marks.darkness,
+                c.marks.overflowMm);
+  return buf;
+}
+
+struct Bench {
+  sheet::SheetLayout layout;
+  sim::PagePicture page;
+  QuestionList questions;
+  std::string dumpDir;
+  bool verbose = false;
+
+  // One frame: answers from the seed, conditions from `makeConditions`.
+  FrameResult Run(uint64_t seed, const std::function<sim::PhotoConditions(cv::RNG&)>& make) {
+    cv::RNG rng(seed);
+    const std::vector<int> answers = SampleAnswers(layout, rng);
+    const sim::PhotoConditions c = make(rng);
+    sim::SheetAnswers sheetAnswers;
+    sheetAnswers.marks = answers;
+    const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, c, seed);
+    const FrameResult r = GradeFrame(frame, questions, answers);
+    if (verbose) {
+      std::printf("  %llu: %s offset %+.2f %+.2f | %s\n", static_cast<unsigned long long>(seed),
+                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str());
+    }
+    if (!dumpDir.empty() && (!r.located || !r.allRight || r.wrongScore)) {
+      const std::string name = dumpDir + "/frame-" + std::to_string(seed) + ".png";
+      cv::imwrite(name, frame);
+      std::printf("  %s: %s%s%s | %s\n", name.c_str(), r.status.c_str(),
+                  r.located && !r.allRight ? ", misread" : "", r.wrongScore ? ", WRONG SCORE" : "",
+                  Describe(c).c_str());
+      for (const std::string& m : r.misreads) std::printf("    %s\n", m.c_str());
+      if (!r.sheetMarks.empty()) {
+        cv::Mat view;
+        cv::cvtColor(r.sheetMarks, view, cv::COLOR_GRAY2BGR);
+        for (const QuestionItem& q : questions) {
+          for (const BubbleSpot& b : q.bubbles) {
+            cv::rectangle(view, cv::Rect(b.x, b.y, q.boxWidth, q.boxHeight), cv::Scalar(0, 0, 255));
+          }
+        }
+        cv::imwrite(dumpDir + "/marks-" + std::to_string(seed) + ".png", view);
+      }
+    }
+    return r;
+  }
+};
+
+void PrintTally(const char* what, const Tally& t) {
+  std::printf(
+      "%s: %d frames, located %.1f %%, every question read right %.1f %% of located, "
+      "wrong score %d (%.2f %%)\n",
+      what, t.frames, Share(t.located, t.frames), Share(t.allRight, t.located), t.wrongScore,
+      Share(t.wrongScore, t.frames));
+  std::vector<double> f = t.minFilled, e = t.maxEmpty;
+  std::sort(f.begin(), f.end());
+  std::sort(e.begin(), e.end());
+  if (!f.empty()) {
+    std::printf(
+        "  least filled share per frame: min %.2f, 1%% %.2f, 5%% %.2f, median %.2f; "
+        "most empty share: median %.2f, max %.2f\n",
+        f.front(), f[f.size() / 100], f[f.size() / 20], f[f.size() / 2], e[e.size() / 2], e.back());
+  }
+  std::printf("  statuses:");
+  for (const auto& [status, n] : t.statuses) std::printf("  \"%s\" %d", status.c_str(), n);
+  std::printf("\n");
+}
+
+// Fits the marks' offsets against the windows by a straight line across the picture, in each
+// direction, and turns the fit into the read insets that would centre the windows on the marks.
+void PrintCalibration(const Tally& t, const sheet::SheetLayout& layout) {
+  if (t.fillSamples.size() < 10) return;
+  double fit[2][2];  // [axis][a, b] of offset = a + b * position
+  for (int axis = 0; axis < 2; ++axis) {
+    double n = 0, sp = 0, so = 0, spp = 0, spo = 0;
+    for (const cv::Vec4d& v : t.fillSamples) {
+      n += 1;
+      sp += v[axis];
+      so += v[2 + axis];
+      spp += v[axis] * v[axis];
+      spo += v[axis] * v[2 + axis];
+    }
+    const double b = (n * spo - sp * so) / (n * spp - sp * sp);
+    fit[axis][0] = (so - b * sp) / n;
+    fit[axis][1] = b;
+  }
+  const sheet::SheetDesign& d = layout.design();
+  const double sx = (sheet::kSheetPictureWidth - 1) / (d.squareWidth - 2 * d.readInsetX);
+  const double sy =
+      (sheet::kSheetPictureHeight - 1) / (d.squareHeight - d.readInsetTop - d.readInsetBottom);
+  const double x0 = -fit[0][0] / (1 + fit[0][1]);
+  const double x1 = (sheet::kSheetPictureWidth - 1 - fit[0][0]) / (1 + fit[0][1]);
+  const double y0 = -fit[1][0] / (1 + fit[1][1]);
+  const double y1 = (sheet::kSheetPictureHeight - 1 - fit[1][0]) / (1 + fit[1][1]);
+  std::printf("  marks against windows: dx = %+.3f %+.5f x, dy = %+.3f %+.5f y (pixels)\n",
+              fit[0][0], fit[0][1], fit[1][0], fit[1][1]);
+  std::printf(
+      "  read insets that centre them: readInsetX=%.2f (left %.2f, right %.2f), "
+      "readInsetTop=%.2f, readInsetBottom=%.2f mm\n",
+      d.readInsetX + (x0 + (sheet::kSheetPictureWidth - 1 - x1)) / 2 / sx, d.readInsetX + x0 / sx,
+      d.readInsetX + (sheet::kSheetPictureWidth - 1 - x1) / sx, d.readInsetTop + y0 / sy,
+      d.readInsetBottom + (sheet::kSheetPictureHeight - 1 - y1) / sy);
+}
+
+struct Factor {
+  const char* name;
+  std::vector<double> values;
+  std::function<void(sim::PhotoConditions&, double)> set;
+};
+
+void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
+  const std::vector<Factor> factors = {
+      {"blur sigma (px)",
+       {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0},
+       [](sim::PhotoConditions& c, double v) { c.blurSigma = v; }},
+      {"tilt (degrees)",
+       {0, 15, 30, 40, 50, 60, 70},
+       [](sim::PhotoConditions& c, double v) { c.tiltDeg = v; }},
+      {"square width (px)",
+       {620, 560, 500, 440, 380, 320, 260, 200},
+       [](sim::PhotoConditions& c, double v) { c.squareWidthPx = v; }},
+      {"rotation (degrees)",
+       {0, 5, 10, 15, 20, 30, 45},
+       [](sim::PhotoConditions& c, double v) { c.rotationDeg = v; }},
+      {"noise sigma (levels)",
+       {2, 5, 8, 12, 16},
+       [](sim::PhotoConditions& c, double v) { c.noiseSigma = v; }},
+      {"JPEG quality",
+       {95, 75, 50, 30, 15},
+       [](sim::PhotoConditions& c, double v) { c.jpegQuality = static_cast<int>(v); }},
+      {"shadow depth",
+       {0.0, 0.3, 0.5, 0.7, 0.85},
+       [](sim::PhotoConditions& c, double v) { c.shadowDepth = v; }},
+  };
+  std::printf("\n| condition (others moderate) | value | located | read right | wrong score |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const Factor& f : factors) {
+    if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
+    for (double v : f.values) {
+      Tally t;
+      for (int i = 0; i < frames; ++i) {
+        const uint64_t s = seed + 100000 + static_cast<uint64_t>(i);
+        Count(t, bench.Run(s, [&](cv::RNG& rng) {
+          sim::PhotoConditions c = ModerateConditions();
+          f.set(c, v);
+          c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
+          c.marks.darkness = rng.uniform(0.6, 0.85);
+          c.marks.overflowMm = rng.uniform(0.0, 0.4);
+          sim::FitInFrame(bench.layout, c, 14.0);
+          return c;
+        }));
+      }
+      std::printf("| %s | %g | %.0f %% | %.0f %% | %d |\n", f.name, v, Share(t.located, t.frames),
+                  Share(t.allRight, t.located), t.wrongScore);
+      std::fflush(stdout);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Grades simulated camera frames of a Quorvel sheet through the reader and reports the "
+      "share of frames located, read right and scored wrong."));
+  parser.addHelpOption();
+  const QCommandLineOption frames("frames", "Frames over the condition range (default 500).", "N",
+                                  "500");
+  const QCommandLineOption seed("seed", "First seed (default 1).", "S", "1");
+  const QCommandLineOption questions("questions", "Questions on the sheet (default 100).", "N",
+                                     "100");
+  const QCommandLineOption options("options", "Options per question (default 4).", "K", "4");
+  const QCommandLineOption sweep("sweep", "Also vary one condition at a time, N frames each.", "N");
+  const QCommandLineOption dump("dump", "Write frames not read right into DIR.", "DIR");
+  const QCommandLineOption demo("write-demo", "Write the demo sheet, key and frames into DIR.",
+                                "DIR");
+  const QCommandLineOption verbose("verbose", "Print every frame's outcome and conditions.");
+  const QCommandLineOption design("design", "Try other design values: name=value,...", "LIST");
+  const QCommandLineOption hard("hard", "Only the hard end of the range (tilt, rotation).");
+  const QCommandLineOption only("only", "Sweep only the conditions whose name holds TEXT.", "TEXT");
+  parser.addOptions(
+      {frames, seed, questions, options, sweep, dump, demo, verbose, design, hard, only});
+  parser.process(app);
+
+  if (parser.isSet(demo)) {
+    std::string error;
+    if (!WriteDemo(parser.value(demo).toStdString(), &error)) {
+      std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  sheet::SheetOptions so;
+  if (parser.isSet(design)) {
+    for (const QString& item : parser.value(design).split(QChar(0x2c), Qt::SkipEmptyParts)) {
+      const QStringList kv = item.split('=');
+      const double v = kv.value(1).toDouble();
+      sheet::SheetDesign& d = so.design;
+      const QString k = kv.value(0);
+      if (k == "lineWidth")
+        d.lineWidth = v;
+      else if (k == "sideLineWidth")
+        d.sideLineWidth = v;
+      else if (k == "cornerRadius")
+        d.cornerRadius = v;
+      else if (k == "boxWidth")
+        d.boxWidth = v;
+      else if (k == "boxHeight")
+        d.boxHeight = v;
+      else if (k == "rowPitch")
+        d.rowPitch = v;
+      else if (k == "windowInsetX")
+        d.windowInsetX = v;
+      else if (k == "windowInsetY")
+        d.windowInsetY = v;
+      else if (k == "readInsetX")
+        d.readInsetX = v;
+      else if (k == "readInsetTop")
+        d.readInsetTop = v;
+      else if (k == "readInsetBottom")
+        d.readInsetBottom = v;
+      else {
+        std::fprintf(stderr, "unknown design value %s\n", qPrintable(k));
+        return 2;
+      }
+    }
+  }
+  so.questions = parser.value(questions).toInt();
+  so.options = parser.value(options).toInt();
+  std::string error;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, &error);
+  if (!layout) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+    return 2;
+  }
+  Bench bench{*layout, sim::MakePagePicture(*layout), sheet::TemplateQuestions(*layout), {}};
+  bench.verbose = parser.isSet(verbose);
+  if (parser.isSet(dump)) {
+    bench.dumpDir = parser.value(dump).toStdString();
+    std::filesystem::create_directories(bench.dumpDir);
+  }
+  const uint64_t first = parser.value(seed).toULongLong();
+  cv::RNG keyRng(first);
+  SampleKey(bench.questions, keyRng);
+
+  const int n = parser.value(frames).toInt();
+  ConditionRange range;
+  if (parser.isSet(hard)) {
+    range.tiltDeg = {25.0, 35.0};
+    range.rotationDeg = {5.0, 8.0};
+  }
+  Tally total;
+  for (int i = 0; i < n; ++i) {
+    Count(total, bench.Run(first + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
+      return SampleConditions(range, bench.layout, rng);
+    }));
+  }
+  if (n > 0) PrintTally("condition range", total);
+  if (n > 0) PrintCalibration(total, bench.layout);
+  if (parser.isSet(sweep)) {
+    Sweep(bench, parser.value(sweep).toInt(), first, parser.value(only).toStdString());
+  }
+  return 0;
+}
