@@ -1,0 +1,73 @@
+// Shows the answer settings window on a list of ten questions, for trying it out and for
+// screenshots. --demo fills a few rows through the left panel first; --grab FILE saves a
+// picture of the window as PNG and quits.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+#include "anser_dlg.h"
+#include "control_ids.h"
+
+namespace {
+
+quorvel::QuestionList TenQuestions() {
+  quorvel::QuestionList list(10);
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].name = "xuanze" + std::to_string(i + 1);
+    list[i].optionCount = 4;
+    list[i].bubbles.resize(4);
+  }
+  return list;
+}
+
+// What a teacher does first: single-choice keys for questions 1 to 3, then a multiple-choice key.
+void FillSomeRows(CAnserDlg& dlg) {
+  auto check = [&](int letter) {
+    dlg.findChild<QCheckBox*>(ControlName(CAnserDlg::kIdOptionA + letter))->click();
+  };
+  check(1);
+  check(3);
+  check(0);
+  auto* type = dlg.findChild<QComboBox*>(ControlName(CAnserDlg::kIdType));
+  type->setCurrentIndex(1);
+  emit type->activated(1);
+  dlg.findChild<QComboBox*>(ControlName(CAnserDlg::kIdPartialScore))->setCurrentIndex(1);
+  check(0);
+  check(2);
+  dlg.findChild<QToolButton*>(ControlName(CAnserDlg::kIdSync))->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const bool demo = args.contains("--demo");
+  const qsizetype grabAt = args.indexOf("--grab");
+  const QString grabFile = grabAt > 0 && grabAt + 1 < args.size() ? args[grabAt + 1] : QString();
+
+  CAnserDlg dlg(TenQuestions(), nullptr);
+  if (demo) FillSomeRows(dlg);
+  if (!grabFile.isEmpty()) {
+    QTimer::singleShot(500, &dlg, [&] {
+      const bool saved = dlg.grab().save(grabFile, "PNG");
+      std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "cannot save",
+                   qPrintable(grabFile));
+      dlg.done(saved ? QDialog::Accepted : QDialog::Rejected);
+    });
+    return dlg.exec() == QDialog::Accepted ? 0 : 1;
+  }
+  const int result = dlg.exec();
+  std::printf("%s\n", result == QDialog::Accepted ? "accepted" : "rejected");
+  if (result == QDialog::Accepted) {
+    for (size_t i = 0; i < dlg.m_questionsCopy.size(); ++i) {
+      const quorvel::QuestionItem& q = dlg.m_questionsCopy[i];
+      std::printf("%zu key=%d full=%.1f partial=%.1f wrong=%.1f\n", i + 1, q.keyMask, q.fullScore,
+                  q.partialScore, q.wrongScore);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,308 @@
+#include "anser_dlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <algorithm>
+
+#include "answer_rules.h"
+#include "background.h"
+#include "button_st.h"
+#include "combo_list_ctrl.h"
+#include "control_ids.h"
+#include "dialog_units.h"
+#include "icons.h"
+
+namespace {
+
+constexpr int kDialogPointSize = 8;
+constexpr int kColumnWidth = 80;
+
+bool IsEnterOrEsc(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+}  // namespace
+
+const QString& CAnserDlg::HelpText() {
+  static const QString text = QStringLiteral(
+      "帮助:\n"
+      "        1.\"单选题\"设置选项后, 软件会自动将内容同步到右边表格\n"
+      "        2.\"多选题\"设置选项后, 通过按下\"->\"按钮来同步\n"
+      "        3.也可以\"双击\"相应区域来直接编辑右边的表格内容, "
+      "其中答案栏下的\"none\"菜单表示清除当前项答案内容, 双击题号可以同步设置左边的题号");
+  return text;
+}
+
+CAnserDlg::CAnserDlg(const quorvel::QuestionList& questions, QWidget* parent)
+    : QDialog(parent),
+      m_questionsCopy(questions),
+      m_nQuestions(static_cast<int>(questions.size())) {
+  setWindowTitle(QStringLiteral("答案设置"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFont(DialogFont(kDialogPointSize));
+  setFixedSize(DialogRect(font(), 0, 0, 575, 285).size());
+  CreateControls();
+  OnInitDialog();
+}
+
+void CAnserDlg::CreateControls() {
+  const QFont& f = font();
+  auto place = [&](QWidget* w, int x, int y, int width, int height) {
+    w->setGeometry(DialogRect(f, x, y, width, height));
+  };
+  auto group = [&](const QString& title, int x, int y, int width, int height) {
+    auto* box = new QGroupBox(title, this);
+    // A line around the panel with the title on it, nothing filled: the picture shows through.
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; background: transparent; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 2px; }"));
+    place(box, x, y, width, height);
+    // Only a frame: clicks go to the controls it surrounds, and it stays beneath them.
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->lower();
+  };
+  auto label = [&](const QString& text, int x, int y, int width, int height) {
+    auto* l = new QLabel(text, this);
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    place(l, x, y, width, height);
+  };
+  // A drop-down list's height includes its opened list; the closed box takes the style's height.
+  auto dropDown = [&](int id, int x, int y, int width, int height) {
+    auto* cb = new QComboBox(this);
+    SetControlId(cb, id);
+    const QRect full = DialogRect(f, x, y, width, height);
+    const int closed = cb->sizeHint().height();
+    cb->setGeometry(full.x(), full.y(), full.width(), closed);
+    const int itemHeight = cb->fontMetrics().height() + 2;
+    cb->setMaxVisibleItems(std::max(1, (full.height() - closed) / itemHeight));
+    return cb;
+  };
+  auto option = [&](const QString& letter, int id, int x, int y) {
+    auto* chk = new QCheckBox(letter, this);
+    SetControlId(chk, id);
+    QRect r = DialogRect(f, x, y, 16, 9);
+    r.setWidth(std::max(r.width(), chk->sizeHint().width()));
+    chk->setGeometry(r);
+    return chk;
+  };
+
+  // Creation order is the tab order.
+  group(QString(), 11, 10, 158, 132);
+  m_grid = new CComboListCtrl(this);
+  SetControlId(m_grid, kIdGrid);
+  place(m_grid, 177, 15, 381, 255);
+  label(QStringLiteral("1.题号:"), 19, 21, 26, 8);
+  m_btnFinish = new CButtonST(this);
+  SetControlId(m_btnFinish, kIdFinish);
+  m_btnFinish->setText(QStringLiteral("完成设置"));
+  place(m_btnFinish, 63, 244, 61, 20);
+  group(QStringLiteral("4.选项:"), 14, 93, 149, 42);
+  m_btnSync = new CButtonST(this);
+  SetControlId(m_btnSync, kIdSync);
+  m_btnSync->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  place(m_btnSync, 134, 105, 21, 21);
+  label(QStringLiteral("2.题型:"), 19, 39, 26, 8);
+  auto* help = new QLabel(HelpText(), this);
+  help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  help->setWordWrap(true);
+  help->setFrameStyle(QFrame::Box | QFrame::Plain);
+  place(help, 10, 154, 158, 82);
+  m_cbQuestion = dropDown(kIdQuestion, 49, 19, 48, 170);
+  m_cbType = dropDown(kIdType, 49, 37, 48, 51);
+  label(QStringLiteral("全对:"), 25, 68, 20, 8);
+  m_cbFullScore = dropDown(kIdFullScore, 48, 66, 35, 141);
+  m_chkA = option(QStringLiteral("A"), kIdOptionA, 45, 112);
+  m_chkB = option(QStringLiteral("B"), kIdOptionA + 1, 66, 112);
+  m_chkC = option(QStringLiteral("C"), kIdOptionA + 2, 84, 112);
+  m_chkD = option(QStringLiteral("D"), kIdOptionA + 3, 105, 112);
+  group(QStringLiteral("3.分值:"), 14, 54, 149, 36);
+  label(QStringLiteral("漏选:"), 93, 68, 20, 8);
+  m_cbPartialScore = dropDown(kIdPartialScore, 116, 66, 34, 141);
+
+  // Enter and Esc are dropped before any control of the window sees them; the grid's in-place
+  // editors are not among these and still get them.
+  for (QWidget* w : std::initializer_list<QWidget*>{m_grid, m_btnFinish, m_btnSync, m_cbQuestion,
+                                                    m_cbType, m_cbFullScore, m_chkA, m_chkB, m_chkC,
+                                                    m_chkD, m_cbPartialScore}) {
+    w->installEventFilter(this);
+  }
+
+  for (QCheckBox* chk : {m_chkA, m_chkB, m_chkC, m_chkD}) {
+    connect(chk, &QCheckBox::clicked, this, &CAnserDlg::OnOptionClicked);
+  }
+  connect(m_btnSync, &QToolButton::clicked, this, &CAnserDlg::OnSyncClicked);
+  connect(m_btnFinish, &QToolButton::clicked, this, &CAnserDlg::OnFinishClicked);
+  connect(m_cbType, &QComboBox::activated, this, &CAnserDlg::OnTypeChanged);
+  connect(m_grid, &CComboListCtrl::CellDoubleClicked, this, &CAnserDlg::OnGridDblClk);
+  connect(m_grid, &CComboListCtrl::EntriesRequested, this, &CAnserDlg::OnGridEntries);
+}
+
+void CAnserDlg::OnInitDialog() {
+  for (int i = 0; i < m_nQuestions; ++i) m_cbQuestion->insertItem(i, QString::number(i + 1));
+  m_cbQuestion->setCurrentIndex(m_nQuestions > 0 ? 0 : -1);
+  m_cbType->insertItem(0, QStringLiteral("单选题"));
+  m_cbType->insertItem(1, QStringLiteral("多选题"));
+  m_cbType->setCurrentIndex(0);
+  m_cbFullScore->addItems(quorvel::ScoreEntries());
+  m_cbFullScore->setCurrentIndex(2);
+  m_cbPartialScore->addItems(quorvel::ScoreEntries());
+  m_cbPartialScore->setCurrentIndex(0);
+
+  m_btnFinish->SetIcon(ProgramIcon(QStringLiteral("pencil")));
+  m_btnSync->SetIcon(ProgramIcon(QStringLiteral("arrow")));
+
+  m_grid->setColumnCount(kColumnCount);
+  m_grid->setHorizontalHeaderLabels({QStringLiteral("题号"), QStringLiteral("答案"),
+                                     QStringLiteral("全对得分"), QStringLiteral("漏选得分"),
+                                     QStringLiteral("错选得分")});
+  for (int c = 0; c < kColumnCount; ++c) m_grid->setColumnWidth(c, kColumnWidth);
+  m_grid->AddReadOnlyColumn(kColNumber);
+  for (int c = kColAnswer; c <= kColWrong; ++c) m_grid->AddDropDownColumn(c);
+  m_grid->SetInPlaceEditing(true);
+  FillGrid();
+}
+
+bool CAnserDlg::IsSingleChoice() const {
+  return m_cbType->currentIndex() == 0;
+}
+
+void CAnserDlg::FillGrid() {
+  m_grid->setRowCount(0);
+  m_grid->setFocus(Qt::OtherFocusReason);
+  // Each new row takes the focus mark, without scrolling to it.
+  const bool autoScroll = m_grid->hasAutoScroll();
+  m_grid->setAutoScroll(false);
+  for (int i = 0; i < m_nQuestions; ++i) {
+    m_grid->insertRow(i);
+    m_grid->SetCellText(i, kColNumber, QString::number(i + 1));
+    m_grid->SetCellText(i, kColAnswer, QString());
+    m_grid->SetCellText(i, kColFull, QStringLiteral("1.0"));
+    m_grid->SetCellText(i, kColPartial, QStringLiteral("0.0"));
+    m_grid->SetCellText(i, kColWrong, QStringLiteral("0.0"));
+    m_grid->setCurrentCell(i, kColNumber, QItemSelectionModel::NoUpdate);
+  }
+  m_grid->setAutoScroll(autoScroll);
+  if (m_nQuestions != 0) {
+    m_grid->setCurrentCell(0, kColNumber,
+                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  if (IsSingleChoice()) {
+    m_btnSync->setEnabled(false);
+    m_cbPartialScore->setEnabled(false);
+  }
+}
+
+void CAnserDlg::SyncToGrid() {
+  QString answer;
+  const QString letters = QStringLiteral("ABCD");
+  QCheckBox* const boxes[] = {m_chkA, m_chkB, m_chkC, m_chkD};
+  for (int k = 0; k < 4; ++k) {
+    QCheckBox* box = boxes[k];
+    if (box->isChecked()) {
+      answer += letters[k];
+      box->setChecked(false);
+    }
+  }
+  if (answer.isEmpty()) return;
+
+  const QString q = m_cbQuestion->currentText();
+  const QString full = m_cbFullScore->currentText();
+  const QString partial = m_cbPartialScore->currentText();  // taken even while disabled
+  const int row = q.toInt() - 1;
+  if (row < 0 || row >= m_grid->rowCount()) return;  // no question to write to
+  m_grid->SetCellText(row, kColNumber, q);
+  m_grid->SetCellText(row, kColAnswer, answer);
+  m_grid->SetCellText(row, kColFull, full);
+  m_grid->SetCellText(row, kColPartial, partial);
+  if (row + 1 < m_nQuestions) m_cbQuestion->setCurrentIndex(row + 1);
+
+  m_grid->setFocus(Qt::OtherFocusReason);
+  m_grid->clearSelection();
+  m_grid->setCurrentCell(row, kColNumber,
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  m_grid->EnsureRowVisible(row, false);
+}
+
+void CAnserDlg::OnOptionClicked() {
+  if (IsSingleChoice()) SyncToGrid();
+}
+
+void CAnserDlg::OnSyncClicked() {
+  SyncToGrid();
+}
+
+void CAnserDlg::OnTypeChanged() {
+  const bool multiple = !IsSingleChoice();
+  m_btnSync->setEnabled(multiple);
+  m_cbPartialScore->setEnabled(multiple);
+  for (QCheckBox* box : {m_chkA, m_chkB, m_chkC, m_chkD}) box->setChecked(false);
+}
+
+void CAnserDlg::OnGridDblClk(int row, int column) {
+  if (row != -1 && column == kColNumber && row < m_cbQuestion->count()) {
+    m_cbQuestion->setCurrentIndex(row);
+  }
+}
+
+void CAnserDlg::OnGridEntries(int column, QStringList* entries) {
+  entries->clear();
+  // Entries only while the focus is inside the grid (it always is when the grid asks).
+  const QWidget* focus = QApplication::focusWidget();
+  if (!focus) return;
+  const QPoint corner = focus->mapToGlobal(QPoint(0, 0));
+  const QPoint gridTopLeft = m_grid->mapToGlobal(QPoint(0, 0));
+  const bool inside =
+      corner.x() >= gridTopLeft.x() && corner.x() <= gridTopLeft.x() + m_grid->width() &&
+      corner.y() >= gridTopLeft.y() && corner.y() <= gridTopLeft.y() + m_grid->height();
+  if (!inside) return;
+  if (column == kColAnswer) {
+    *entries = quorvel::AnswerEntries();
+  } else if (column >= kColFull && column <= kColWrong) {
+    *entries = quorvel::ScoreEntries();
+  }
+}
+
+void CAnserDlg::OnFinishClicked() {
+  // A cell still being edited commits when the focus leaves it; a mouse click has done so
+  // already, a click from the keyboard or a program has not.
+  m_btnFinish->setFocus(Qt::OtherFocusReason);
+  const int rows =
+      std::min({m_nQuestions, m_grid->rowCount(), static_cast<int>(m_questionsCopy.size())});
+  for (int i = 0; i < rows; ++i) {
+    const QString answer = m_grid->CellText(i, kColAnswer);
+    if (answer.isEmpty()) continue;  // no answer entered: the record keeps its key and points
+    quorvel::QuestionItem& item = m_questionsCopy[static_cast<size_t>(i)];
+    item.keyMask = quorvel::AnswerKeyMask(answer);
+    item.fullScore = quorvel::ParsePoints(m_grid->CellText(i, kColFull));
+    item.partialScore = quorvel::ParsePoints(m_grid->CellText(i, kColPartial));
+    item.wrongScore = quorvel::ParsePoints(m_grid->CellText(i, kColWrong));
+  }
+  accept();
+}
+
+void CAnserDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintBackground(this, painter);
+}
+
+void CAnserDlg::keyPressEvent(QKeyEvent* event) {
+  if (IsEnterOrEsc(event)) {
+    event->accept();  // never ends the dialog
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool CAnserDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (IsEnterOrEsc(event)) return true;
+  return QDialog::eventFilter(watched, event);
+}
