@@ -73,7 +73,11 @@ TEST_P(LayoutSizes, WindowsLieInsideTheirBoxesApartAndInsideThePicture) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutSizes,
                          ::testing::Values(Size{1, 2}, Size{1, 4}, Size{20, 4}, Size{37, 3},
                                            Size{100, 4}, Size{MaxQuestions(2), 2},
-                                           Size{MaxQuestions(4), 4}));
+                                           Size{MaxQuestions(4), 4}),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.questions) + "x" +
+                                  std::to_string(info.param.options);
+                         });
 
 TEST(Layout, SquareIsFourByThreeAndCentredOnBothPapers) {
   for (Paper paper : {Paper::kA4, Paper::kLetter}) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <opencv2/imgcodecs.hpp>
@@ -235,33 +236,25 @@ int main(int argc, char** argv) {
       const QStringList kv = item.split('=');
       const double v = kv.value(1).toDouble();
       sheet::SheetDesign& d = so.design;
-      const QString k = kv.value(0);
-      if (k == "lineWidth")
-        d.lineWidth = v;
-      else if (k == "sideLineWidth")
-        d.sideLineWidth = v;
-      else if (k == "cornerRadius")
-        d.cornerRadius = v;
-      else if (k == "boxWidth")
-        d.boxWidth = v;
-      else if (k == "boxHeight")
-        d.boxHeight = v;
-      else if (k == "rowPitch")
-        d.rowPitch = v;
-      else if (k == "windowInsetX")
-        d.windowInsetX = v;
-      else if (k == "windowInsetY")
-        d.windowInsetY = v;
-      else if (k == "readInsetX")
-        d.readInsetX = v;
-      else if (k == "readInsetTop")
-        d.readInsetTop = v;
-      else if (k == "readInsetBottom")
-        d.readInsetBottom = v;
-      else {
-        std::fprintf(stderr, "unknown design value %s\n", qPrintable(k));
+      static const std::map<QString, double sheet::SheetDesign::*> kValues = {
+          {"lineWidth", &sheet::SheetDesign::lineWidth},
+          {"sideLineWidth", &sheet::SheetDesign::sideLineWidth},
+          {"cornerRadius", &sheet::SheetDesign::cornerRadius},
+          {"boxWidth", &sheet::SheetDesign::boxWidth},
+          {"boxHeight", &sheet::SheetDesign::boxHeight},
+          {"rowPitch", &sheet::SheetDesign::rowPitch},
+          {"windowInsetX", &sheet::SheetDesign::windowInsetX},
+          {"windowInsetY", &sheet::SheetDesign::windowInsetY},
+          {"readInsetX", &sheet::SheetDesign::readInsetX},
+          {"readInsetTop", &sheet::SheetDesign::readInsetTop},
+          {"readInsetBottom", &sheet::SheetDesign::readInsetBottom}};
+      const auto found = kValues.find(kv.value(0));
+      if (found == kValues.end()) {
+        std::fprintf(stderr, "quorvel-accuracy: unknown design value %s\n",
+                     qPrintable(kv.value(0)));
         return 2;
       }
+      d.*(found->second) = v;
     }
   }
   so.questions = parser.value(questions).toInt();
