@@ -26,16 +26,25 @@ bool Dilate3x3(const cv::Mat& src, cv::Mat& dst) {
       return m;
     };
     int x = 0;
-    if (w > 0) out[x++] = square(0);
 #if CV_SIMD128
-    for (; x + 16 <= w - 1; x += 16) {
-      const cv::v_uint8x16 left = cv::v_max(
-          cv::v_max(cv::v_load(up + x - 1), cv::v_load(mid + x - 1)), cv::v_load(down + x - 1));
-      const cv::v_uint8x16 centre =
-          cv::v_max(cv::v_max(cv::v_load(up + x), cv::v_load(mid + x)), cv::v_load(down + x));
-      const cv::v_uint8x16 right = cv::v_max(
-          cv::v_max(cv::v_load(up + x + 1), cv::v_load(mid + x + 1)), cv::v_load(down + x + 1));
-      cv::v_store(out + x, cv::v_max(cv::v_max(left, centre), right));
+    // Sixteen columns at a time: the column maxima of a block serve its own pixels and, shifted
+    // by one, the neighbouring blocks' edge pixels.
+    constexpr int kLanes = 16;
+    auto columns = [&](int at) {
+      return cv::v_max(cv::v_max(cv::v_load(up + at), cv::v_load(mid + at)), cv::v_load(down + at));
+    };
+    for (; x < kLanes && x < w; ++x) out[x] = square(x);
+    if (w >= 3 * kLanes) {
+      cv::v_uint8x16 before = columns(0);
+      cv::v_uint8x16 current = columns(kLanes);
+      for (; x + 2 * kLanes <= w; x += kLanes) {
+        const cv::v_uint8x16 after = columns(x + kLanes);
+        const cv::v_uint8x16 left = cv::v_extract<kLanes - 1>(before, current);
+        const cv::v_uint8x16 right = cv::v_extract<1>(current, after);
+        cv::v_store(out + x, cv::v_max(cv::v_max(left, current), right));
+        before = current;
+        current = after;
+      }
     }
 #endif
     for (; x < w; ++x) out[x] = square(x);

@@ -33,9 +33,12 @@ int StretchContrast(cv::Mat& gray) {
     identity &= table[v] == v;
   }
   if (identity) return 1;  // a picture that already spans 0..255 maps onto itself
-  for (int y = 0; y < gray.rows; ++y) {
+  // The size is read once: a byte store could alias the picture's own fields.
+  const int w = gray.cols;
+  const int h = gray.rows;
+  for (int y = 0; y < h; ++y) {
     uchar* row = gray.ptr<uchar>(y);
-    for (int x = 0; x < gray.cols; ++x) row[x] = table[row[x]];
+    for (int x = 0; x < w; ++x) row[x] = table[row[x]];
   }
   return 1;
 }
