@@ -123,8 +123,8 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
       cv::Point2f(0.0f, 0.0f), cv::Point2f(static_cast<float>(w - 1), 0.0f),
       cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
       cv::Point2f(0.0f, static_cast<float>(h - 1))};
-  // The transform is solved in double precision and kept in single precision, as the warp is
-  // specified to use a float matrix; the rounding decides single pixels at the sheet's edges.
+  // The transform is solved in double precision and handed to the warp in single precision, as
+  // the sheet reader has always done; that rounding decides single pixels at the sheet's edges.
   cv::Matx33f transform;
   cv::Mat transformView(3, 3, CV_32FC1, transform.val);
   cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transformView, CV_32FC1);
@@ -132,7 +132,13 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
   FitOutput(sheetMarks, gray);
   FitOutput(sheetGray, gray);
   const internal::WarpPair pairs[] = {{&rawMarks, &sheetMarks}, {&gray, &sheetGray}};
-  internal::WarpPerspectiveNearest(transform, pairs);
+  if (!internal::WarpPerspectiveNearest(transform, pairs)) {
+    // Pictures the fast warp does not take (huge, or sharing memory): OpenCV's gives the same.
+    cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
+                        cv::BORDER_TRANSPARENT);
+    cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
+                        cv::BORDER_TRANSPARENT);
+  }
 
   int onBorder = 0;
   internal::ForEachBorderPosition(
