@@ -28,6 +28,8 @@ int ReadingLoop(CVarkoDlg* dlg) {
   if (dlg->m_cameraCount == 0) return Refuse(dlg, "未检测到摄像头!", true);
 
   dlg->m_bRunning = true;
+  // A stop asked for since the start click must not be undone by the line above.
+  if (dlg->m_stopRequested) dlg->m_bRunning = false;
   const int index = dlg->m_cameraSelection;
   char name[32];
   std::memset(name, 0, sizeof name);

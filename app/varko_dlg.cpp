@@ -187,8 +187,13 @@ void CVarkoDlg::OnUpdateClicked() {
   QDesktopServices::openUrl(QUrl(UpdatePageAddress()));
 }
 
-void CVarkoDlg::StopReading() {
+void CVarkoDlg::RequestStop() {
+  m_stopRequested = true;
   m_bRunning = false;
+}
+
+void CVarkoDlg::StopReading() {
+  RequestStop();
   if (!m_pReadingThread.joinable()) return;
   // The reading thread may be waiting for a caption change or a message box on this thread:
   // keep delivering those hand-overs (but no clicks) until it has ended.
@@ -250,19 +255,20 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == QString::fromUtf8(kCaptionStart)) {
     StopReading();
     m_btnRead->setText(QString::fromUtf8(kCaptionStop));
+    m_stopRequested = false;
     m_readingThreadDone = false;
     m_pReadingThread = std::thread([this] {
       ReadingThreadProc(this);
       m_readingThreadDone = true;
     });
   } else {
-    m_bRunning = false;
+    RequestStop();
     m_btnRead->setText(QString::fromUtf8(kCaptionStart));
   }
 }
 
 void CVarkoDlg::OnCameraSelChange() {
-  m_bRunning = false;
+  RequestStop();
   m_btnRead->setText(QString::fromUtf8(kCaptionStart));
 }
 
@@ -285,14 +291,14 @@ void CVarkoDlg::ShowMessageFromAnyThread(const QString& text) {
 }
 
 void CVarkoDlg::OnClose() {
-  m_bRunning = false;
+  RequestStop();
   PauseKeepingHandOvers(500);
   StopReading();
   ReleaseViewImages();
 }
 
 void CVarkoDlg::OnCancel() {
-  m_bRunning = false;
+  RequestStop();
   PauseKeepingHandOvers(500);
   StopReading();
   ReleaseViewImages();

@@ -54,6 +54,8 @@ class CVarkoDlg : public QDialog {
   // Clears m_bRunning and waits for the reading thread's end while the thread's hand-overs
   // (captions, message boxes, view updates) keep being delivered.
   void StopReading();
+  // Asks a running or starting reading thread to end after its current pass; does not wait.
+  void RequestStop();
   bool IsReadingThreadAlive() const { return m_pReadingThread.joinable(); }
 
   // Where LoadTemplate asks for a picture; tests replace the file dialog. An empty result is a
@@ -70,6 +72,10 @@ class CVarkoDlg : public QDialog {
   cv::Mat* m_pFrame = nullptr;
   CCameraDS m_camera;
   std::atomic<bool> m_bRunning{false};
+  // Set by every stop request, cleared by a start click. The reading thread sets m_bRunning
+  // only after its first checks; a stop that came before would otherwise be lost and the run
+  // would never end.
+  std::atomic<bool> m_stopRequested{false};
   std::thread m_pReadingThread;
   std::atomic<bool> m_readingThreadDone{true};
   CButtonST* m_btnUpdate = nullptr;

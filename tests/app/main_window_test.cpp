@@ -229,6 +229,18 @@ class MainWindowTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  void stopRightAfterStartIsNeverLost() {
+    // A stop that reaches the thread before it has begun its run must still end that run.
+    LoadGoodTemplate();
+    for (int i = 0; i < 100; ++i) {
+      dlg_->OnReadClicked();
+      dlg_->StopReading();
+      QVERIFY(!dlg_->IsReadingThreadAlive());
+      QVERIFY(!camera_->IsOpen());
+      dlg_->m_btnRead->setText(kStart);
+    }
+  }
+
   void cameraUnpluggedMidRun() {
     LoadGoodTemplate();
     camera_->SetFrames({Frame({})});
