@@ -24,6 +24,15 @@ constexpr const char* kUsage =
 }  // namespace
 
 int CVarkoApp::Run(int argc, char** argv) {
+  // These need no window, so they work without a display (over SSH, in scripts).
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--list-cameras") return quorvel::ListCameras(std::cout);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   int exitCode = 0;
@@ -36,14 +45,6 @@ bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
   QString replay;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return false;
-    }
-    if (a == "--list-cameras") {
-      exitCode = quorvel::ListCameras(std::cout);
-      return false;
-    }
     if (a == "--demo") {
       demo = true;
     } else if (a == "--replay" && i + 1 < args.size()) {
