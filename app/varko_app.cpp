@@ -6,12 +6,9 @@
 
 #include "camera_ds.h"
 #include "demo.h"
+#include "list_cameras.h"
 #include "replay_backend.h"
 #include "varko_dlg.h"
-#ifdef QUORVEL_HAVE_ANSWERS_DIALOG
-#include "anser_dlg.h"
-#endif
-#include "list_cameras.h"
 
 namespace {
 
@@ -78,14 +75,6 @@ bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
   }
 
   CVarkoDlg dlg;
-#ifdef QUORVEL_HAVE_ANSWERS_DIALOG
-  dlg.m_runAnswersDialog = [](QWidget* parent, quorvel::QuestionList& list) {
-    CAnserDlg answers(list, parent);
-    if (answers.exec() != QDialog::Accepted) return false;
-    list = answers.m_questionsCopy;
-    return true;
-  };
-#endif
   if (demo) {
     QString why;
     if (!LoadDemoTemplate(dlg, demoFolder, &why)) {

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <opencv2/imgcodecs.hpp>
 
+#include "anser_dlg.h"
 #include "app_settings.h"
 #include "background.h"
 #include "control_ids.h"
@@ -23,6 +24,13 @@
 #include "template_file.h"
 
 namespace {
+
+bool RunAnswersDialog(QWidget* parent, quorvel::QuestionList& list) {
+  CAnserDlg answers(list, parent);
+  if (answers.exec() != QDialog::Accepted) return false;
+  list = answers.m_questionsCopy;
+  return true;
+}
 
 QString ChooseJpgFile(QWidget* parent) {
   // Case-insensitive like the file systems the program's templates come from.
@@ -35,6 +43,7 @@ QString ChooseJpgFile(QWidget* parent) {
 CVarkoDlg::CVarkoDlg(QWidget* parent) : QDialog(parent) {
   m_hAppIcon = ProgramIcon("app");
   m_chooseTemplateFile = ChooseJpgFile;
+  m_runAnswersDialog = RunAnswersDialog;
   OnInitDialog();
 }
 

@@ -317,6 +317,28 @@ class MainWindowTest : public QObject {
     if (picture && kind != 0) QVERIFY(!IsAllWhite(dlg_->m_resultView->BackingCopy()));
   }
 
+  void answersButtonOpensTheAnswerDialog() {
+    LoadGoodTemplate();
+    for (auto& q : dlg_->m_questions) q.keyMask = 0;
+    // In the dialog (single choice by default), tick A for question 1, then finish.
+    QTimer::singleShot(0, [] {
+      QWidget* box = QApplication::activeModalWidget();
+      QVERIFY(box && box->windowTitle() == QString("答案设置"));
+      QTest::mouseClick(box->findChild<QAbstractButton*>(ControlName(1032)), Qt::LeftButton);
+      QTest::mouseClick(box->findChild<QAbstractButton*>(ControlName(1003)), Qt::LeftButton);
+    });
+    Click(IDC_ANSWERS);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(dlg_->m_questions[0].keyMask, 1);
+    QCOMPARE(dlg_->m_questions[0].fullScore, 1.0f);
+    QCOMPARE(dlg_->m_questions[1].keyMask, 0);  // rows without an answer keep their key
+    // Closing the dialog any other way keeps the key and says so.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    Click(IDC_ANSWERS);
+    QCOMPARE(messages_, QStringList{"答案未设置"});
+    QCOMPARE(dlg_->m_questions[0].keyMask, 1);
+  }
+
   void answersButton() {
     // Without a template.
     Click(IDC_ANSWERS);
