@@ -246,3 +246,9 @@ TEST_F(GradeTool, ThreadedGradingKeepsTheOrder) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
+// in both orders while it starts up; that is no fault of the code under test.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif

@@ -288,6 +288,12 @@ class Reporter {
 
 }  // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
+// in both orders while it starts up; that is no fault of this program's threads.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   Options o;
