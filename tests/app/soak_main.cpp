@@ -141,7 +141,14 @@ int main(int argc, char** argv) {
     ok = false;
   }
   // Allocator noise stays well under this; a leak per pass over thousands of passes does not.
-  if (endRss - warmRss > 16 * 1024) {
+  // Under a sanitizer the resident size says nothing (freed memory is held in quarantine); the
+  // sanitizer's own leak check stands in there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool kMemoryMeaningful = false;
+#else
+  constexpr bool kMemoryMeaningful = true;
+#endif
+  if (kMemoryMeaningful && endRss - warmRss > 16 * 1024) {
     std::fprintf(stderr, "soak: memory grew after warm-up\n");
     ok = false;
   }
