@@ -44,7 +44,8 @@ bool CImageView::Show(const cv::Mat& image) {
   if (QThread::currentThread() == thread()) {
     update();
   } else {
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    // By name: nothing of ours is allocated for the hand-over.
+    QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection);
   }
   return true;
 }

@@ -284,19 +284,48 @@ void CVarkoDlg::OnCameraSelChange() {
 void CVarkoDlg::SetReadCaptionFromAnyThread(const QString& text) {
   if (QThread::currentThread() == thread()) {
     m_btnRead->setText(text);
-    return;
+  } else {
+    HandOver([this, text] { m_btnRead->setText(text); }, false);
   }
-  QMetaObject::invokeMethod(
-      this, [this, text] { m_btnRead->setText(text); }, Qt::QueuedConnection);
 }
 
 void CVarkoDlg::ShowMessageFromAnyThread(const QString& text) {
   if (QThread::currentThread() == thread()) {
     ShowMessage(this, text);
-    return;
+  } else {
+    HandOver([this, text] { ShowMessage(this, text); }, true);
   }
-  QMetaObject::invokeMethod(
-      this, [this, text] { ShowMessage(this, text); }, Qt::BlockingQueuedConnection);
+}
+
+void CVarkoDlg::HandOver(std::function<void()> task, bool waitForIt) {
+  uint64_t ticket;
+  {
+    std::lock_guard lock(m_handOverLock);
+    m_handOvers.push_back(std::move(task));
+    ticket = ++m_handOversPosted;
+  }
+  QMetaObject::invokeMethod(this, "RunHandOvers", Qt::QueuedConnection);
+  if (!waitForIt) return;
+  std::unique_lock lock(m_handOverLock);
+  m_handOverDone.wait(lock, [&] { return m_handOversDone >= ticket; });
+}
+
+void CVarkoDlg::RunHandOvers() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(m_handOverLock);
+      if (m_handOvers.empty()) return;
+      task = std::move(m_handOvers.front());
+      m_handOvers.pop_front();
+    }
+    task();
+    {
+      std::lock_guard lock(m_handOverLock);
+      ++m_handOversDone;
+    }
+    m_handOverDone.notify_all();
+  }
 }
 
 void CVarkoDlg::OnClose() {

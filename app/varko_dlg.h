@@ -7,7 +7,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <thread>
 
@@ -102,6 +105,19 @@ class CVarkoDlg : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Work the reading thread hands to the window's thread, run there in order. A queue of our
+  // own, announced by a queued call, keeps the hand-over visible to thread checkers.
+  void HandOver(std::function<void()> task, bool waitForIt);
+  Q_INVOKABLE void RunHandOvers();
+  std::mutex m_handOverLock;  // protects m_handOvers, m_handOversPosted, m_handOversDone
+  std::condition_variable m_handOverDone;
+  std::deque<std::function<void()>> m_handOvers;
+  uint64_t m_handOversPosted = 0;
+  uint64_t m_handOversDone = 0;
+
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void reject() override;  // Escape, or the close box after OnClose
   void accept() override;

@@ -84,16 +84,15 @@ class ScriptedBackend::Stream final : public CameraStream {
     if (s.failedGrabs.count(number) != 0 || (s.failFrom > 0 && number >= s.failFrom)) {
       delivered = false;
     }
-    const cv::Mat source = s.frames[static_cast<size_t>(number - 1) % s.frames.size()];
+    // Copied under the lock: a header copy would share the pixels through OpenCV's reference
+    // count, whose atomics ThreadSanitizer cannot see, while SetFrames replaces them.
+    if (delivered) s.frames[static_cast<size_t>(number - 1) % s.frames.size()].copyTo(frame);
     if (number == s.countChangeAt) {
       const size_t count = static_cast<size_t>(s.countAfter);
       for (size_t i = s.cameras.size(); i < count; ++i) s.cameras.push_back({ScriptedName(i)});
       s.cameras.resize(count);
     }
-    lock.unlock();
-    if (!delivered) return false;
-    source.copyTo(frame);
-    return true;
+    return delivered;
   }
 
  private:

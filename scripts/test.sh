@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorvel with its tests and runs every test.
-# Usage: scripts/test.sh [--sanitize address,undefined|thread] [--build-dir DIR] [ctest args...]
+# Usage: scripts/test.sh [--sanitize address,undefined|thread] [--build-dir DIR] [--target T]
+#                       [ctest args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=""
 build_dir=""
+target=all
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --sanitize) sanitize="$2"; shift 2 ;;
     --build-dir) build_dir="$2"; shift 2 ;;
+    --target) target="$2"; shift 2 ;;
     *) break ;;
   esac
 done
@@ -28,7 +31,7 @@ if [[ -n "$sanitize" ]]; then
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
   -DQUORVEL_SANITIZE="$sanitize" -DQUORVEL_BUILD_TESTS=ON -DQUORVEL_BUILD_BENCH="$bench"
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "$(nproc)" --target "$target"
 
 # Tests never need a display: Qt draws offscreen.
 export QT_QPA_PLATFORM=offscreen

@@ -1,6 +1,7 @@
 // The main window as a teacher uses it, with a scripted camera and sheets drawn by the test.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -286,6 +287,9 @@ class MainWindowTest : public QObject {
     QTest::newRow("missing template file") << 2 << "模板加载失败2!" << 0 << true;
     QTest::newRow("good") << 3 << "" << 6 << true;
     QTest::newRow("a.JPG with a.JPG.dat") << 4 << "" << 6 << true;
+    // The decoder fills what is missing of a cut picture; it is only shown, so that is fine.
+    QTest::newRow("truncated JPEG") << 5 << "" << 6 << true;
+    QTest::newRow("picture claiming 100000 x 100000 pixels") << 6 << "模板加载失败1!" << 3 << false;
   }
   void templateLoading() {
     QFETCH(int, kind);
@@ -308,6 +312,24 @@ class MainWindowTest : public QObject {
       chosen = templatePath_;
     } else if (kind == 4) {
       chosen = WriteTemplate(dir_.path(), questions_, "a.JPG");
+    } else if (kind == 5) {
+      // The first half of a real JPEG, with its template file beside it.
+      const QString whole = WriteTemplate(dir_.path(), questions_, "whole.jpg");
+      std::ifstream in(whole.toStdString(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bytes.resize(bytes.size() / 2);
+      chosen = dir_.path() + "/cut.jpg";
+      std::ofstream(chosen.toStdString(), std::ios::binary) << bytes;
+      QFile::copy(whole + ".dat", chosen + ".dat");
+    } else if (kind == 6) {
+      // A PNG header announcing a picture far beyond what may be decoded, and nothing else.
+      const unsigned char header[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0,
+                                      0,    0,    13,  'I', 'H',  'D',  'R',  0,    1,
+                                      0x86, 0xa0, 0,   1,   0x86, 0xa0,  // 100000 x 100000
+                                      8,    0,    0,   0,   0,    0x7c, 0x2e, 0x1b, 0x47};
+      chosen = dir_.path() + "/huge.jpg";
+      std::ofstream(chosen.toStdString(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(header), sizeof header);
     }
     dlg_->m_chooseTemplateFile = [chosen](QWidget*) { return chosen; };
     Click(IDC_TEMPLATE);

@@ -61,12 +61,22 @@ TEST(ReadLenientInt, Table) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"100", 100},        {"  42", 42},          {"\t-7", -7},
-      {"+5", 5},           {"12a", 12},           {"a12", 0},
-      {"", 0},             {"-", 0},              {"\"100", 0},
-      {"0012", 12},        {"2147483647", INT_MAX}, {"2147483648", INT_MAX},
-      {"-2147483648", INT_MIN}, {"-99999999999999999999999", INT_MIN},
-      {"99999999999999999999999999999999", INT_MAX}, {"1 2", 1},
+      {"100", 100},
+      {"  42", 42},
+      {"\t-7", -7},
+      {"+5", 5},
+      {"12a", 12},
+      {"a12", 0},
+      {"", 0},
+      {"-", 0},
+      {"\"100", 0},
+      {"0012", 12},
+      {"2147483647", INT_MAX},
+      {"2147483648", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"-99999999999999999999999", INT_MIN},
+      {"99999999999999999999999999999999", INT_MAX},
+      {"1 2", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadLenientInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -78,7 +88,7 @@ TEST(SplitFields, Table) {
     V fields;
   } cases[] = {
       {"a,b,c", V{"a", "b", "c"}},
-      {"a,b,", V{"a", "b"}},          // a trailing comma adds no field
+      {"a,b,", V{"a", "b"}},  // a trailing comma adds no field
       {"a,,b", V{"a", "", "b"}},
       {"a,b,,", V{"a", "b", ""}},
       {",a", V{"", "a"}},
@@ -93,7 +103,7 @@ TEST(UnwrapField, Table) {
   EXPECT_EQ(UnwrapField("x100y"), "100");
   EXPECT_EQ(UnwrapField("100"), "0");  // unwrapped number loses its real digits
   EXPECT_EQ(UnwrapField("\"\""), "");
-  EXPECT_EQ(UnwrapField("x"), "");     // too short to carry a value
+  EXPECT_EQ(UnwrapField("x"), "");  // too short to carry a value
   EXPECT_EQ(UnwrapField(""), "");
 }
 
@@ -132,14 +142,14 @@ TEST(ParseQuestionLine, FieldCountRules) {
     int result;
     int options;
   } cases[] = {
-      {R"("n","0","5","5","0")", 1, 0},                    // no bubbles
+      {R"("n","0","5","5","0")", 1, 0},  // no bubbles
       {R"("n","1","5","5","0","10","20")", 1, 1},
-      {R"("n","1","5","5","0","10")", 0, 0},               // one field short
-      {R"("n","1","5","5","0","10","20","30")", 0, 0},     // one field too many
-      {R"("n","5","5","0")", 0, 0},                        // fewer than five
-      {R"("n","-1","5","5","0")", 0, 0},                   // negative count
-      {R"("n","-2","5","5","0")", 0, 0},                   // 5 + 2N = 1 must not be taken for a match
-      {R"("n","2147483647","5","5","0")", 0, 0},           // 5 + 2N beyond 32 bits
+      {R"("n","1","5","5","0","10")", 0, 0},            // one field short
+      {R"("n","1","5","5","0","10","20","30")", 0, 0},  // one field too many
+      {R"("n","5","5","0")", 0, 0},                     // fewer than five
+      {R"("n","-1","5","5","0")", 0, 0},                // negative count
+      {R"("n","-2","5","5","0")", 0, 0},                // 5 + 2N = 1 must not be taken for a match
+      {R"("n","2147483647","5","5","0")", 0, 0},        // 5 + 2N beyond 32 bits
       {R"("n","99999999999","5","5","0")", 0, 0},
       {R"("n","-2147483648","5","5","0")", 0, 0},
   };
@@ -160,7 +170,7 @@ TEST(ParseQuestionLine, HugeCoordinatesSaturateInsteadOfOverflowing) {
             1);
   EXPECT_EQ(q.boxHeight, INT_MAX);
   EXPECT_EQ(q.boxWidth, INT_MIN);
-  EXPECT_EQ(q.bubbles[0].y, INT_MIN);      // row - 2 saturates low
+  EXPECT_EQ(q.bubbles[0].y, INT_MIN);  // row - 2 saturates low
   EXPECT_EQ(q.bubbles[0].x, INT_MAX - 2);
   EXPECT_EQ(q.bubbles[1].x, -1);
 }
@@ -208,7 +218,8 @@ TEST(ReadTemplateFile, LineEndsAndOddBytes) {
       {"CR LF", TemplateFile({q1, q1}, "\r\n"), 2},
       {"no final line end", TemplateFile({q1, q1}, "\n", false), 2},
       {"NUL bytes in a line", TemplateFile({q1 + std::string("\0\0", 2), q1}), 2},
-      {"invalid UTF-8 in the name", TemplateFile({"\"\xff\xfe\xc3xuanze\",\"0\",\"1\",\"1\",\"0\""}), 1},
+      {"invalid UTF-8 in the name",
+       TemplateFile({"\"\xff\xfe\xc3xuanze\",\"0\",\"1\",\"1\",\"0\""}), 1},
       {"no question line", TemplateFile({"hello", "", "world"}), 0},
       {"empty file", TemplateFile({}), 0},
   };
@@ -223,6 +234,16 @@ TEST(ReadTemplateFile, LineEndsAndOddBytes) {
       }
     }
   }
+}
+
+TEST(ReadTemplateFile, ManyMegabytesReadLineByLine) {
+  // 200 000 question lines, about 15 MB: read whole, one record each, nothing lost.
+  const std::vector<std::string> lines(200000, kExample);
+  TemplateFile f(lines);
+  QuestionList list;
+  ASSERT_EQ(ReadTemplateFile(list, f.path(), "xuanze"), 1);
+  ASSERT_EQ(list.size(), lines.size());
+  EXPECT_EQ(list.back().bubbles[3].x, 178);
 }
 
 TEST(ReadTemplateFile, MalformedLineStopsWithEarlierRecordsKept) {

@@ -47,12 +47,13 @@ class TemplateTool : public ::testing::Test {
 };
 
 TEST_F(TemplateTool, EncodeThenCheckListsEveryQuestion) {
-  const std::string plain = Write("plain.txt",
-                                  "Sheet A\n"
-                                  R"("xuanze","4","20","24","0","100","60","100","100","100","140","100","180")"
-                                  "\n"
-                                  R"("xuanze","2","10","12","0","200","60","200","100")"
-                                  "\n");
+  const std::string plain =
+      Write("plain.txt",
+            "Sheet A\n"
+            R"("xuanze","4","20","24","0","100","60","100","100","100","140","100","180")"
+            "\n"
+            R"("xuanze","2","10","12","0","200","60","200","100")"
+            "\n");
   const std::string dat = Path("sheet.jpg.dat");
   ASSERT_EQ(RunTool("encode " + plain + " " + dat).code, 0);
   const ToolRun check = RunTool("check " + dat);

@@ -149,8 +149,8 @@ void CDigiStatic::SetDisplayText(const QString& text) {
   if (QThread::currentThread() == thread()) {
     Changed();
   } else {
-    QMetaObject::invokeMethod(
-        this, [this] { Changed(); }, Qt::QueuedConnection);
+    // By name: nothing of ours is allocated for the hand-over.
+    QMetaObject::invokeMethod(this, "Changed", Qt::QueuedConnection);
   }
 }
 

@@ -44,7 +44,7 @@ class CDigiStatic : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Changed();  // on the widget's thread: new mask, repaint
+  Q_INVOKABLE void Changed();  // on the widget's thread: new mask, repaint
   QPainterPath SegmentsFor(const QString& text) const;
 
   mutable QMutex m_textLock;  // protects m_text: set from the reading thread, read by painting
