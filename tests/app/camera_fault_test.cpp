@@ -9,6 +9,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "message_box.h"
 #include "scripted_backend.h"
+#include "template_files.h"
 #include "template_writer.h"
 #include "varko_dlg.h"
 
@@ -32,15 +33,7 @@ class CameraFaultTest : public QObject {
  private slots:
   void initTestCase() {
     questions_ = syn::MakeQuestions(4, 4, 1);
-    templatePath_ = dir_.path() + "/fault.jpg";
-    cv::imwrite(templatePath_.toStdString(), syn::DrawSheet(questions_, {}));
-    std::string plain;
-    for (quorvel::QuestionItem q : questions_) {
-      q.name = "xuanze";
-      plain += *quorvel::FormatQuestionLine(q) + "\n";
-    }
-    std::ofstream(templatePath_.toStdString() + ".dat", std::ios::binary)
-        << quorvel::ScrambleTemplateText(plain).data;
+    templatePath_ = WriteTemplate(dir_.path(), questions_, "fault.jpg");
     SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
   }
   void cleanup() { CCameraDS::SetBackend(nullptr); }

@@ -12,6 +12,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "message_box.h"
 #include "scripted_backend.h"
+#include "template_files.h"
 #include "template_writer.h"
 #include "varko_dlg.h"
 
@@ -22,21 +23,6 @@ namespace {
 
 const QString kStart = QString::fromUtf8(kCaptionStart);
 const QString kStop = QString::fromUtf8(kCaptionStop);
-
-// Writes a template (picture + scrambled .dat) for the drawn sheet's questions.
-QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions,
-                      const char* name = "sheet.jpg") {
-  const QString picture = dir + "/" + name;
-  cv::imwrite(picture.toStdString(), syn::DrawSheet(questions, {}));
-  std::string plain;
-  for (quorvel::QuestionItem q : questions) {
-    q.name = "xuanze";
-    plain += *quorvel::FormatQuestionLine(q) + "\n";
-  }
-  std::ofstream(picture.toStdString() + ".dat", std::ios::binary)
-      << quorvel::ScrambleTemplateText(plain).data;
-  return picture;
-}
 
 bool IsAllWhite(const cv::Mat& m) {
   return !m.empty() && cv::countNonZero(m != 255) == 0;

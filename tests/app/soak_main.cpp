@@ -17,6 +17,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "message_box.h"
 #include "scripted_backend.h"
+#include "template_files.h"
 #include "template_writer.h"
 #include "varko_dlg.h"
 
@@ -29,19 +30,6 @@ long ResidentKiB() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions) {
-  const QString picture = dir + "/soak.jpg";
-  cv::imwrite(picture.toStdString(), syn::DrawSheet(questions, {}));
-  std::string plain;
-  for (quorvel::QuestionItem q : questions) {
-    q.name = "xuanze";
-    plain += *quorvel::FormatQuestionLine(q) + "\n";
-  }
-  std::ofstream(picture.toStdString() + ".dat", std::ios::binary)
-      << quorvel::ScrambleTemplateText(plain).data;
-  return picture;
 }
 
 }  // namespace
@@ -58,7 +46,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   const quorvel::QuestionList questions = syn::MakeQuestions(20, 4, 2);
-  const QString templatePath = WriteTemplate(dir.path(), questions);
+  const QString templatePath = WriteTemplate(dir.path(), questions, "soak.jpg");
   auto camera = std::make_shared<quorvel::ScriptedBackend>();
   camera->SetCameras({{"Soak A", 0, false}, {"Soak B", 0, false}});
   const auto frame = [&](uint32_t marks) {
