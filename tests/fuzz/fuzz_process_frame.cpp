@@ -35,8 +35,10 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
-  const int width = 1 + in.Byte() % 64 + (in.Byte() % 2) * 576;  // small, or up to 640
-  const int height = 1 + in.Byte() % 48 + (in.Byte() % 2) * 432;
+  // Mostly small frames, which fuzz fast; now and then one of the camera's full size.
+  const bool full = in.Byte() % 16 == 0;
+  const int width = full ? 640 : 1 + in.Byte() % 96;
+  const int height = full ? 480 : 1 + in.Byte() % 72;
   quorvel::QuestionList questions(in.Byte() % 5);
   for (quorvel::QuestionItem& q : questions) {
     q.optionCount = in.Byte() % 6;
