@@ -206,10 +206,7 @@ void CVarkoDlg::StopReading() {
   if (!m_pReadingThread.joinable()) return;
   // The reading thread may be waiting for a caption change or a message box on this thread:
   // keep delivering those hand-overs (but no clicks) until it has ended.
-  while (!m_readingThreadDone) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QThread::msleep(2);
-  }
+  DeliverHandOversUntil([this] { return m_readingThreadDone.load(); });
   m_pReadingThread.join();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -217,7 +214,11 @@ void CVarkoDlg::StopReading() {
 void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < milliseconds) {
+  DeliverHandOversUntil([&] { return timer.elapsed() >= milliseconds; });
+}
+
+void CVarkoDlg::DeliverHandOversUntil(const std::function<bool()>& done) {
+  while (!done()) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(2);
   }
@@ -328,14 +329,17 @@ void CVarkoDlg::RunHandOvers() {
   }
 }
 
+// Both the close box and the cancel that follows it stop, pause and release; after the close
+// box there is nothing left to release the second time.
 void CVarkoDlg::OnClose() {
-  RequestStop();
-  PauseKeepingHandOvers(500);
-  StopReading();
-  ReleaseViewImages();
+  StopPauseAndRelease();
 }
 
 void CVarkoDlg::OnCancel() {
+  StopPauseAndRelease();
+}
+
+void CVarkoDlg::StopPauseAndRelease() {
   RequestStop();
   PauseKeepingHandOvers(500);
   StopReading();

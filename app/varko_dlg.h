@@ -125,6 +125,9 @@ class CVarkoDlg : public QDialog {
  private:
   void OnInitDialog();
   void PauseKeepingHandOvers(int milliseconds);
+  // Delivers hand-overs from the reading thread (no user input) until done() is true.
+  void DeliverHandOversUntil(const std::function<bool()>& done);
+  void StopPauseAndRelease();
   void OnClose();
   void OnCancel();
   bool m_closing = false;
