@@ -1,14 +1,12 @@
-#include "demo.h"
+#include "app/demo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "replay_backend.h"
-#include "varko_dlg.h"
-#ifdef QUORVEL_HAVE_ANSWER_KEY
-#include "answer_key.h"
-#endif
+#include "app/varko_dlg.h"
+#include "camera/replay_backend.h"
+#include "template/answer_key.h"
 
 QString FindDemoFolder() {
   const QStringList candidates = {
@@ -38,13 +36,11 @@ bool LoadDemoTemplate(CVarkoDlg& dlg, const QString& demoFolder, QString* error)
     if (error) *error = QStringLiteral("the demo template could not be read");
     return false;
   }
-#ifdef QUORVEL_HAVE_ANSWER_KEY
   const std::string keyPath = (demoFolder + "/key.txt").toStdString();
   std::string why;
   if (!quorvel::ApplyAnswerKeyFile(keyPath, dlg.m_questions, &why)) {
     if (error) *error = QString::fromStdString(why);
     return false;
   }
-#endif
   return true;
 }

@@ -1,4 +1,4 @@
-#include "varko_app.h"
+#include "app/varko_app.h"
 
 int main(int argc, char** argv) {
   CVarkoApp app;

@@ -1,12 +1,12 @@
-#include "reading_loop.h"
+#include "app/reading_loop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "engine.h"
-#include "varko_dlg.h"
+#include "app/varko_dlg.h"
+#include "engine/engine.h"
 
 namespace {
 

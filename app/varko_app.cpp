@@ -1,14 +1,14 @@
-#include "varko_app.h"
+#include "app/varko_app.h"
 
 #include <QApplication>
 #include <QTextStream>
 #include <iostream>
 
-#include "camera_ds.h"
-#include "demo.h"
-#include "list_cameras.h"
-#include "replay_backend.h"
-#include "varko_dlg.h"
+#include "app/demo.h"
+#include "app/varko_dlg.h"
+#include "camera/camera_ds.h"
+#include "camera/list_cameras.h"
+#include "camera/replay_backend.h"
 
 namespace {
 

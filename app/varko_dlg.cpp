@@ -1,4 +1,4 @@
-#include "varko_dlg.h"
+#include "app/varko_dlg.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,15 +13,15 @@
 #include <clocale>
 #include <opencv2/imgcodecs.hpp>
 
-#include "anser_dlg.h"
-#include "app_settings.h"
-#include "background.h"
-#include "control_ids.h"
-#include "dialog_units.h"
-#include "icons.h"
-#include "message_box.h"
-#include "reading_loop.h"
-#include "template_file.h"
+#include "app/app_settings.h"
+#include "app/reading_loop.h"
+#include "template/template_file.h"
+#include "ui/answers/anser_dlg.h"
+#include "ui/widgets/background.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/message_box.h"
 
 namespace {
 

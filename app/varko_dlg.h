@@ -14,11 +14,11 @@
 #include <opencv2/core.hpp>
 #include <thread>
 
-#include "button_st.h"
-#include "camera_ds.h"
-#include "digi_static.h"
-#include "image_view.h"
-#include "question_list.h"
+#include "app/image_view.h"
+#include "camera/camera_ds.h"
+#include "template/question_list.h"
+#include "ui/display/digi_static.h"
+#include "ui/widgets/button_st.h"
 
 // Fixed control numbers of the main window.
 enum MainWindowControl {

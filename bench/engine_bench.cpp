@@ -9,7 +9,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "alloc_counter.h"
+#include "bench/alloc_counter.h"
 #include "engine/engine.h"
 #include "engine/internal/dilate.h"
 #include "engine/testing/synthetic_sheet.h"

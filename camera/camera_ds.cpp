@@ -1,4 +1,4 @@
-#include "camera_ds.h"
+#include "camera/camera_ds.h"
 
 #include <cstring>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "device_name.h"
-#include "v4l2_backend.h"
+#include "camera/device_name.h"
+#include "camera/v4l2_backend.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "camera_backend.h"
+#include "camera/camera_backend.h"
 
 class CCameraDS {
  public:

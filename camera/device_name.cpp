@@ -1,4 +1,4 @@
-#include "device_name.h"
+#include "camera/device_name.h"
 
 namespace quorvel {
 namespace {

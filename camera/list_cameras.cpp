@@ -1,6 +1,6 @@
-#include "list_cameras.h"
+#include "camera/list_cameras.h"
 
-#include "camera_ds.h"
+#include "camera/camera_ds.h"
 
 namespace quorvel {
 

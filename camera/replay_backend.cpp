@@ -1,4 +1,4 @@
-#include "replay_backend.h"
+#include "camera/replay_backend.h"
 
 #include <algorithm>
 #include <array>

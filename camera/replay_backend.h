@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "camera_backend.h"
+#include "camera/camera_backend.h"
 
 namespace quorvel {
 

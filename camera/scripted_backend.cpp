@@ -1,4 +1,4 @@
-#include "scripted_backend.h"
+#include "camera/scripted_backend.h"
 
 #include <set>
 #include <utility>

@@ -15,7 +15,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "camera_backend.h"
+#include "camera/camera_backend.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "v4l2_backend.h"
+#include "camera/v4l2_backend.h"
 
 #include <linux/videodev2.h>
 #include <poll.h>

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "camera_backend.h"
-#include "v4l2_system.h"
+#include "camera/camera_backend.h"
+#include "camera/v4l2_system.h"
 
 namespace quorvel {
 

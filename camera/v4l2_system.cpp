@@ -1,4 +1,4 @@
-#include "v4l2_system.h"
+#include "camera/v4l2_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/label_components.h"
-#include "question_list.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 

@@ -8,12 +8,14 @@ build_pkgs=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libv4l-dev
+  libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
   fonts-wqy-microhei
 )
 test_pkgs=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick
   clang libclang-rt-14-dev
+  locales-all
 )
 
 pkgs=("${build_pkgs[@]}")

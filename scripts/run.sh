@@ -7,13 +7,9 @@ cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 
-if [[ -x build-release/app/quorvel ]]; then
-  args=("$@")
-  if ! compgen -G "/dev/video*" >/dev/null; then
-    echo "run: no camera found, starting the demo"
-    args=(--demo "$@")
-  fi
-  exec build-release/app/quorvel "${args[@]}"
+args=("$@")
+if ! compgen -G "/dev/video*" >/dev/null; then
+  echo "run: no camera found, starting the demo"
+  args=(--demo "$@")
 fi
-# The window is not built yet: show the template tool instead.
-exec build-release/tools/template_tool/quorvel-template --help
+exec build-release/app/quorvel "${args[@]}"

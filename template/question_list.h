@@ -18,14 +18,14 @@ struct BubbleSpot {
 
 // One choice question. Field order is part of the record's definition; keep it.
 struct QuestionItem {
-  std::string name;        // label from the template file, kept as raw bytes
-  int32_t optionCount = 0; // always equals bubbles.size()
-  int32_t boxHeight = 0;   // rows of every bubble window of this question
-  int32_t boxWidth = 0;    // columns of every bubble window of this question
-  int32_t extraValue = 0;  // fifth number of the template line, only kept
+  std::string name;                 // label from the template file, kept as raw bytes
+  int32_t optionCount = 0;          // always equals bubbles.size()
+  int32_t boxHeight = 0;            // rows of every bubble window of this question
+  int32_t boxWidth = 0;             // columns of every bubble window of this question
+  int32_t extraValue = 0;           // fifth number of the template line, only kept
   std::vector<BubbleSpot> bubbles;  // entry 0 is option A
-  int32_t markedMask = 0;  // bit k: bubble k read as filled in the current frame
-  int32_t keyMask = 0;     // bit 0 A .. bit 3 D; 0 means no answer was ever set
+  int32_t markedMask = 0;           // bit k: bubble k read as filled in the current frame
+  int32_t keyMask = 0;              // bit 0 A .. bit 3 D; 0 means no answer was ever set
   float fullScore = 0.0f;
   float partialScore = 0.0f;
   float wrongScore = 0.0f;  // entered by the teacher, never awarded

@@ -1,11 +1,11 @@
-#include "template_file.h"
+#include "template/template_file.h"
 
 #include <algorithm>
 #include <fstream>
 #include <istream>
 #include <limits>
 
-#include "template_key.h"
+#include "template/template_key.h"
 
 namespace quorvel {
 namespace {
@@ -15,7 +15,9 @@ int32_t Saturate(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ const std::string& TemplateKey() {
 
 std::string XorScramble(std::string text, std::string key) {
   if (key.empty()) return text;
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char>(text[i] ^ key[i % key.size()]);
   return text;
 }
 
@@ -67,7 +70,8 @@ int ParseQuestionLine(QuestionItem& item, std::vector<std::string> fields) {
   item.boxWidth = ReadLenientInt(fields[3]);
   item.extraValue = ReadLenientInt(fields[4]);
   // 64-bit arithmetic: 5 + 2 * optionCount overflows 32 bits for counts near the maximum.
-  if (item.optionCount < 0 || static_cast<int64_t>(fields.size()) != 5 + 2 * int64_t{item.optionCount}) {
+  if (item.optionCount < 0 ||
+      static_cast<int64_t>(fields.size()) != 5 + 2 * int64_t{item.optionCount}) {
     return 0;
   }
   item.bubbles.clear();

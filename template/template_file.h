@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "template_writer.h"
+#include "template/template_writer.h"
 
-#include "template_file.h"
+#include "template/template_file.h"
 
 namespace quorvel {
 namespace {

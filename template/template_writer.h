@@ -1,11 +1,12 @@
-// Writing sheet template files: the inverse of the reader, for the sheet maker and the template tool.
+// Writing sheet template files: the inverse of the reader, for the sheet maker and the template
+// tool.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 
@@ -16,9 +17,9 @@ std::optional<std::string> FormatQuestionLine(const QuestionItem& item);
 
 struct ScrambleResult {
   bool ok = false;
-  std::string data;     // the scrambled file content, LF line ends, when ok
-  int64_t badLine = 0;  // 1-based line that cannot be stored, when not ok
-  size_t badColumn = 0; // 1-based byte in that line
+  std::string data;      // the scrambled file content, LF line ends, when ok
+  int64_t badLine = 0;   // 1-based line that cannot be stored, when not ok
+  size_t badColumn = 0;  // 1-based byte in that line
 };
 
 // Scrambles plain text (LF or CR LF line ends) line by line with the build's template key.

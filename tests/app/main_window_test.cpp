@@ -8,13 +8,13 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
-#include "control_ids.h"
+#include "app/varko_dlg.h"
+#include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
-#include "message_box.h"
-#include "scripted_backend.h"
-#include "template_files.h"
-#include "template_writer.h"
-#include "varko_dlg.h"
+#include "template/template_writer.h"
+#include "tests/app/template_files.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/message_box.h"
 
 using quorvel::ScriptedBackend;
 namespace syn = quorvel::synthetic;

@@ -14,12 +14,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <random>
 
+#include "app/varko_dlg.h"
+#include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
-#include "message_box.h"
-#include "scripted_backend.h"
-#include "template_files.h"
-#include "template_writer.h"
-#include "varko_dlg.h"
+#include "template/template_writer.h"
+#include "tests/app/template_files.h"
+#include "ui/widgets/message_box.h"
 
 namespace syn = quorvel::synthetic;
 

@@ -1,10 +1,10 @@
-#include "template_files.h"
+#include "tests/app/template_files.h"
 
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/testing/synthetic_sheet.h"
-#include "template_writer.h"
+#include "template/template_writer.h"
 
 QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions,
                       const char* name) {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 // Returns the picture's path, dir + "/" + name.
 QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions,

@@ -1,13 +1,13 @@
 // CCameraDS over the scripted camera layer: what the main window and the reading loop rely on.
-#include "camera_ds.h"
+#include "camera/camera_ds.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sstream>
 
-#include "list_cameras.h"
-#include "scripted_backend.h"
+#include "camera/list_cameras.h"
+#include "camera/scripted_backend.h"
 
 namespace quorvel {
 namespace {

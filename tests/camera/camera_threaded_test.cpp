@@ -5,11 +5,11 @@
 #include <atomic>
 #include <thread>
 
-#include "camera_ds.h"
-#include "fake_v4l2_system.h"
-#include "replay_backend.h"
-#include "scripted_backend.h"
-#include "v4l2_backend.h"
+#include "camera/camera_ds.h"
+#include "camera/replay_backend.h"
+#include "camera/scripted_backend.h"
+#include "camera/v4l2_backend.h"
+#include "tests/camera/fake_v4l2_system.h"
 
 namespace quorvel {
 namespace {

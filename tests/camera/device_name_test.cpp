@@ -1,5 +1,5 @@
 // Cutting camera names to the 31 bytes of DeviceName's buffer without splitting a character.
-#include "device_name.h"
+#include "camera/device_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fake_v4l2_system.h"
+#include "tests/camera/fake_v4l2_system.h"
 
 #include <poll.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "v4l2_system.h"
+#include "camera/v4l2_system.h"
 
 namespace quorvel::test {
 

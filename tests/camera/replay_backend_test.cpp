@@ -1,6 +1,6 @@
 // The replay camera: pictures of a folder in name order or the frames of a video, 640 x 480,
 // looping; and the inputs it must turn down without crashing.
-#include "replay_backend.h"
+#include "camera/replay_backend.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "camera_ds.h"
+#include "camera/camera_ds.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 // The V4L2 camera layer against a fake device layer: which nodes are cameras, names, the busy
 // test, format negotiation, the newest-frame grab with its bounded wait, and that every path,
 // failed or not, gives back what it took from the device.
-#include "v4l2_backend.h"
+#include "camera/v4l2_backend.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <functional>
 #include <sstream>
 
-#include "camera_ds.h"
-#include "fake_v4l2_system.h"
-#include "list_cameras.h"
+#include "camera/camera_ds.h"
+#include "camera/list_cameras.h"
+#include "tests/camera/fake_v4l2_system.h"
 
 namespace quorvel {
 namespace {

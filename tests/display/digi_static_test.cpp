@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "digi_static.h"
+#include "ui/display/digi_static.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "test_pictures.h"
+#include "tests/engine/test_pictures.h"
 
 namespace quorvel {
 namespace {

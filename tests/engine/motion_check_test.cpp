@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_pictures.h"
+#include "tests/engine/test_pictures.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_pictures.h"
+#include "tests/engine/test_pictures.h"
 
 namespace quorvel::test {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "answer_key.h"
+#include "template/answer_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const quorvel::AnswerKeyParse parse =

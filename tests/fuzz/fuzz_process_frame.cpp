@@ -17,11 +17,16 @@ struct Reader {
   int32_t Int() {
     // One selector byte picks an extreme or a small value, so both are common.
     switch (Byte() % 8) {
-      case 0: return INT32_MIN;
-      case 1: return INT32_MAX;
-      case 2: return INT32_MAX - Byte();
-      case 3: return INT32_MIN + Byte();
-      case 4: return -static_cast<int32_t>(Byte());
+      case 0:
+        return INT32_MIN;
+      case 1:
+        return INT32_MAX;
+      case 2:
+        return INT32_MAX - Byte();
+      case 3:
+        return INT32_MIN + Byte();
+      case 4:
+        return -static_cast<int32_t>(Byte());
       default: {
         uint32_t v = 0;
         for (int i = 0; i < 2; ++i) v = (v << 8) | Byte();
@@ -72,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Grading with the fuzzed geometry, whether or not a sheet was found.
   cv::Mat marks(height, width, CV_8UC1);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) marks.at<uint8_t>(y, x) = frame.at<cv::Vec3b>(y, x)[0] & 0x80 ? 255 : 0;
+    for (int x = 0; x < width; ++x)
+      marks.at<uint8_t>(y, x) = frame.at<cv::Vec3b>(y, x)[0] & 0x80 ? 255 : 0;
   }
   cv::Mat gray = marks.clone();
   quorvel::GradeSheet(marks, gray, questions);

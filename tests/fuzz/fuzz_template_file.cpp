@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <sstream>
 
-#include "template_file.h"
+#include "template/template_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   quorvel::QuestionList list;
   const quorvel::TemplateReadReport r = quorvel::ReadTemplateStream(list, in, "xuanze");
   for (const quorvel::QuestionItem& q : list) {
-    if (q.optionCount < 0 || static_cast<size_t>(q.optionCount) != q.bubbles.size()) __builtin_trap();
+    if (q.optionCount < 0 || static_cast<size_t>(q.optionCount) != q.bubbles.size())
+      __builtin_trap();
   }
   if (r.result == 0 && r.badLine == 0) __builtin_trap();  // a stream never fails to open
   return 0;

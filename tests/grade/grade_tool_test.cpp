@@ -13,7 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/testing/synthetic_sheet.h"
-#include "template_writer.h"
+#include "template/template_writer.h"
 
 namespace {
 
@@ -250,5 +250,7 @@ TEST_F(GradeTool, ThreadedGradingKeepsTheOrder) {
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
 // in both orders while it starts up; that is no fault of the code under test.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libgdal.so\n";
+}
 #endif

@@ -9,9 +9,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "answer_key.h"
 #include "engine/engine.h"
-#include "template_file.h"
+#include "template/answer_key.h"
+#include "template/template_file.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "sheet_layout.h"
-#include "template_file.h"
-#include "template_writer.h"
+#include "sheet/sheet_layout.h"
+#include "template/template_file.h"
+#include "template/template_writer.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "answer_key.h"
-#include "answer_key_text.h"
 #include "engine/engine.h"
-#include "photo_simulator.h"
-#include "sheet_layout.h"
-#include "template_file.h"
+#include "sheet/sheet_layout.h"
+#include "simulator/photo_simulator.h"
+#include "template/answer_key.h"
+#include "template/answer_key_text.h"
+#include "template/template_file.h"
 
 namespace {
 

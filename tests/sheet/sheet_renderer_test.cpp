@@ -10,7 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/engine.h"
-#include "sheet_renderer.h"
+#include "sheet/render/sheet_renderer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "question_list.h"
+#include "template/question_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "template_file.h"
-#include "template_writer.h"
+#include "template/template_file.h"
+#include "template/template_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "anser_dlg.h"
-#include "control_ids.h"
-#include "test_support.h"
+#include "tests/ui_answers/test_support.h"
+#include "ui/answers/anser_dlg.h"
+#include "ui/widgets/control_ids.h"
 
 namespace {
 

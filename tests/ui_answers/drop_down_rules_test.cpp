@@ -2,7 +2,7 @@
 // editor, the text after. Every case goes through a real click, a real editor and its commit.
 #include <QtTest>
 
-#include "test_support.h"
+#include "tests/ui_answers/test_support.h"
 
 namespace {
 

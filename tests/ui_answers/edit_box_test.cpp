@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QtTest>
 
-#include "test_support.h"
+#include "tests/ui_answers/test_support.h"
 
 class EditBoxTest : public QObject {
   Q_OBJECT

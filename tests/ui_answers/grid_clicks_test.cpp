@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "test_support.h"
+#include "tests/ui_answers/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "test_support.h"
+#include "tests/ui_answers/test_support.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

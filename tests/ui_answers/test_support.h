@@ -10,10 +10,10 @@
 #include <QWidget>
 #include <functional>
 
-#include "answer_rules.h"
-#include "combo_list_ctrl.h"
-#include "in_place_combo.h"
-#include "in_place_edit.h"
+#include "ui/answers/answer_rules.h"
+#include "ui/answers/combo_list_ctrl.h"
+#include "ui/answers/in_place_combo.h"
+#include "ui/answers/in_place_edit.h"
 
 // A grid like the dialog's (column 0 read-only, 1 to 4 drop-down, 80 pixels each; editBoxColumn,
 // when given, is edited with the edit box instead) with a line edit beside it that can hold the

@@ -1,4 +1,4 @@
-#include "accuracy_run.h"
+#include "tools/accuracy/accuracy_run.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "photo_simulator.h"
-#include "question_list.h"
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
+#include "simulator/photo_simulator.h"
+#include "template/question_list.h"
 
 namespace quorvel::accuracy {
 

@@ -1,4 +1,4 @@
-#include "demo_writer.h"
+#include "tools/accuracy/demo_writer.h"
 
 #include <QString>
 
@@ -9,10 +9,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "answer_key_text.h"
 #include "engine/engine.h"
-#include "page_picture.h"
-#include "sheet_renderer.h"
+#include "sheet/render/sheet_renderer.h"
+#include "simulator/page/page_picture.h"
+#include "template/answer_key_text.h"
 
 namespace quorvel::accuracy {
 

@@ -14,10 +14,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "accuracy_run.h"
-#include "demo_writer.h"
-#include "page_picture.h"
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
+#include "simulator/page/page_picture.h"
+#include "tools/accuracy/accuracy_run.h"
+#include "tools/accuracy/demo_writer.h"
 
 namespace {
 

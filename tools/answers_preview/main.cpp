@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "anser_dlg.h"
-#include "control_ids.h"
+#include "ui/answers/anser_dlg.h"
+#include "ui/widgets/control_ids.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "camera_ds.h"
-#include "replay_backend.h"
+#include "camera/camera_ds.h"
+#include "camera/replay_backend.h"
 
 namespace {
 

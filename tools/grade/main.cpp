@@ -19,9 +19,9 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "answer_key.h"
-#include "picture_grader.h"
-#include "template_file.h"
+#include "template/answer_key.h"
+#include "template/template_file.h"
+#include "tools/grade/picture_file.h"
 
 namespace {
 
@@ -291,7 +291,9 @@ class Reporter {
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
 // in both orders while it starts up; that is no fault of this program's threads.
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libgdal.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {

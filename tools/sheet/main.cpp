@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "answer_key_text.h"
-#include "sheet_layout.h"
-#include "sheet_renderer.h"
+#include "sheet/render/sheet_renderer.h"
+#include "sheet/sheet_layout.h"
+#include "template/answer_key_text.h"
 
 namespace {
 

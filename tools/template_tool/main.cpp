@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "template_file.h"
-#include "template_writer.h"
+#include "template/template_file.h"
+#include "template/template_writer.h"
 
 namespace {
 
@@ -31,13 +31,15 @@ bool ReadAll(const char* path, std::string& out) {
 int Encode(const char* plainPath, const char* outPath) {
   std::string plain;
   if (!ReadAll(plainPath, plain)) {
-    std::cerr << "quorvel-template: cannot read " << plainPath << ": " << std::strerror(errno) << "\n";
+    std::cerr << "quorvel-template: cannot read " << plainPath << ": " << std::strerror(errno)
+              << "\n";
     return 1;
   }
   const quorvel::ScrambleResult r = quorvel::ScrambleTemplateText(plain);
   if (!r.ok) {
-    std::cerr << plainPath << ":" << r.badLine << ":" << r.badColumn
-              << ": this byte scrambles to a line end and cannot be stored; change the text there\n";
+    std::cerr
+        << plainPath << ":" << r.badLine << ":" << r.badColumn
+        << ": this byte scrambles to a line end and cannot be stored; change the text there\n";
     return 1;
   }
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);

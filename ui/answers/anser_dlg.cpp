@@ -1,4 +1,4 @@
-#include "anser_dlg.h"
+#include "ui/answers/anser_dlg.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "answer_rules.h"
-#include "background.h"
-#include "button_st.h"
-#include "combo_list_ctrl.h"
-#include "control_ids.h"
-#include "dialog_units.h"
-#include "icons.h"
+#include "ui/answers/answer_rules.h"
+#include "ui/answers/combo_list_ctrl.h"
+#include "ui/widgets/background.h"
+#include "ui/widgets/button_st.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/dialog_units.h"
+#include "ui/widgets/icons.h"
 
 namespace {
 

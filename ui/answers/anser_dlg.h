@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 class CButtonST;
 class CComboListCtrl;

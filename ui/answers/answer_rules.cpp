@@ -1,4 +1,4 @@
-#include "answer_rules.h"
+#include "ui/answers/answer_rules.h"
 
 #include <cctype>
 #include <charconv>

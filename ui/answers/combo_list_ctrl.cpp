@@ -1,4 +1,4 @@
-#include "combo_list_ctrl.h"
+#include "ui/answers/combo_list_ctrl.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -6,8 +6,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "in_place_combo.h"
-#include "in_place_edit.h"
+#include "ui/answers/in_place_combo.h"
+#include "ui/answers/in_place_edit.h"
 
 namespace {
 

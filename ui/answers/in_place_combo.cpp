@@ -1,4 +1,4 @@
-#include "in_place_combo.h"
+#include "ui/answers/in_place_combo.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>
@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "answer_rules.h"
-#include "combo_list_ctrl.h"
+#include "ui/answers/answer_rules.h"
+#include "ui/answers/combo_list_ctrl.h"
 
 QPointer<CInPlaceCombo> CInPlaceCombo::s_instance;
 

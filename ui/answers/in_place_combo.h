@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "in_place_editor.h"
+#include "ui/answers/in_place_editor.h"
 
 class CInPlaceCombo : public QComboBox, public InPlaceEditorState {
   Q_OBJECT

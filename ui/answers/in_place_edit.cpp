@@ -1,4 +1,4 @@
-#include "in_place_edit.h"
+#include "ui/answers/in_place_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "combo_list_ctrl.h"
+#include "ui/answers/combo_list_ctrl.h"
 
 QPointer<CInPlaceEdit> CInPlaceEdit::s_instance;
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "in_place_editor.h"
+#include "ui/answers/in_place_editor.h"
 
 class CInPlaceEdit : public QLineEdit, public InPlaceEditorState {
   Q_OBJECT

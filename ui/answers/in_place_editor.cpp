@@ -1,9 +1,9 @@
-#include "in_place_editor.h"
+#include "ui/answers/in_place_editor.h"
 
 #include <QTimer>
 #include <QWidget>
 
-#include "combo_list_ctrl.h"
+#include "ui/answers/combo_list_ctrl.h"
 
 void InPlaceEditorState::Begin(CComboListCtrl* grid, int row, int column, const QString& text) {
   m_grid = grid;

@@ -1,4 +1,4 @@
-#include "digi_static.h"
+#include "ui/display/digi_static.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>

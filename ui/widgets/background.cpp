@@ -1,4 +1,4 @@
-#include "background.h"
+#include "ui/widgets/background.h"
 
 #include <QSvgRenderer>
 

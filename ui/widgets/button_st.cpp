@@ -1,4 +1,4 @@
-#include "button_st.h"
+#include "ui/widgets/button_st.h"
 
 CButtonST::CButtonST(QWidget* parent) : QToolButton(parent) {
   setAutoRaise(true);

@@ -1,4 +1,4 @@
-#include "control_ids.h"
+#include "ui/widgets/control_ids.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "dialog_units.h"
+#include "ui/widgets/dialog_units.h"
 
 #include <QFontMetrics>
 #include <QStringList>

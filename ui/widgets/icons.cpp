@@ -1,8 +1,8 @@
-#include "icons.h"
+#include "ui/widgets/icons.h"
 
 #include <QPixmap>
 
-#include "background.h"
+#include "ui/widgets/background.h"
 
 QIcon ProgramIcon(const QString& name) {
   BackgroundPicture();  // makes sure the resources are registered

@@ -1,6 +1,6 @@
-#include "answer_key_text.h"
+#include "template/answer_key_text.h"
 
-#include "answer_key.h"
+#include "template/answer_key.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "desk_scene.h"
+#include "simulator/desk_scene.h"
 
 #include <algorithm>
 #include <cmath>

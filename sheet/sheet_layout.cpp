@@ -1,9 +1,9 @@
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "template_writer.h"
+#include "template/template_writer.h"
 
 namespace quorvel::sheet {
 

@@ -1,8 +1,8 @@
-#include "page_picture.h"
+#include "simulator/page/page_picture.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "sheet_renderer.h"
+#include "sheet/render/sheet_renderer.h"
 
 namespace quorvel::sim {
 

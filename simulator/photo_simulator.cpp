@@ -1,4 +1,4 @@
-#include "photo_simulator.h"
+#include "simulator/photo_simulator.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "desk_scene.h"
-#include "pencil_marks.h"
+#include "simulator/desk_scene.h"
+#include "simulator/pencil_marks.h"
 
 namespace quorvel::sim {
 

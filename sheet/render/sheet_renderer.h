@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTransform>
 
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
 
 class QPainter;
 

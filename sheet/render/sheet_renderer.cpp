@@ -1,4 +1,4 @@
-#include "sheet_renderer.h"
+#include "sheet/render/sheet_renderer.h"
 
 #include <QFile>
 #include <QFont>
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "template_writer.h"
+#include "template/template_writer.h"
 
 namespace quorvel::sheet {
 

@@ -2,8 +2,8 @@
 // a QGuiApplication for the fonts).
 #pragma once
 
-#include "photo_simulator.h"
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
+#include "simulator/photo_simulator.h"
 
 namespace quorvel::sim {
 

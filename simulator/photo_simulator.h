@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "sheet_layout.h"
+#include "sheet/sheet_layout.h"
 
 namespace quorvel::sim {
 

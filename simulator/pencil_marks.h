@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "photo_simulator.h"
+#include "simulator/photo_simulator.h"
 
 namespace quorvel::sim {
 

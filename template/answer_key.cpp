@@ -1,4 +1,4 @@
-#include "answer_key.h"
+#include "template/answer_key.h"
 
 #include <cerrno>
 #include <charconv>

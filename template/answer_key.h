@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "question_list.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "pencil_marks.h"
+#include "simulator/pencil_marks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Answer lists as typed on the command line, and the answer-key file written from them.
 #include <gtest/gtest.h>
 
-#include "answer_key.h"
-#include "answer_key_text.h"
+#include "template/answer_key.h"
+#include "template/answer_key_text.h"
 
 namespace {
 

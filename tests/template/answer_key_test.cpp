@@ -1,5 +1,5 @@
 // Answer-key files: what a line may hold, what is refused and where, and applying a key.
-#include "answer_key.h"
+#include "template/answer_key.h"
 
 #include <gtest/gtest.h>
 

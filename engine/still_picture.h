@@ -1,0 +1,27 @@
+// Grading one still picture (a photo, a scan, a simulated frame) with the camera's pipeline:
+// scaled to the camera format, turned as the camera would see it, analysed as a still frame.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "engine/frame_pipeline.h"
+#include "template/question_list.h"
+
+namespace quorvel {
+
+struct StillResult {
+  bool readable = false;  // false: not an 8-bit picture, nothing was graded
+  FrameOutcome outcome;   // status, score and score text of the pass
+  QuestionList graded;    // the graded questions (marks and points), when located
+  cv::Mat sheet;          // the straightened sheet with grading's marks, when located
+};
+
+// Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points
+// set). upright: the picture shows the sheet the right way up, as a scan or a photo taken the
+// normal way does; it is then turned by 180 degrees first, since the pipeline turns every frame
+// as the camera in the reading set-up sees the sheet upside down. The work set is reused between
+// calls (one per thread); `questions` is this thread's own copy.
+StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                       QuestionList& questions);
+
+}  // namespace quorvel
