@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/template_file.h"
+
 namespace quorvel::synthetic {
 
 namespace {
@@ -30,7 +32,7 @@ QuestionList MakeQuestions(int questionCount, int optionCount, int columns, cv::
   const int bubbleStep = std::min(24, (columnWidth - 20) / std::max(optionCount, 1));
   for (int i = 0; i < questionCount; ++i) {
     QuestionItem q;
-    q.name = "xuanze";
+    q.name = kQuestionKeyword;
     q.optionCount = optionCount;
     q.boxHeight = kWindow;
     q.boxWidth = kWindow;
@@ -74,8 +76,8 @@ cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, 
                                               cv::Point2f(w, h), cv::Point2f(0, h)};
   const cv::Mat m = cv::getPerspectiveTransform(corners.data(), quad.data());
   cv::Mat view;
-  cv::warpPerspective(sheet, view, m, kFrameSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                      cv::Scalar(background));
+  cv::warpPerspective(sheet, view, m, cv::Size(kFrameWidth, kFrameHeight), cv::INTER_LINEAR,
+                      cv::BORDER_CONSTANT, cv::Scalar(background));
   return view;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "template/frame_size.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   // Mostly small frames, which fuzz fast; now and then one of the camera's full size.
   const bool full = in.Byte() % 16 == 0;
-  const int width = full ? 640 : 1 + in.Byte() % 96;
-  const int height = full ? 480 : 1 + in.Byte() % 72;
+  const int width = full ? quorvel::kFrameWidth : 1 + in.Byte() % 96;
+  const int height = full ? quorvel::kFrameHeight : 1 + in.Byte() % 72;
   quorvel::QuestionList questions(in.Byte() % 5);
   for (quorvel::QuestionItem& q : questions) {
     q.optionCount = in.Byte() % 6;

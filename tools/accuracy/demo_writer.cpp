@@ -13,6 +13,7 @@
 #include "sheet/render/sheet_renderer.h"
 #include "simulator/page/page_picture.h"
 #include "template/answer_key_text.h"
+#include "template/frame_size.h"
 
 namespace quorvel::accuracy {
 
@@ -89,7 +90,7 @@ bool WriteDemo(const std::string& dir, std::string* error) {
     questions[i].partialScore = static_cast<float>(kPartialPoints);
   }
   FrameWorkSet work;
-  work.Create(sim::kFrameWidth, sim::kFrameHeight);
+  work.Create(kFrameWidth, kFrameHeight);
   std::vector<std::string> scores;
   for (size_t n = 0; n < shots.size(); ++n) {
     const Shot& shot = shots[n];
