@@ -69,15 +69,16 @@ std::array<cv::Point2f, 4> DefaultQuad() {
   return {cv::Point2f(70, 52), cv::Point2f(582, 66), cv::Point2f(598, 436), cv::Point2f(52, 424)};
 }
 
-cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, uchar background) {
+cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, uchar background,
+                  cv::Size frame) {
   const float w = static_cast<float>(sheet.cols);
   const float h = static_cast<float>(sheet.rows);
   const std::array<cv::Point2f, 4> corners = {cv::Point2f(0, 0), cv::Point2f(w, 0),
                                               cv::Point2f(w, h), cv::Point2f(0, h)};
   const cv::Mat m = cv::getPerspectiveTransform(corners.data(), quad.data());
   cv::Mat view;
-  cv::warpPerspective(sheet, view, m, cv::Size(kFrameWidth, kFrameHeight), cv::INTER_LINEAR,
-                      cv::BORDER_CONSTANT, cv::Scalar(background));
+  cv::warpPerspective(sheet, view, m, frame, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                      cv::Scalar(background));
   return view;
 }
 

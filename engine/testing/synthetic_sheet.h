@@ -32,10 +32,9 @@ cv::Mat DrawSheet(const QuestionList& questions, const std::vector<uint32_t>& fi
 std::array<cv::Point2f, 4> DefaultQuad();
 
 // The sheet seen through the perspective that puts its corners at quad, on a background of the
-// given gray level, as the engine sees it after turning the frame (CV_8UC1, kFrameWidth x
-// kFrameHeight).
+// given gray level, as the engine sees it after turning the frame (CV_8UC1 of `frame` size).
 cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad,
-                  uchar background = 150);
+                  uchar background = 150, cv::Size frame = {kFrameWidth, kFrameHeight});
 
 // The BGR camera frame that shows `view` after the engine's 180-degree turn.
 cv::Mat AsCameraFrame(const cv::Mat& view);
