@@ -1,4 +1,4 @@
-// Times every engine step and a whole pass of the frame pipeline on a 640 x 480 frame showing a
+// Times every engine step and a whole pass of the frame pipeline on a camera frame showing a
 // sheet of 60 questions with 4 options, next to cv::cvtColor BGR to gray of the same frame as the
 // yardstick (bench/ratio.sh prints each time as a multiple of it). OpenCV runs on one thread so
 // that the figures compare like with like. The counter "allocs" is heap allocations per pass.

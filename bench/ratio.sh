@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the engine benchmark and prints each step's CPU time as a multiple of the yardstick,
-# cv::cvtColor BGR to gray of the same 640 x 480 frame, together with the heap allocations per
+# cv::cvtColor BGR to gray of the same camera frame, together with the heap allocations per
 # pass. Every benchmark runs REPS times (default 10); the table shows the fastest and the median
 # run, since on a shared machine the fastest is the one least disturbed by other work.
 # Usage: bench/ratio.sh [BUILD_DIR] [extra benchmark arguments...]

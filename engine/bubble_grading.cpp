@@ -55,11 +55,16 @@ void DrawMarks(cv::Mat& sheetGray, const QuestionItem& item) {
 }  // namespace
 
 int64_t FillThreshold(const QuestionList& list) {
-  // A question without bubbles has no window to measure; its sizes may be anything.
-  const auto first = std::find_if(list.begin(), list.end(),
-                                  [](const QuestionItem& q) { return BubbleCount(q) > 0; });
-  if (first == list.end()) return 0;
-  return int64_t{first->boxHeight} * first->boxWidth / 2;
+  // The first question's window sets the threshold for every question, whatever its options
+  // (a first question without bubbles still has its window size). Only a first window of area
+  // 0 or below is passed over: its threshold of 0 or less would take a single dark pixel in any
+  // window as a filled bubble. The next question whose window has a positive area stands in for
+  // it. When no window has one, no window can hold a pixel at all (such windows are skipped or
+  // empty), so nothing can be read as filled and 0 serves.
+  const auto area = [](const QuestionItem& q) { return int64_t{q.boxHeight} * q.boxWidth; };
+  const auto first =
+      std::find_if(list.begin(), list.end(), [&](const QuestionItem& q) { return area(q) > 0; });
+  return first == list.end() ? 0 : area(*first) / 2;
 }
 
 int SampleBubbles(const cv::Mat& sheetMarks, QuestionList& list) {

@@ -10,7 +10,9 @@
 namespace quorvel {
 
 // Dark pixels a bubble needs, more than this, to count as filled: half the window area
-// (truncated) of the first question that has bubbles; 0 when no question has any.
+// (boxHeight * boxWidth / 2, truncated) of the first question, whatever its options. A first
+// window of area 0 or below gives way to the next question with a positive area; 0 when no
+// question has one.
 int64_t FillThreshold(const QuestionList& list);
 
 // Adds to every bubble's darkCount the 255-pixels of sheetMarks (CV_8UC1) in its window, skipping

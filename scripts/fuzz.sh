@@ -1,26 +1,33 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 # Usage: scripts/fuzz.sh [SECONDS-PER-TARGET]   (default 30)
+# The targets are those that tests/fuzz/CMakeLists.txt declares with quorvel_fuzzer(); a target
+# that does not build or run, or finds a problem, makes the run fail.
 # Each target starts from its seed corpus in tests/fuzz/corpus/<name>/ (a working copy is used,
 # so the repository's corpus stays small). Findings are written to build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 
+targets=$(sed -n 's/^quorvel_fuzzer(\([a-z_]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
+[[ -n "$targets" ]] || { echo "fuzz: no quorvel_fuzzer() in tests/fuzz/CMakeLists.txt" >&2; exit 1; }
+
 scripts/install-deps.sh
 CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEL_BUILD_FUZZERS=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
-targets=$(find tests/fuzz -maxdepth 1 -name 'fuzz_*.cpp' -printf '%f\n' | sed 's/\.cpp$//' | sort)
-cmake --build build-fuzz -j "$(nproc)" --target $(for t in $targets; do
-  [[ -f build-fuzz/build.ninja ]] && grep -q "build tests/fuzz/$t:" build-fuzz/build.ninja && echo "$t"
-done)
+# shellcheck disable=SC2086  # one argument per target
+cmake --build build-fuzz -j "$(nproc)" --target $targets
 
 mkdir -p build-fuzz/findings
 status=0
 for t in $targets; do
   bin="build-fuzz/tests/fuzz/$t"
-  [[ -x "$bin" ]] || { echo "fuzz: $t not built here, skipped"; continue; }
+  if [[ ! -x "$bin" ]]; then
+    echo "fuzz: $t was not built ($bin is missing)"
+    status=1
+    continue
+  fi
   name="${t#fuzz_}"
   work="build-fuzz/corpus/$name"
   mkdir -p "$work"

@@ -1,7 +1,7 @@
 // Photo simulator: puts a printed sheet, with chosen answers filled in like pencil or pen marks,
-// on a desk in front of a webcam and renders the 640 x 480 camera frame, with perspective,
-// lighting, shadow, blur, noise, JPEG compression and a cluttered background. Deterministic for
-// a given seed. Used by the tests and the accuracy measurement to prove the reader.
+// on a desk in front of a webcam and renders the camera frame, with perspective, lighting,
+// shadow, blur, noise, JPEG compression and a cluttered background. Deterministic for a given
+// seed. Used by the tests and the accuracy measurement to prove the reader.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "sheet/sheet_layout.h"
+#include "template/frame_size.h"
 
 namespace quorvel::sim {
 
@@ -61,8 +62,8 @@ struct SheetAnswers {
   bool nameWritten = true;
 };
 
-// Renders the camera frame: BGR CV_8UC3, 640 x 480, as the camera sees the desk, that is turned
-// by 180 degrees against the upright view of the sheet.
+// Renders the camera frame: BGR CV_8UC3, kFrameWidth x kFrameHeight, as the camera sees the
+// desk, that is turned by 180 degrees against the upright view of the sheet.
 cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
                       const SheetAnswers& answers, const PhotoConditions& conditions,
                       uint64_t seed);
@@ -76,8 +77,8 @@ std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
 // keeps `margin` pixels from every edge of the frame; returns false if it had to shrink.
 bool FitInFrame(const sheet::SheetLayout& layout, PhotoConditions& conditions, double margin);
 
-// Frame size.
-inline constexpr int kFrameWidth = 640;
-inline constexpr int kFrameHeight = 480;
+// The frame's size is the camera format's; named here too for callers that reach it via sim::.
+using quorvel::kFrameHeight;
+using quorvel::kFrameWidth;
 
 }  // namespace quorvel::sim

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/template_file.h"
+
 namespace quorvel::synthetic {
 
 namespace {
@@ -30,7 +32,7 @@ QuestionList MakeQuestions(int questionCount, int optionCount, int columns, cv::
   const int bubbleStep = std::min(24, (columnWidth - 20) / std::max(optionCount, 1));
   for (int i = 0; i < questionCount; ++i) {
     QuestionItem q;
-    q.name = "xuanze";
+    q.name = kQuestionKeyword;
     q.optionCount = optionCount;
     q.boxHeight = kWindow;
     q.boxWidth = kWindow;
@@ -67,14 +69,15 @@ std::array<cv::Point2f, 4> DefaultQuad() {
   return {cv::Point2f(70, 52), cv::Point2f(582, 66), cv::Point2f(598, 436), cv::Point2f(52, 424)};
 }
 
-cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, uchar background) {
+cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, uchar background,
+                  cv::Size frame) {
   const float w = static_cast<float>(sheet.cols);
   const float h = static_cast<float>(sheet.rows);
   const std::array<cv::Point2f, 4> corners = {cv::Point2f(0, 0), cv::Point2f(w, 0),
                                               cv::Point2f(w, h), cv::Point2f(0, h)};
   const cv::Mat m = cv::getPerspectiveTransform(corners.data(), quad.data());
   cv::Mat view;
-  cv::warpPerspective(sheet, view, m, kFrameSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+  cv::warpPerspective(sheet, view, m, frame, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                       cv::Scalar(background));
   return view;
 }

@@ -60,14 +60,54 @@ TEST_F(Sampling, LaterQuestionsUseTheFirstQuestionsThreshold) {
   EXPECT_EQ(list[1].markedMask, 0);
 }
 
-// A first question without bubbles has no window to take the threshold from.
-TEST_F(Sampling, QuestionsWithoutBubblesDoNotSetTheThreshold) {
-  QuestionList list = {Question(0, 0, {}), Question(10, 10, {{100, 100}})};
-  EXPECT_EQ(FillThreshold(list), 50);
-  Darken(marks_, 100, 100, 10, 1);
+// The threshold comes from the first question's window whatever its options; only a first window
+// of area 0 or below (which would make one dark pixel a filled bubble) gives way to the next
+// question with a positive area. A probe question of 30 x 30 windows closes every list: its
+// bubble A holds exactly threshold dark pixels (not filled), B one more (filled).
+TEST_F(Sampling, FillThresholdComesFromTheFirstWindowWithAnArea) {
+  struct Case {
+    const char* what;
+    QuestionList leading;
+    int64_t threshold;
+  };
+  const Case cases[] = {
+      {"first question with bubbles", {Question(24, 20, {{10, 10}})}, 240},
+      {"first question with a window but no bubbles", {Question(24, 20, {})}, 240},
+      {"first window of area 0, then a window without bubbles",
+       {Question(0, 20, {{10, 10}}), Question(24, 20, {})},
+       240},
+      {"first window of negative height",
+       {Question(24, -20, {{10, 10}}), Question(10, 10, {})},
+       50},
+      {"area negative beyond 32 bits", {Question(INT_MAX, INT_MIN, {}), Question(10, 10, {})}, 50},
+      // Both sides negative still give a positive area: the first question keeps its say.
+      {"both sides negative", {Question(-24, -20, {{10, 10}}), Question(10, 10, {})}, 240},
+      {"no window before the probe has an area", {Question(0, 0, {})}, 450},
+  };
+  for (const Case& c : cases) {
+    QuestionList list = c.leading;
+    list.push_back(Question(30, 30, {{100, 100}, {150, 100}}));
+    marks_.setTo(0);
+    Darken(marks_, 100, 100, 30, static_cast<int>(c.threshold));
+    Darken(marks_, 150, 100, 30, static_cast<int>(c.threshold) + 1);
+    EXPECT_EQ(FillThreshold(list), c.threshold) << c.what;
+    SampleBubbles(marks_, list);
+    EXPECT_EQ(list.back().markedMask, 0b10) << c.what;
+  }
+}
+
+// No window with an area: nothing can be counted, so nothing is read as filled (threshold 0).
+TEST_F(Sampling, NoWindowWithAnAreaReadsNothing) {
+  QuestionList list = {Question(0, 20, {{10, 10}}), Question(24, -20, {{50, 10}}),
+                       Question(-5, 5, {{90, 10}})};
+  marks_.setTo(255);
+  EXPECT_EQ(FillThreshold(list), 0);
   SampleBubbles(marks_, list);
-  EXPECT_EQ(list[1].markedMask, 0);
-  EXPECT_EQ(FillThreshold({Question(0, 0, {})}), 0);
+  for (const QuestionItem& q : list) {
+    EXPECT_EQ(q.bubbles[0].darkCount, 0);
+    EXPECT_EQ(q.markedMask, 0);
+  }
+  EXPECT_EQ(FillThreshold({}), 0);
 }
 
 TEST_F(Sampling, OnlyPixelsOfExactly255Count) {

@@ -7,12 +7,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/frame_size.h"
+
 namespace quorvel {
 namespace {
 
 TEST(Dilate3x3, MatchesOpenCvOnAnyPicture) {
   std::mt19937 rng(77);
-  const cv::Size sizes[] = {{640, 480}, {1, 1}, {1, 9}, {9, 1}, {17, 3}, {33, 34}, {2, 2}};
+  const cv::Size sizes[] = {
+      {kFrameWidth, kFrameHeight}, {1, 1}, {1, 9}, {9, 1}, {17, 3}, {33, 34}, {2, 2}};
   for (const cv::Size size : sizes) {
     for (const int density : {2, 30, 90}) {
       cv::Mat src(size, CV_8UC1);

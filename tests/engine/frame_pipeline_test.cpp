@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "template/frame_size.h"
 
 namespace quorvel {
 namespace {
@@ -48,7 +49,7 @@ class Pipeline : public ::testing::Test {
     sheet_ = synthetic::DrawSheet(questions_, filled);
     view_ = synthetic::ViewSheet(sheet_, synthetic::DefaultQuad());
     frame_ = synthetic::AsCameraFrame(view_);
-    work_.Create(640, 480);
+    work_.Create(kFrameWidth, kFrameHeight);
   }
   // Two passes over a still picture: the first compares against the cleared previous frame.
   FrameOutcome Still(const cv::Mat& frame, QuestionList* graded = nullptr) {
@@ -139,14 +140,14 @@ TEST_F(Pipeline, SheetAgainstTheBorderIsTooClose) {
 }
 
 TEST_F(Pipeline, BlankFrameDetectsNothing) {
-  const cv::Mat blank(480, 640, CV_8UC3, cv::Scalar::all(150));
+  const cv::Mat blank(kFrameHeight, kFrameWidth, CV_8UC3, cv::Scalar::all(150));
   const FrameOutcome out = Still(blank);
   EXPECT_EQ(out.statusText, kStatusNoDetect);
   EXPECT_EQ(out.locateCode, kLocateNoComponent);
 }
 
 TEST_F(Pipeline, RoundOutlineIsNoSquare) {
-  cv::Mat view(480, 640, CV_8UC1, cv::Scalar(200));
+  cv::Mat view(kFrameHeight, kFrameWidth, CV_8UC1, cv::Scalar(200));
   cv::circle(view, {320, 240}, 200, cv::Scalar(0), 4);
   const FrameOutcome out = Still(synthetic::AsCameraFrame(view));
   EXPECT_EQ(out.statusText, kStatusNoSquare);
@@ -218,19 +219,18 @@ TEST(FormatScore, MatchesPrintfOneDecimal) {
   }
 }
 
+// Needs a locale with a decimal comma: de_DE.UTF-8 (the package locales-all).
 TEST(FormatScore, IgnoresTheLocalesDecimalComma) {
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
-  bool comma = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-    if (std::setlocale(LC_NUMERIC, name)) {
-      comma = true;
-      break;
-    }
-  }
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-  EXPECT_EQ(FormatScore(2.5f), "2.5");
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+      << "the locale de_DE.UTF-8 is missing (install locales-all)";
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.1f", 2.5);
+  const std::string formatted = FormatScore(2.5f);
   std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_STREQ(printed, "2,5");  // the locale is in force: printf would write a comma
+  EXPECT_EQ(formatted, "2.5");
 }
 
 }  // namespace

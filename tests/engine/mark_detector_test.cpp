@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <opencv2/imgproc.hpp>
 
+#include "template/frame_size.h"
 #include "tests/engine/test_pictures.h"
 
 namespace quorvel {
@@ -151,6 +154,59 @@ TEST_F(DarkMarks, KeepsWhatTheMaskHeldAndHonoursRowSteps) {
   EXPECT_EQ(mask.at<uchar>(15, 15), 255);
   EXPECT_EQ(mask.at<uchar>(20, 20), 7);
   EXPECT_EQ(CountNonZero(mask), 2);
+}
+
+// The rule written out pixel by pixel: a mark where both probes 5 away along one of the four
+// directions are brighter by 51 or more; everything else keeps what the mask held.
+cv::Mat LiteralMarks(const cv::Mat& gray, const cv::Mat& before) {
+  cv::Mat mask = before.clone();
+  const auto brighter = [&](int x, int y, int c) { return gray.at<uchar>(y, x) - c >= 51; };
+  for (int y = 5; y < gray.rows - 5; ++y) {
+    for (int x = 5; x < gray.cols - 5; ++x) {
+      const int c = gray.at<uchar>(y, x);
+      if ((brighter(x - 5, y, c) && brighter(x + 5, y, c)) ||
+          (brighter(x, y - 5, c) && brighter(x, y + 5, c)) ||
+          (brighter(x - 5, y - 5, c) && brighter(x + 5, y + 5, c)) ||
+          (brighter(x + 5, y - 5, c) && brighter(x - 5, y + 5, c))) {
+        mask.at<uchar>(y, x) = 255;
+      }
+    }
+  }
+  return mask;
+}
+
+// Frames of the camera's size (where sixteen pixels are done at a time for all but a few
+// columns) and widths that leave every remainder, against the literal rule. Half the pictures
+// use only levels 50 and 51 apart, so that the contrast's boundary is met everywhere; the mask
+// starts with noise that must be kept.
+TEST_F(DarkMarks, MatchesTheRulePixelByPixelOnWholeFrames) {
+  std::mt19937 rng(1907);
+  const uchar levels[] = {0, 1, 50, 51, 52, 100, 150, 151, 152, 203, 204, 205, 254, 255};
+  const cv::Size sizes[] = {{kFrameWidth, kFrameHeight},
+                            {kFrameWidth + 1, kFrameHeight - 1},
+                            {kFrameWidth - 3, 37},
+                            {27, 40},
+                            {26, 12},
+                            {43, 19},
+                            {59, 31}};
+  for (const cv::Size size : sizes) {
+    for (const bool boundaryLevels : {false, true}) {
+      cv::Mat gray(size, CV_8UC1);
+      cv::Mat before(size, CV_8UC1);
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          gray.at<uchar>(y, x) =
+              boundaryLevels ? levels[rng() % std::size(levels)] : static_cast<uchar>(rng());
+          before.at<uchar>(y, x) = rng() % 4 == 0 ? static_cast<uchar>(rng()) : 0;
+        }
+      }
+      const cv::Mat expected = LiteralMarks(gray, before);
+      cv::Mat got = test::StridedCopy(before, 9);
+      ASSERT_EQ(DetectDarkMarks(test::StridedCopy(gray, 3), got), 1);
+      EXPECT_EQ(CountNonZero(got != expected), 0) << size << (boundaryLevels ? " boundary" : "");
+      EXPECT_GT(CountNonZero(expected != before), 0) << size;  // the picture holds marks
+    }
+  }
 }
 
 TEST_F(DarkMarks, MismatchedPicturesAreRefused) {

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/frame_size.h"
+
 namespace quorvel {
 namespace {
 
@@ -28,7 +30,7 @@ TEST_P(PerspectiveWarp, MatchesOpenCvPixelForPixel) {
   std::mt19937 rng(2024);
   std::uniform_real_distribution<float> jitter(-60.0f, 60.0f);
   std::uniform_real_distribution<float> wild(-3000.0f, 3000.0f);
-  const cv::Size sizes[] = {{640, 480}, {65, 33}, {1, 1}, {130, 7}, {64, 64}};
+  const cv::Size sizes[] = {{kFrameWidth, kFrameHeight}, {65, 33}, {1, 1}, {130, 7}, {64, 64}};
   for (int round = 0; round < 60; ++round) {
     const cv::Size src = sizes[round % std::size(sizes)];
     const cv::Size dst = sizes[(round / 5) % std::size(sizes)];

@@ -5,8 +5,15 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/frame_size.h"
+
 namespace quorvel {
 namespace {
+
+// Border positions (corners twice) of a camera frame, and the 70 % of them that a located sheet's
+// outline must cover: 2240 and 1568.
+constexpr int kBorderPositions = 2 * (kFrameWidth + kFrameHeight);
+constexpr int kSeventyPercent = kBorderPositions * 7 / 10;
 
 // Border positions (corners twice) holding 255.
 int BorderCount(const cv::Mat& img) {
@@ -90,15 +97,16 @@ TEST_F(Locator, MarginOfTenIsStillInside) {
     int x0, y0, x1, y1;
     int code;
   };
-  // Picture 640 x 480: the band is 10 <= x <= 630, 10 <= y <= 470.
+  // A camera frame: the band is 10 <= x <= W - 10 (630), 10 <= y <= H - 10 (470).
+  constexpr int W = kFrameWidth, H = kFrameHeight;
   const Case cases[] = {
-      {9, 50, 590, 430, kLocateTooCloseToBound},  {10, 50, 590, 430, kLocateNoSquare},
-      {50, 9, 590, 430, kLocateTooCloseToBound},  {50, 10, 590, 430, kLocateNoSquare},
-      {50, 50, 631, 430, kLocateTooCloseToBound}, {50, 50, 630, 430, kLocateNoSquare},
-      {50, 50, 590, 471, kLocateTooCloseToBound}, {50, 50, 590, 470, kLocateNoSquare},
+      {9, 50, W - 50, H - 50, kLocateTooCloseToBound}, {10, 50, W - 50, H - 50, kLocateNoSquare},
+      {50, 9, W - 50, H - 50, kLocateTooCloseToBound}, {50, 10, W - 50, H - 50, kLocateNoSquare},
+      {50, 50, W - 9, H - 50, kLocateTooCloseToBound}, {50, 50, W - 10, H - 50, kLocateNoSquare},
+      {50, 50, W - 50, H - 9, kLocateTooCloseToBound}, {50, 50, W - 50, H - 10, kLocateNoSquare},
   };
   for (const Case& c : cases) {
-    Make(640, 480);
+    Make(W, H);
     Fill(1, c.x0, c.y0, c.x1, c.y1);
     EXPECT_EQ(Locate(1), c.code) << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1;
   }
@@ -128,24 +136,25 @@ TEST_F(Locator, EachCornerSearchNeedsElevenPixels) {
 }
 
 TEST_F(Locator, StraightensADrawnOutlineOntoTheWholePicture) {
-  Make(640, 480);
+  Make(kFrameWidth, kFrameHeight);
   // A tilted square outline, 3 pixels wide, in the marks; the same outline dilated in the map.
   const std::vector<cv::Point> quad = {{80, 60}, {560, 80}, {580, 420}, {60, 400}};
   cv::polylines(raw_, quad, true, cv::Scalar(255), 3);
   cv::Mat dilated;
   cv::dilate(raw_, dilated, cv::Mat());
-  for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
       if (dilated.at<uchar>(y, x)) Set(1, x, y);
     }
   }
   Set(2, 300, 200);  // a smaller component
-  cv::circle(gray_, {320, 240}, 20, cv::Scalar(0), cv::FILLED);
+  const cv::Point middle(kFrameWidth / 2, kFrameHeight / 2);
+  cv::circle(gray_, middle, 20, cv::Scalar(0), cv::FILLED);
   EXPECT_EQ(Locate(2), 1);
   // The outline now runs along the border of the warped marks, the disc is near the middle.
   const int onBorder = BorderCount(sheetMarks_);
-  EXPECT_GE(onBorder, 0.7 * 2240);
-  EXPECT_EQ(sheetGray_.at<uchar>(240, 320), 0);
+  EXPECT_GE(onBorder, kSeventyPercent);
+  EXPECT_EQ(sheetGray_.at<uchar>(middle), 0);
   EXPECT_EQ(sheetGray_.at<uchar>(100, 100), 128);
 }
 
@@ -153,9 +162,9 @@ TEST_F(Locator, StraightensADrawnOutlineOntoTheWholePicture) {
 // 1567 does not. The raw marks are lengthened along the square's top edge one pixel at a time,
 // and whatever the warp makes of it, the code must follow the count on the border.
 TEST_F(Locator, SeventyPercentOfTheBorderIsEnough) {
-  bool saw1567 = false, saw1568 = false;
+  bool sawOneShort = false, sawExactly = false;
   for (int end = 560; end <= 620; ++end) {
-    Make(640, 480);
+    Make(kFrameWidth, kFrameHeight);
     Fill(1, 20, 20, 620, 460);
     // The left and right edges of the square (where the corner averages put them) and part of
     // the top edge.
@@ -164,12 +173,12 @@ TEST_F(Locator, SeventyPercentOfTheBorderIsEnough) {
     raw_(cv::Range(21, 22), cv::Range(20, end)).setTo(255);
     const int code = Locate(1);
     const int onBorder = BorderCount(sheetMarks_);
-    ASSERT_EQ(code, onBorder >= 1568 ? 1 : kLocateNoSquare) << onBorder << " at " << end;
-    saw1567 |= onBorder == 1567;
-    saw1568 |= onBorder == 1568;
+    ASSERT_EQ(code, onBorder >= kSeventyPercent ? 1 : kLocateNoSquare) << onBorder << " at " << end;
+    sawOneShort |= onBorder == kSeventyPercent - 1;
+    sawExactly |= onBorder == kSeventyPercent;
   }
-  EXPECT_TRUE(saw1567);
-  EXPECT_TRUE(saw1568);
+  EXPECT_TRUE(sawOneShort);
+  EXPECT_TRUE(sawExactly);
 }
 
 TEST_F(Locator, PicturesSmallerThanTheMarginsAreNeverLocated) {

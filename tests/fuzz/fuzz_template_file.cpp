@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   quorvel::QuestionList list;
-  const quorvel::TemplateReadReport r = quorvel::ReadTemplateStream(list, in, "xuanze");
+  const quorvel::TemplateReadReport r =
+      quorvel::ReadTemplateStream(list, in, quorvel::kQuestionKeyword);
   for (const quorvel::QuestionItem& q : list) {
     if (q.optionCount < 0 || static_cast<size_t>(q.optionCount) != q.bubbles.size())
       __builtin_trap();

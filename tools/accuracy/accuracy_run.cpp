@@ -39,15 +39,6 @@ std::vector<cv::Vec4d> FillSamples(const cv::Mat& marks, const QuestionList& que
 
 }  // namespace
 
-void Tally::Add(const Tally& other) {
-  frames += other.frames;
-  located += other.located;
-  allRight += other.allRight;
-  fillSamples.insert(fillSamples.end(), other.fillSamples.begin(), other.fillSamples.end());
-  wrongScore += other.wrongScore;
-  for (const auto& [status, n] : other.statuses) statuses[status] += n;
-}
-
 sim::PhotoConditions ModerateConditions() {
   sim::PhotoConditions c;
   c.squareWidthPx = 500.0;
@@ -107,6 +98,16 @@ void SampleKey(QuestionList& questions, cv::RNG& rng) {
   }
 }
 
+float AnswersScore(const QuestionList& questions, const std::vector<int>& answers) {
+  float total = 0.0f;
+  for (size_t i = 0; i < questions.size(); ++i) {
+    QuestionItem q = questions[i];
+    q.markedMask = i < answers.size() ? answers[i] : 0;
+    total += ScoreQuestion(q);
+  }
+  return total;
+}
+
 FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
                        const std::vector<int>& answers) {
   FrameWorkSet work;
@@ -120,13 +121,7 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
   r.status = outcome.statusText;
   r.located = outcome.located;
   r.score = outcome.score;
-  float expected = 0.0f;
-  for (size_t i = 0; i < questions.size(); ++i) {
-    QuestionItem q = questions[i];
-    q.markedMask = i < answers.size() ? answers[i] : 0;
-    expected += ScoreQuestion(q);
-  }
-  r.expected = expected;
+  r.expected = AnswersScore(questions, answers);
   if (!r.located) return r;
   r.sheetMarks = work.sheetMarkImage.clone();
   r.fillSamples = FillSamples(work.sheetMarkImage, questions, answers);
@@ -151,7 +146,7 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
     for (const BubbleSpot& b : graded[i].bubbles) line += " " + std::to_string(b.darkCount);
     r.misreads.push_back(line + " of " + std::to_string(FillThreshold(graded)) + ")");
   }
-  r.wrongScore = std::fabs(r.score - expected) > 1e-4f;
+  r.wrongScore = std::fabs(r.score - r.expected) > 1e-4f;
   return r;
 }
 

@@ -58,7 +58,6 @@ struct Tally {
   std::vector<cv::Vec4d> fillSamples;
   std::vector<double> minFilled;  // per located frame
   std::vector<double> maxEmpty;
-  void Add(const Tally& other);
 };
 
 // What happened to one frame.
@@ -77,6 +76,10 @@ struct FrameResult {
   cv::Point2d fillOffset;              // mean centre of the marks around filled windows against
                                        // the windows' centres, in straightened pixels
 };
+
+// The points that answers (a bit mask per question, bit 0 = A) earn against the questions' keys,
+// summed in list order as grading sums them.
+float AnswersScore(const QuestionList& questions, const std::vector<int>& answers);
 
 // Grades one camera frame as a still picture and compares with the answers it shows.
 FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,

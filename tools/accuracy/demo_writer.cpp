@@ -13,6 +13,8 @@
 #include "sheet/render/sheet_renderer.h"
 #include "simulator/page/page_picture.h"
 #include "template/answer_key_text.h"
+#include "template/frame_size.h"
+#include "tools/accuracy/accuracy_run.h"
 
 namespace quorvel::accuracy {
 
@@ -88,9 +90,14 @@ bool WriteDemo(const std::string& dir, std::string* error) {
     questions[i].fullScore = static_cast<float>(kFullPoints);
     questions[i].partialScore = static_cast<float>(kPartialPoints);
   }
+  // The score each sheet must show when it is read: the points its answers earn against the key
+  // (92.0 and 77.0).
+  const std::string expected[] = {FormatScore(AnswersScore(questions, first)),
+                                  FormatScore(AnswersScore(questions, second))};
+  bool graded[] = {false, false};
+  std::string misplays;
   FrameWorkSet work;
-  work.Create(sim::kFrameWidth, sim::kFrameHeight);
-  std::vector<std::string> scores;
+  work.Create(kFrameWidth, kFrameHeight);
   for (size_t n = 0; n < shots.size(); ++n) {
     const Shot& shot = shots[n];
     sim::PhotoConditions c;
@@ -124,7 +131,25 @@ bool WriteDemo(const std::string& dir, std::string* error) {
     const FrameOutcome outcome = ProcessFrame(cv::imread(dir + name), work, questions);
     std::printf("%s: %s%s%s\n", name + 8, outcome.statusText.c_str(), outcome.located ? " " : "",
                 outcome.located ? outcome.scoreText.c_str() : "");
-    if (outcome.located) scores.push_back(outcome.scoreText);
+    if (!outcome.located) continue;
+    if (shot.sheet == 0) {
+      misplays += std::string(" ") + (name + 8) + " shows a score without a sheet;";
+    } else if (outcome.scoreText != expected[shot.sheet - 1]) {
+      misplays += std::string(" ") + (name + 8) + " reads " + outcome.scoreText + " instead of " +
+                  expected[shot.sheet - 1] + ";";
+    } else {
+      graded[shot.sheet - 1] = true;
+    }
+  }
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    if (!graded[sheet]) {
+      misplays +=
+          " sheet " + std::to_string(sheet + 1) + " is never read as " + expected[sheet] + ";";
+    }
+  }
+  if (!misplays.empty()) {
+    misplays.pop_back();
+    return fail("the frames do not play as intended:" + misplays);
   }
   return true;
 }

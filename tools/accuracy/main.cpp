@@ -193,11 +193,21 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
   }
 }
 
-}  // namespace
+// What the command line asks for.
+struct Options {
+  int frames = 500;
+  uint64_t seed = 1;
+  int sweepFrames = 0;  // 0: no sweep
+  std::string only;
+  std::string dumpDir;
+  std::string demoDir;  // set: write the demo instead of measuring
+  bool verbose = false;
+  bool hard = false;
+  sheet::SheetOptions sheet;
+};
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+// Reads the command line into options; false, with the reason, on a value it does not know.
+bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Grades simulated camera frames of a Quorvel sheet through the reader and reports the "
@@ -221,76 +231,93 @@ int main(int argc, char** argv) {
       {frames, seed, questions, options, sweep, dump, demo, verbose, design, hard, only});
   parser.process(app);
 
-  if (parser.isSet(demo)) {
-    std::string error;
-    if (!WriteDemo(parser.value(demo).toStdString(), &error)) {
+  o.frames = parser.value(frames).toInt();
+  o.seed = parser.value(seed).toULongLong();
+  o.sweepFrames = parser.isSet(sweep) ? parser.value(sweep).toInt() : 0;
+  o.only = parser.value(only).toStdString();
+  o.dumpDir = parser.value(dump).toStdString();
+  o.demoDir = parser.value(demo).toStdString();
+  o.verbose = parser.isSet(verbose);
+  o.hard = parser.isSet(hard);
+  o.sheet.questions = parser.value(questions).toInt();
+  o.sheet.options = parser.value(options).toInt();
+  static const std::map<QString, double sheet::SheetDesign::*> kDesignValues = {
+      {"lineWidth", &sheet::SheetDesign::lineWidth},
+      {"sideLineWidth", &sheet::SheetDesign::sideLineWidth},
+      {"cornerRadius", &sheet::SheetDesign::cornerRadius},
+      {"boxWidth", &sheet::SheetDesign::boxWidth},
+      {"boxHeight", &sheet::SheetDesign::boxHeight},
+      {"rowPitch", &sheet::SheetDesign::rowPitch},
+      {"windowInsetX", &sheet::SheetDesign::windowInsetX},
+      {"windowInsetY", &sheet::SheetDesign::windowInsetY},
+      {"readInsetX", &sheet::SheetDesign::readInsetX},
+      {"readInsetTop", &sheet::SheetDesign::readInsetTop},
+      {"readInsetBottom", &sheet::SheetDesign::readInsetBottom}};
+  for (const QString& item : parser.value(design).split(QChar(0x2c), Qt::SkipEmptyParts)) {
+    const QStringList kv = item.split('=');
+    const auto found = kDesignValues.find(kv.value(0));
+    if (found == kDesignValues.end()) {
+      *error = "unknown design value " + kv.value(0).toStdString();
+      return false;
+    }
+    o.sheet.design.*(found->second) = kv.value(1).toDouble();
+  }
+  return true;
+}
+
+// Measures (or writes the demo) as the options say; the program's exit code.
+int Run(const Options& o) {
+  std::string error;
+  if (!o.demoDir.empty()) {
+    if (!WriteDemo(o.demoDir, &error)) {
       std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
       return 1;
     }
     return 0;
   }
-
-  sheet::SheetOptions so;
-  if (parser.isSet(design)) {
-    for (const QString& item : parser.value(design).split(QChar(0x2c), Qt::SkipEmptyParts)) {
-      const QStringList kv = item.split('=');
-      const double v = kv.value(1).toDouble();
-      sheet::SheetDesign& d = so.design;
-      static const std::map<QString, double sheet::SheetDesign::*> kValues = {
-          {"lineWidth", &sheet::SheetDesign::lineWidth},
-          {"sideLineWidth", &sheet::SheetDesign::sideLineWidth},
-          {"cornerRadius", &sheet::SheetDesign::cornerRadius},
-          {"boxWidth", &sheet::SheetDesign::boxWidth},
-          {"boxHeight", &sheet::SheetDesign::boxHeight},
-          {"rowPitch", &sheet::SheetDesign::rowPitch},
-          {"windowInsetX", &sheet::SheetDesign::windowInsetX},
-          {"windowInsetY", &sheet::SheetDesign::windowInsetY},
-          {"readInsetX", &sheet::SheetDesign::readInsetX},
-          {"readInsetTop", &sheet::SheetDesign::readInsetTop},
-          {"readInsetBottom", &sheet::SheetDesign::readInsetBottom}};
-      const auto found = kValues.find(kv.value(0));
-      if (found == kValues.end()) {
-        std::fprintf(stderr, "quorvel-accuracy: unknown design value %s\n",
-                     qPrintable(kv.value(0)));
-        return 2;
-      }
-      d.*(found->second) = v;
-    }
-  }
-  so.questions = parser.value(questions).toInt();
-  so.options = parser.value(options).toInt();
-  std::string error;
-  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, &error);
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(o.sheet, &error);
   if (!layout) {
     std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
     return 2;
   }
   Bench bench{*layout, sim::MakePagePicture(*layout), sheet::TemplateQuestions(*layout), {}};
-  bench.verbose = parser.isSet(verbose);
-  if (parser.isSet(dump)) {
-    bench.dumpDir = parser.value(dump).toStdString();
+  bench.verbose = o.verbose;
+  if (!o.dumpDir.empty()) {
+    bench.dumpDir = o.dumpDir;
     std::filesystem::create_directories(bench.dumpDir);
   }
-  const uint64_t first = parser.value(seed).toULongLong();
-  cv::RNG keyRng(first);
+  cv::RNG keyRng(o.seed);
   SampleKey(bench.questions, keyRng);
 
-  const int n = parser.value(frames).toInt();
   ConditionRange range;
-  if (parser.isSet(hard)) {
+  if (o.hard) {
     range.tiltDeg = {25.0, 35.0};
     range.rotationDeg = {5.0, 8.0};
   }
   Tally total;
-  for (int i = 0; i < n; ++i) {
-    Count(total, bench.Run(first + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
+  for (int i = 0; i < o.frames; ++i) {
+    Count(total, bench.Run(o.seed + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
       return SampleConditions(range, bench.layout, rng);
     }));
   }
-  if (n > 0) PrintTally("condition range", total);
-  if (n > 0) PrintCalibration(total, bench.layout);
-  if (parser.isSet(sweep)) {
-    Sweep(bench, parser.value(sweep).toInt(), first, parser.value(only).toStdString());
+  if (o.frames > 0) {
+    PrintTally("condition range", total);
+    PrintCalibration(total, bench.layout);
   }
+  if (o.sweepFrames > 0) Sweep(bench, o.sweepFrames, o.seed, o.only);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  Options options;
+  std::string error;
+  if (!ReadOptions(app, options, &error)) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+    return 2;
+  }
+  return Run(options);
 }
