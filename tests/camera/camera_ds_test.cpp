@@ -8,6 +8,7 @@
 
 #include "camera/list_cameras.h"
 #include "camera/scripted_backend.h"
+#include "template/frame_size.h"
 
 namespace quorvel {
 namespace {
@@ -94,6 +95,7 @@ TEST_F(CameraDsTest, FailedOpenLeavesTheSourceClosed) {
     EXPECT_FALSE(camera.Open(index)) << index;
     EXPECT_FALSE(camera.IsOpen());
     EXPECT_EQ(camera.FrameWidth(), 0);
+    EXPECT_EQ(camera.DeviceWidth(), 0);
     EXPECT_EQ(camera.GrabFrame(), nullptr);
   }
   EXPECT_EQ(backend_->OpenCount(), 0);
@@ -105,18 +107,21 @@ TEST_F(CameraDsTest, EveryGrabFillsTheSameImageWithTheNextFrame) {
   backend_->SetFrames({blue, gray});
   CCameraDS camera;
   ASSERT_TRUE(camera.Open(0));
-  EXPECT_EQ(camera.FrameWidth(), 320);
-  EXPECT_EQ(camera.FrameHeight(), 240);
+  EXPECT_EQ(camera.DeviceWidth(), 320);
+  EXPECT_EQ(camera.DeviceHeight(), 240);
+  EXPECT_EQ(camera.FrameWidth(), kFrameWidth);  // frames are scaled to the frame size
+  EXPECT_EQ(camera.FrameHeight(), kFrameHeight);
 
   cv::Mat* first = camera.GrabFrame();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->type(), CV_8UC3);
+  EXPECT_EQ(first->size(), cv::Size(kFrameWidth, kFrameHeight));
   EXPECT_EQ(first->at<cv::Vec3b>(10, 10), cv::Vec3b(255, 0, 0));
   const uchar* pixels = first->data;
 
   cv::Mat* second = camera.GrabFrame();
   EXPECT_EQ(second, first);
-  EXPECT_EQ(second->data, pixels);  // same size: the buffer is reused
+  EXPECT_EQ(second->data, pixels);  // the buffer is reused
   EXPECT_EQ(second->at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
 }
 
@@ -154,6 +159,8 @@ TEST_F(CameraDsTest, CloseIsSafeAnyTimeAndReleasesTheCamera) {
     EXPECT_FALSE(camera.IsOpen());
     EXPECT_EQ(camera.FrameWidth(), 0);
     EXPECT_EQ(camera.FrameHeight(), 0);
+    EXPECT_EQ(camera.DeviceWidth(), 0);
+    EXPECT_EQ(camera.DeviceHeight(), 0);
     EXPECT_EQ(camera.GrabFrame(), nullptr);
     EXPECT_EQ(backend_->CloseCount(), 1);
 
