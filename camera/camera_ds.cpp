@@ -89,16 +89,15 @@ bool CCameraDS::Open(int index) {
 
 cv::Mat* CCameraDS::GrabFrame() {
   if (!m_bOpen) return nullptr;
-  // A device of the frame size writes straight into the frame handed out; any other is scaled
-  // into it from a frame of its own size. Both Mats keep their buffers from grab to grab.
+  // A device of the frame size writes straight into the frame handed out; any other picture is
+  // scaled into it from a Mat of its own size. Both Mats keep their buffers from grab to grab.
   const bool frameSized = cv::Size(m_nDeviceWidth, m_nDeviceHeight) == quorvel::kGrabbedFrameSize;
   cv::Mat& grabbed = frameSized ? m_image : m_deviceFrame;
   if (!m_pStream->Grab(grabbed)) return nullptr;
   if (grabbed.empty() || grabbed.type() != CV_8UC3) return nullptr;
-  if (!frameSized) {
+  if (grabbed.size() != quorvel::kGrabbedFrameSize) {
+    if (&grabbed == &m_image) std::swap(m_image, m_deviceFrame);  // a picture of another size
     quorvel::FitToFrameSize(m_deviceFrame, m_image);
-  } else if (m_image.size() != quorvel::kGrabbedFrameSize) {
-    return nullptr;  // a stream that broke its word on the size: no frame rather than a wrong one
   }
   return &m_image;
 }
