@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/device_name.h"
+#include "camera/frame_fit.h"
 #include "camera/v4l2_backend.h"
 
 namespace {
@@ -78,8 +79,8 @@ bool CCameraDS::Open(int index) {
   std::shared_ptr<CameraBackend> backend = Backend();
   std::unique_ptr<CameraStream> stream = backend->OpenDevice(index, nullptr);
   if (!stream || stream->Width() <= 0 || stream->Height() <= 0) return false;
-  m_nFrameWidth = stream->Width();
-  m_nFrameHeight = stream->Height();
+  m_nDeviceWidth = stream->Width();
+  m_nDeviceHeight = stream->Height();
   m_pBackend = std::move(backend);
   m_pStream = std::move(stream);
   m_bOpen = true;
@@ -88,8 +89,16 @@ bool CCameraDS::Open(int index) {
 
 cv::Mat* CCameraDS::GrabFrame() {
   if (!m_bOpen) return nullptr;
-  if (!m_pStream->Grab(m_image)) return nullptr;
-  if (m_image.empty() || m_image.type() != CV_8UC3) return nullptr;
+  // A device of the frame size writes straight into the frame handed out; any other picture is
+  // scaled into it from a Mat of its own size. Both Mats keep their buffers from grab to grab.
+  const bool frameSized = cv::Size(m_nDeviceWidth, m_nDeviceHeight) == quorvel::kGrabbedFrameSize;
+  cv::Mat& grabbed = frameSized ? m_image : m_deviceFrame;
+  if (!m_pStream->Grab(grabbed)) return nullptr;
+  if (grabbed.empty() || grabbed.type() != CV_8UC3) return nullptr;
+  if (grabbed.size() != quorvel::kGrabbedFrameSize) {
+    if (&grabbed == &m_image) std::swap(m_image, m_deviceFrame);  // a picture of another size
+    quorvel::FitToFrameSize(m_deviceFrame, m_image);
+  }
   return &m_image;
 }
 
@@ -97,7 +106,8 @@ void CCameraDS::Close() {
   m_pStream.reset();
   m_pBackend.reset();
   m_image.release();
+  m_deviceFrame.release();
   m_bOpen = false;
-  m_nFrameWidth = 0;
-  m_nFrameHeight = 0;
+  m_nDeviceWidth = 0;
+  m_nDeviceHeight = 0;
 }

@@ -1,7 +1,8 @@
 // CCameraDS: the camera source of the program. Lists the cameras, tests whether one is held by
 // another program, opens one by its position and hands out its frames as upright 24-bit
-// blue-green-red images. Which device layer it talks to (V4L2, replay, scripted fake) is chosen
-// once for the whole program with SetBackend.
+// blue-green-red images of the frame size (template/frame_size.h), whatever size the device
+// settled on: templates give bubble positions in that size. Which device layer it talks to (V4L2,
+// replay, scripted fake) is chosen once for the whole program with SetBackend.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "camera/camera_backend.h"
+#include "template/frame_size.h"
 
 class CCameraDS {
  public:
@@ -35,16 +37,21 @@ class CCameraDS {
   bool Open(int index);
 
   // Takes one new frame. nullptr: no frame (not open, timeout, device gone). Otherwise the same
-  // Mat object on every grab (CV_8UC3, BGR, upright), owned by this object and valid until the
-  // next grab or Close.
+  // Mat object on every grab (CV_8UC3, BGR, upright, kFrameWidth x kFrameHeight, the device's
+  // picture stretched whole when it has another size), owned by this object and valid until the
+  // next grab or Close. Its pixels are allocated by the first grab and reused after it.
   cv::Mat* GrabFrame();
 
   // Stops the device and releases everything; safe at any time, also twice.
   void Close();
 
   bool IsOpen() const { return m_bOpen; }
-  int FrameWidth() const { return m_nFrameWidth; }    // 0 while closed
-  int FrameHeight() const { return m_nFrameHeight; }  // 0 while closed
+  // Size of the frames GrabFrame hands out: kFrameWidth x kFrameHeight while open, 0 closed.
+  int FrameWidth() const { return m_bOpen ? quorvel::kFrameWidth : 0; }
+  int FrameHeight() const { return m_bOpen ? quorvel::kFrameHeight : 0; }
+  // Size the device settled on; 0 while closed.
+  int DeviceWidth() const { return m_nDeviceWidth; }
+  int DeviceHeight() const { return m_nDeviceHeight; }
 
   // The device layer every CCameraDS uses; set once at program start or by a test. nullptr
   // restores the default V4L2 backend. A source that is open keeps the layer it was opened with.
@@ -53,9 +60,10 @@ class CCameraDS {
 
  private:
   bool m_bOpen = false;
-  int m_nFrameWidth = 0;
-  int m_nFrameHeight = 0;
-  cv::Mat m_image;                            // the frame GrabFrame hands out
+  int m_nDeviceWidth = 0;  // size of the frames the open stream delivers
+  int m_nDeviceHeight = 0;
+  cv::Mat m_image;        // the frame GrabFrame hands out, at the frame size
+  cv::Mat m_deviceFrame;  // the device's frame, when it has another size than m_image
   std::shared_ptr<CameraBackend> m_pBackend;  // the layer the open stream came from
   std::unique_ptr<CameraStream> m_pStream;
 };

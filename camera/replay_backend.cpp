@@ -11,6 +11,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "camera/frame_fit.h"
+
 namespace quorvel {
 namespace {
 
@@ -27,7 +29,7 @@ bool IsPicture(const fs::path& path) {
   return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
 }
 
-// Brings a decoded picture or video frame to 640 x 480, 3-channel BGR, into `frame`.
+// Brings a decoded picture or video frame to 3-channel BGR at the frame size, into `frame`.
 void FitFrame(const cv::Mat& decoded, cv::Mat& bgr, cv::Mat& frame) {
   const cv::Mat* source = &decoded;
   if (decoded.type() != CV_8UC3) {
@@ -40,13 +42,7 @@ void FitFrame(const cv::Mat& decoded, cv::Mat& bgr, cv::Mat& frame) {
     }
     source = &bgr;
   }
-  if (source->cols == kReplayWidth && source->rows == kReplayHeight) {
-    source->copyTo(frame);
-    return;
-  }
-  const bool shrinking = source->cols > kReplayWidth || source->rows > kReplayHeight;
-  cv::resize(*source, frame, cv::Size(kReplayWidth, kReplayHeight), 0, 0,
-             shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+  FitToFrameSize(*source, frame);
 }
 
 // OpenCV's decoders report most bad files by an empty result, a few by an exception.
@@ -89,8 +85,8 @@ class PictureStream final : public CameraStream {
   explicit PictureStream(std::shared_ptr<const PictureList> pictures)
       : pictures_(std::move(pictures)) {}
 
-  int Width() const override { return kReplayWidth; }
-  int Height() const override { return kReplayHeight; }
+  int Width() const override { return kFrameWidth; }
+  int Height() const override { return kFrameHeight; }
 
   bool Grab(cv::Mat& frame) override {
     for (size_t tries = 0; tries < pictures_->size(); ++tries) {
@@ -116,8 +112,8 @@ class VideoStream final : public CameraStream {
   explicit VideoStream(std::string path) : path_(std::move(path)) { OpenVideo(capture_, path_); }
 
   bool IsOpened() const { return capture_.isOpened(); }
-  int Width() const override { return kReplayWidth; }
-  int Height() const override { return kReplayHeight; }
+  int Width() const override { return kFrameWidth; }
+  int Height() const override { return kFrameHeight; }
 
   bool Grab(cv::Mat& frame) override {
     if (!ReadVideoFrame(capture_, decoded_) || !IsUsable(decoded_)) {

@@ -9,17 +9,13 @@
 
 namespace quorvel {
 
-// Frame size the replay hands out; pictures of another size are scaled to it.
-inline constexpr int kReplayWidth = 640;
-inline constexpr int kReplayHeight = 480;
-
 // One camera named "Replay: " and the folder's or file's name. `folderOrVideo` is a folder (its
 // pictures: .jpg .jpeg .png .bmp .tif .tiff .webp .pbm .pgm .ppm, in byte order of their names),
 // a single picture, or a video file that FFmpeg (or OpenCV's MJPEG reader) can decode. Each grab
-// hands out the next picture or video frame, scaled to 640 x 480 when it has another size, and
-// starts again after the last; a picture that cannot be decoded is skipped. nullptr, with the
-// reason in `error` when one is given, for a path that does not exist, a folder without pictures,
-// or a video whose first frame cannot be decoded.
+// hands out the next picture or video frame, scaled to the frame size (template/frame_size.h)
+// when it has another size, and starts again after the last; a picture that cannot be decoded
+// is skipped. nullptr, with the reason in `error` when one is given, for a path that does not
+// exist, a folder without pictures, or a video whose first frame cannot be decoded.
 std::shared_ptr<CameraBackend> MakeReplayBackend(const std::string& folderOrVideo,
                                                  std::string* error);
 

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "template/frame_size.h"
+
 namespace quorvel {
 namespace {
 
@@ -31,7 +33,7 @@ cv::Mat ToBgr(const cv::Mat& frame) {
 }
 
 std::vector<cv::Mat> DefaultFrames() {
-  return {cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(128))};
+  return {cv::Mat(kFrameHeight, kFrameWidth, CV_8UC3, cv::Scalar::all(128))};
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class ScriptedBackend final : public CameraBackend {
     bool failOpen = false;  // Open of this camera fails
   };
 
-  // One free camera "Scripted camera 0" that delivers a plain gray 640 x 480 frame.
+  // One free camera "Scripted camera 0" that delivers a plain gray frame of the frame size.
   ScriptedBackend();
 
   // --- script (any thread, any time) ---
@@ -35,8 +35,9 @@ class ScriptedBackend final : public CameraBackend {
   // While set, the list of cameras cannot be made: DeviceCount 0, DeviceName 0.
   void SetListFails(bool fails);
   // Frames handed out in turn, starting again after the last; each is copied. Frames must be
-  // 8-bit with 1, 3 or 4 channels (delivered as 3-channel BGR) and all of one size; the first
-  // frame's size is the opened camera's size. An empty list restores the gray frame.
+  // 8-bit with 1, 3 or 4 channels (delivered as 3-channel BGR). The first frame's size is the
+  // size the opened camera reports; later ones may differ, unlike a real camera's. CCameraDS
+  // scales them all to the frame size. An empty list restores the gray frame.
   void SetFrames(const std::vector<cv::Mat>& frames);
   // Grabs are numbered from 1 over the backend's whole life, whichever stream makes them.
   // After grab number `grab` has returned, the list holds `count` cameras (cameras named

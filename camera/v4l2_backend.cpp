@@ -5,38 +5,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <string_view>
 #include <utility>
+
+#include "camera/v4l2_node_list.h"
 
 namespace quorvel {
 namespace {
 
 constexpr int kMaxSide = 16384;  // larger frame sizes from a driver are taken as nonsense
 
-struct Node {
-  std::string path;
-  std::string name;
+// The frame format a driver settled on.
+struct SettledFormat {
+  int width = 0;
+  int height = 0;
+  size_t bytesPerLine = 0;
 };
-
-// Capabilities of the node itself, not of the whole device it belongs to.
-uint32_t NodeCaps(const v4l2_capability& cap) {
-  return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
-}
-
-// The number N of an entry "videoN", or -1 for any other entry.
-long long VideoNodeNumber(const std::string& entry) {
-  constexpr std::string_view kPrefix = "video";
-  if (entry.size() <= kPrefix.size() || entry.size() > kPrefix.size() + 9) return -1;
-  if (entry.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
-  const char* first = entry.data() + kPrefix.size();
-  const char* last = entry.data() + entry.size();
-  if (!std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; })) return -1;
-  long long number = -1;
-  std::from_chars(first, last, number);
-  return number;
-}
 
 std::string Describe(const std::string& what, int negativeErrno) {
   return what + ": " + std::strerror(-negativeErrno);
@@ -68,13 +52,13 @@ class Mapping {
 
 class V4l2Stream final : public CameraStream {
  public:
-  V4l2Stream(std::shared_ptr<V4l2System> system, DeviceFd fd, int width, int height,
-             size_t bytesPerLine, std::chrono::milliseconds timeout)
+  V4l2Stream(std::shared_ptr<V4l2System> system, DeviceFd fd, const SettledFormat& format,
+             std::chrono::milliseconds timeout)
       : system_(std::move(system)),
         fd_(std::move(fd)),
-        width_(width),
-        height_(height),
-        bytesPerLine_(bytesPerLine),
+        width_(format.width),
+        height_(format.height),
+        bytesPerLine_(format.bytesPerLine),
         timeout_(timeout) {}
 
   ~V4l2Stream() override {
@@ -189,18 +173,18 @@ class V4l2Stream final : public CameraStream {
 class V4l2Backend final : public CameraBackend {
  public:
   V4l2Backend(std::shared_ptr<V4l2System> system, V4l2Options options)
-      : system_(std::move(system)), options_(options) {}
+      : system_(system), options_(options), nodes_(std::move(system)) {}
 
   bool ListDevices(std::vector<std::string>& names) override {
     names.clear();
-    std::vector<Node> nodes;
-    if (ListNodes(nodes) < 0) return false;
-    for (Node& node : nodes) names.push_back(std::move(node.name));
+    std::vector<CameraNode> cameras;
+    if (nodes_.List(cameras) < 0) return false;
+    for (CameraNode& camera : cameras) names.push_back(std::move(camera.name));
     return true;
   }
 
   int TestBusy(int index) override {
-    Node node;
+    CameraNode node;
     if (!FindNode(index, node)) return 0;
     const int opened = system_->Open(node.path);
     if (opened == -EBUSY) return 1;
@@ -230,72 +214,76 @@ class V4l2Backend final : public CameraBackend {
   }
 
  private:
-  // 0, or a negative errno when /dev cannot be read.
-  int ListNodes(std::vector<Node>& nodes) {
-    std::vector<std::string> entries;
-    const int r = system_->ListDevNames(entries);
-    if (r < 0) return r;
-    std::vector<std::pair<long long, std::string>> numbered;
-    for (std::string& entry : entries) {
-      const long long number = VideoNodeNumber(entry);
-      if (number >= 0) numbered.emplace_back(number, std::move(entry));
-    }
-    std::sort(numbered.begin(), numbered.end());
-    for (const auto& [number, entry] : numbered) {
-      Node node{"/dev/" + entry, {}};
-      DeviceFd fd(system_, system_->Open(node.path));
-      if (!fd.IsValid()) continue;
-      v4l2_capability cap{};
-      if (system_->Ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap) < 0) continue;
-      if (!(NodeCaps(cap) & V4L2_CAP_VIDEO_CAPTURE)) continue;  // metadata, output, radio ...
-      const char* card = reinterpret_cast<const char*>(cap.card);
-      node.name.assign(card, strnlen(card, sizeof(cap.card)));
-      if (node.name.empty()) node.name = node.path;
-      nodes.push_back(std::move(node));
-    }
-    return 0;
-  }
-
-  bool FindNode(int index, Node& node) {
-    std::vector<Node> nodes;
-    if (index < 0 || ListNodes(nodes) < 0 || static_cast<size_t>(index) >= nodes.size()) {
+  bool FindNode(int index, CameraNode& node) {
+    std::vector<CameraNode> cameras;
+    if (index < 0 || nodes_.List(cameras) < 0 || static_cast<size_t>(index) >= cameras.size()) {
       return false;
     }
-    node = std::move(nodes[static_cast<size_t>(index)]);
+    node = std::move(cameras[static_cast<size_t>(index)]);
     return true;
   }
 
+  // Opens the camera's node, asks for the frame size and 24-bit BGR, maps its streaming buffers
+  // and starts the stream. Each step says in `why` what went wrong; what a failed step leaves
+  // behind is given back by the fd's and the stream's owners.
   std::unique_ptr<V4l2Stream> Open(int index, std::string& why) {
-    Node node;
+    CameraNode node;
     if (!FindNode(index, node)) {
       why = "no camera at position " + std::to_string(index);
       return nullptr;
     }
-    const int opened = system_->Open(node.path);
-    if (opened < 0) {
-      why = Describe("cannot open " + node.path, opened);
+    DeviceFd fd = OpenNode(node.path, why);
+    if (!fd.IsValid()) return nullptr;
+    SettledFormat format;
+    unsigned bufferCount = 0;
+    if (!SetFormat(fd, node.path, format, why) ||
+        !RequestBuffers(fd, node.path, bufferCount, why)) {
       return nullptr;
+    }
+    auto stream =
+        std::make_unique<V4l2Stream>(system_, std::move(fd), format, options_.grabTimeout);
+    if (!MapBuffers(*stream, bufferCount, node.path, why)) return nullptr;
+    const int r = stream->Start();
+    if (r < 0) {
+      why = Describe("cannot start streaming from " + node.path, r);
+      return nullptr;
+    }
+    return stream;
+  }
+
+  // Opens the node through libv4l2, which then converts YUYV and MJPEG to BGR; an invalid fd
+  // when it cannot be opened or is no streaming capture device.
+  DeviceFd OpenNode(const std::string& path, std::string& why) {
+    const int opened = system_->Open(path);
+    if (opened < 0) {
+      why = Describe("cannot open " + path, opened);
+      return DeviceFd();
     }
     DeviceFd fd(system_, opened);
-    int r = system_->EnableConversion(fd.Get());
+    const int r = system_->EnableConversion(fd.Get());
     if (r < 0) {
-      why = Describe("libv4l2 does not take " + node.path, r);
-      return nullptr;
+      why = Describe("libv4l2 does not take " + path, r);
+      return DeviceFd();
     }
     v4l2_capability cap{};
-    r = system_->Ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap);
-    if (r < 0 || !(NodeCaps(cap) & V4L2_CAP_VIDEO_CAPTURE) ||
-        !(NodeCaps(cap) & V4L2_CAP_STREAMING)) {
-      why = node.path + " is not a streaming capture device";
-      return nullptr;
+    if (system_->Ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap) < 0 ||
+        !(NodeCaps(cap) & V4L2_CAP_VIDEO_CAPTURE) || !(NodeCaps(cap) & V4L2_CAP_STREAMING)) {
+      why = path + " is not a streaming capture device";
+      return DeviceFd();
     }
+    return fd;
+  }
 
+  // Asks for the requested size in 24-bit BGR and reads back what the driver settled on: the
+  // size may differ, the pixel format may not.
+  bool SetFormat(const DeviceFd& fd, const std::string& path, SettledFormat& format,
+                 std::string& why) {
     v4l2_format fmt{};
     fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    r = system_->Ioctl(fd.Get(), VIDIOC_G_FMT, &fmt);
+    int r = system_->Ioctl(fd.Get(), VIDIOC_G_FMT, &fmt);
     if (r < 0) {
-      why = Describe("cannot read the format of " + node.path, r);
-      return nullptr;
+      why = Describe("cannot read the format of " + path, r);
+      return false;
     }
     fmt.fmt.pix.width = static_cast<uint32_t>(options_.width);
     fmt.fmt.pix.height = static_cast<uint32_t>(options_.height);
@@ -305,63 +293,67 @@ class V4l2Backend final : public CameraBackend {
     fmt.fmt.pix.sizeimage = 0;
     r = system_->Ioctl(fd.Get(), VIDIOC_S_FMT, &fmt);
     if (r < 0) {
-      why = Describe(node.path + " refuses the format", r);
-      return nullptr;
+      why = Describe(path + " refuses the format", r);
+      return false;
     }
     const v4l2_pix_format& pix = fmt.fmt.pix;
     if (pix.pixelformat != V4L2_PIX_FMT_BGR24 || pix.width == 0 || pix.height == 0 ||
         pix.width > kMaxSide || pix.height > kMaxSide) {
-      why = node.path + " cannot deliver 24-bit BGR frames";
-      return nullptr;
+      why = path + " cannot deliver 24-bit BGR frames";
+      return false;
     }
-    const int width = static_cast<int>(pix.width);
-    const int height = static_cast<int>(pix.height);
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    const size_t bytesPerLine = pix.bytesperline == 0 ? rowBytes : pix.bytesperline;
-    if (bytesPerLine < rowBytes) {
-      why = node.path + " reports rows shorter than their pixels";
-      return nullptr;
+    format.width = static_cast<int>(pix.width);
+    format.height = static_cast<int>(pix.height);
+    const size_t rowBytes = static_cast<size_t>(format.width) * 3;
+    format.bytesPerLine = pix.bytesperline == 0 ? rowBytes : pix.bytesperline;
+    if (format.bytesPerLine < rowBytes) {
+      why = path + " reports rows shorter than their pixels";
+      return false;
     }
+    return true;
+  }
 
+  // Asks for the streaming buffers; `count` is how many the driver granted (at least one).
+  bool RequestBuffers(const DeviceFd& fd, const std::string& path, unsigned& count,
+                      std::string& why) {
     v4l2_requestbuffers req{};
     req.count = options_.bufferCount;
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
-    r = system_->Ioctl(fd.Get(), VIDIOC_REQBUFS, &req);
+    const int r = system_->Ioctl(fd.Get(), VIDIOC_REQBUFS, &req);
     if (r < 0 || req.count == 0) {
-      why = Describe("no streaming buffers from " + node.path, r < 0 ? r : -ENOMEM);
-      return nullptr;
+      why = Describe("no streaming buffers from " + path, r < 0 ? r : -ENOMEM);
+      return false;
     }
+    count = req.count;
+    return true;
+  }
 
-    auto stream = std::make_unique<V4l2Stream>(system_, std::move(fd), width, height, bytesPerLine,
-                                               options_.grabTimeout);
-    for (unsigned i = 0; i < req.count; ++i) {
+  // Maps the `count` granted buffers into the stream; each must hold a whole frame.
+  bool MapBuffers(V4l2Stream& stream, unsigned count, const std::string& path, std::string& why) {
+    for (unsigned i = 0; i < count; ++i) {
       v4l2_buffer buf{};
       buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
       buf.memory = V4L2_MEMORY_MMAP;
       buf.index = i;
-      r = system_->Ioctl(stream->Fd(), VIDIOC_QUERYBUF, &buf);
-      if (r < 0 || buf.length < stream->FrameBytes()) {
-        why = Describe("unusable streaming buffer from " + node.path, r < 0 ? r : -EINVAL);
-        return nullptr;
+      const int r = system_->Ioctl(stream.Fd(), VIDIOC_QUERYBUF, &buf);
+      if (r < 0 || buf.length < stream.FrameBytes()) {
+        why = Describe("unusable streaming buffer from " + path, r < 0 ? r : -EINVAL);
+        return false;
       }
-      void* address = system_->Map(stream->Fd(), buf.length, buf.m.offset);
+      void* address = system_->Map(stream.Fd(), buf.length, buf.m.offset);
       if (address == nullptr) {
-        why = node.path + ": cannot map a streaming buffer";
-        return nullptr;
+        why = path + ": cannot map a streaming buffer";
+        return false;
       }
-      stream->AddBuffer(Mapping(system_, address, buf.length));
+      stream.AddBuffer(Mapping(system_, address, buf.length));
     }
-    r = stream->Start();
-    if (r < 0) {
-      why = Describe("cannot start streaming from " + node.path, r);
-      return nullptr;
-    }
-    return stream;
+    return true;
   }
 
-  std::shared_ptr<V4l2System> system_;
+  const std::shared_ptr<V4l2System> system_;
   const V4l2Options options_;
+  V4l2NodeList nodes_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <libv4l2.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,16 @@ class RealSystem final : public V4l2System {
     if (dir == nullptr) return Failure();
     while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
     closedir(dir);
+    return 0;
+  }
+
+  int Identify(const std::string& path, NodeIdentity& identity) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return Failure();
+    identity.device = static_cast<uint64_t>(info.st_rdev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    identity.changeSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    identity.changeNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
     return 0;
   }
 

@@ -10,12 +10,28 @@
 
 namespace quorvel {
 
+// What tells one device node from another that later takes the same path: the device number,
+// the inode, and the inode's change time (a node made anew, or given new permissions, has
+// another). Read without opening the node.
+struct NodeIdentity {
+  uint64_t device = 0;  // st_rdev
+  uint64_t inode = 0;
+  int64_t changeSeconds = 0;
+  int64_t changeNanoseconds = 0;
+
+  bool operator==(const NodeIdentity&) const = default;
+};
+
 class V4l2System {
  public:
   virtual ~V4l2System() = default;
 
   // Names of the entries of /dev (as "video0", not full paths); 0 or a negative errno.
   virtual int ListDevNames(std::vector<std::string>& names) = 0;
+
+  // The identity of the node at `path` (stat(2), which leaves the device alone); 0 or a negative
+  // errno (-ENOENT when there is no such node).
+  virtual int Identify(const std::string& path, NodeIdentity& identity) = 0;
 
   // Opens a device node for reading and writing, not blocking on dequeues; fd or negative errno.
   virtual int Open(const std::string& path) = 0;
@@ -38,8 +54,8 @@ class V4l2System {
   virtual int Poll(int fd, int timeoutMs) = 0;
 };
 
-// The real calls: /dev, open(2), v4l2_fd_open, v4l2_close, v4l2_ioctl, v4l2_mmap, v4l2_munmap,
-// poll(2). Thread-safe.
+// The real calls: /dev, stat(2), open(2), v4l2_fd_open, v4l2_close, v4l2_ioctl, v4l2_mmap,
+// v4l2_munmap, poll(2). Thread-safe.
 std::shared_ptr<V4l2System> RealV4l2System();
 
 // Owns one open fd and closes it through the system layer; move-only, so every way out of a

@@ -1,5 +1,6 @@
 // CCameraDS over the scripted camera layer: what the main window and the reading loop rely on.
 #include "camera/camera_ds.h"
+#include "camera/frame_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "camera/list_cameras.h"
 #include "camera/scripted_backend.h"
+#include "template/frame_size.h"
 
 namespace quorvel {
 namespace {
@@ -94,6 +96,7 @@ TEST_F(CameraDsTest, FailedOpenLeavesTheSourceClosed) {
     EXPECT_FALSE(camera.Open(index)) << index;
     EXPECT_FALSE(camera.IsOpen());
     EXPECT_EQ(camera.FrameWidth(), 0);
+    EXPECT_EQ(camera.DeviceWidth(), 0);
     EXPECT_EQ(camera.GrabFrame(), nullptr);
   }
   EXPECT_EQ(backend_->OpenCount(), 0);
@@ -105,19 +108,56 @@ TEST_F(CameraDsTest, EveryGrabFillsTheSameImageWithTheNextFrame) {
   backend_->SetFrames({blue, gray});
   CCameraDS camera;
   ASSERT_TRUE(camera.Open(0));
-  EXPECT_EQ(camera.FrameWidth(), 320);
-  EXPECT_EQ(camera.FrameHeight(), 240);
+  EXPECT_EQ(camera.DeviceWidth(), 320);
+  EXPECT_EQ(camera.DeviceHeight(), 240);
+  EXPECT_EQ(camera.FrameWidth(), kFrameWidth);  // frames are scaled to the frame size
+  EXPECT_EQ(camera.FrameHeight(), kFrameHeight);
 
   cv::Mat* first = camera.GrabFrame();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->type(), CV_8UC3);
+  EXPECT_EQ(first->size(), cv::Size(kFrameWidth, kFrameHeight));
   EXPECT_EQ(first->at<cv::Vec3b>(10, 10), cv::Vec3b(255, 0, 0));
   const uchar* pixels = first->data;
 
   cv::Mat* second = camera.GrabFrame();
   EXPECT_EQ(second, first);
-  EXPECT_EQ(second->data, pixels);  // same size: the buffer is reused
+  EXPECT_EQ(second->data, pixels);  // the buffer is reused
   EXPECT_EQ(second->at<cv::Vec3b>(10, 10), cv::Vec3b(77, 77, 77));
+}
+
+// Whatever size the layer's pictures have, also one that differs from the size the camera
+// reported, the frame handed out has the frame size and shows the whole picture.
+TEST_F(CameraDsTest, PicturesOfEverySizeAreHandedOutAtTheFrameSize) {
+  const struct {
+    cv::Size size;
+    cv::Scalar color;
+  } pictures[] = {{kGrabbedFrameSize, {255, 0, 0}},
+                  {{320, 240}, {0, 255, 0}},
+                  {{1280, 720}, {0, 0, 255}},
+                  {kGrabbedFrameSize, {9, 99, 199}}};
+  std::vector<cv::Mat> frames;
+  for (const auto& p : pictures) {
+    cv::Mat picture(p.size, CV_8UC3, p.color);
+    picture(cv::Rect(0, 0, p.size.width / 4, p.size.height / 4)).setTo(cv::Scalar::all(0));
+    frames.push_back(picture);
+  }
+  backend_->SetFrames(frames);
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.size);
+    const cv::Mat* frame = camera.GrabFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->size(), kGrabbedFrameSize);
+    const cv::Vec3b color(static_cast<uchar>(p.color[0]), static_cast<uchar>(p.color[1]),
+                          static_cast<uchar>(p.color[2]));
+    // The black quarter in the top-left corner stays a quarter: the whole picture is stretched.
+    EXPECT_EQ(frame->at<cv::Vec3b>(kFrameHeight / 8, kFrameWidth / 8), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(frame->at<cv::Vec3b>(kFrameHeight / 8, kFrameWidth * 3 / 8), color);
+    EXPECT_EQ(frame->at<cv::Vec3b>(kFrameHeight * 3 / 8, kFrameWidth / 8), color);
+    EXPECT_EQ(frame->at<cv::Vec3b>(kFrameHeight - 1, kFrameWidth - 1), color);
+  }
 }
 
 TEST_F(CameraDsTest, GrabWithoutFrameReturnsNoneAndTheNextGrabWorks) {
@@ -154,6 +194,8 @@ TEST_F(CameraDsTest, CloseIsSafeAnyTimeAndReleasesTheCamera) {
     EXPECT_FALSE(camera.IsOpen());
     EXPECT_EQ(camera.FrameWidth(), 0);
     EXPECT_EQ(camera.FrameHeight(), 0);
+    EXPECT_EQ(camera.DeviceWidth(), 0);
+    EXPECT_EQ(camera.DeviceHeight(), 0);
     EXPECT_EQ(camera.GrabFrame(), nullptr);
     EXPECT_EQ(backend_->CloseCount(), 1);
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "camera/camera_ds.h"
+#include "camera/frame_fit.h"
 #include "camera/replay_backend.h"
 #include "camera/scripted_backend.h"
 #include "camera/v4l2_backend.h"
@@ -84,7 +85,8 @@ TEST_F(CameraThreadTest, RunEndsWhenTheCameraCountChangesWhileTheWindowLists) {
   while (backend->GrabCount() < 200) {
     char name[32] = {};
     CCameraDS::DeviceName(CCameraDS::DeviceCount() - 1, name);
-    backend->SetFrames({cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(backend->GrabCount() % 256))});
+    backend->SetFrames(
+        {cv::Mat(kGrabbedFrameSize, CV_8UC3, cv::Scalar::all(backend->GrabCount() % 256))});
   }
   EXPECT_EQ(reader.Join(), RunEnd::kCameraCountChanged);
   EXPECT_EQ(reader.Grabs(), 199);  // grab 1 only sized the run
@@ -178,6 +180,41 @@ TEST_F(CameraThreadTest, V4l2ListingWhileTheReadingThreadGrabs) {
   EXPECT_EQ(reader.Stop(), RunEnd::kStopped);
   EXPECT_EQ(fake->OpenFds(), 0);
   EXPECT_EQ(fake->Mappings(), 0);
+}
+
+// The reading thread counts after every grab while the window's thread fills its camera list:
+// both ask the V4L2 layer at once, while one camera is pulled out and plugged in again.
+TEST_F(CameraThreadTest, V4l2CountFromTwoThreadsWhileACameraComesAndGoes) {
+  auto fake = std::make_shared<test::FakeV4l2System>();
+  for (const char* entry : {"video0", "video2"}) {
+    test::FakeV4l2System::Node node;
+    node.entry = entry;
+    fake->AddNode(node);
+  }
+  CCameraDS::SetBackend(MakeV4l2Backend(fake));
+  std::atomic<bool> done{false};
+  const auto count = [&] {
+    while (!done) {
+      const int n = CCameraDS::DeviceCount();
+      EXPECT_TRUE(n == 1 || n == 2) << n;
+    }
+  };
+  std::thread reading(count);
+  std::thread window(count);
+  for (int i = 0; i < 300; ++i) {
+    fake->Unplug("video2");
+    std::this_thread::yield();
+    fake->Replug("video2");
+    std::this_thread::yield();
+  }
+  done = true;
+  reading.join();
+  window.join();
+  EXPECT_EQ(CCameraDS::DeviceCount(), 2);
+  const int opens = fake->OpenCalls();
+  EXPECT_EQ(CCameraDS::DeviceCount(), 2);
+  EXPECT_EQ(fake->OpenCalls(), opens);
+  EXPECT_EQ(fake->OpenFds(), 0);
 }
 
 }  // namespace

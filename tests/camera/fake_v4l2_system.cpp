@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <opencv2/imgproc.hpp>
+
 namespace quorvel::test {
 namespace {
 
@@ -17,17 +19,25 @@ uint32_t BytesPerPixel(uint32_t format) {
   return format == V4L2_PIX_FMT_BGR24 ? 3 : 2;
 }
 
+// The format a device has when it is plugged in.
+v4l2_pix_format InitialFormat() {
+  v4l2_pix_format format{};
+  format.width = 1280;
+  format.height = 720;
+  format.pixelformat = kNativeFormat;
+  format.bytesperline = 1280 * 2;
+  format.sizeimage = 1280 * 2 * 720;
+  return format;
+}
+
 }  // namespace
 
 void FakeV4l2System::AddNode(Node node) {
   std::lock_guard lock(mutex_);
   NodeState state;
-  state.format.width = 1280;
-  state.format.height = 720;
-  state.format.pixelformat = kNativeFormat;
-  state.format.bytesperline = 1280 * 2;
-  state.format.sizeimage = 1280 * 2 * 720;
+  state.format = InitialFormat();
   state.settings = std::move(node);
+  NewIdentity(state);
   nodes_.push_back(std::move(state));
 }
 
@@ -63,9 +73,30 @@ void FakeV4l2System::InterruptWaits(const std::string& entry, int count) {
   Find(entry)->interrupts = count;
 }
 
+void FakeV4l2System::ShowPicture(const std::string& entry, const cv::Mat& bgr) {
+  std::lock_guard lock(mutex_);
+  Find(entry)->picture = bgr.clone();
+}
+
 void FakeV4l2System::Unplug(const std::string& entry) {
   std::lock_guard lock(mutex_);
   Find(entry)->unplugged = true;
+}
+
+void FakeV4l2System::Replug(const std::string& entry) {
+  std::lock_guard lock(mutex_);
+  NodeState& node = *Find(entry);
+  if (!node.unplugged) throw std::logic_error("fake node " + entry + " is still plugged in");
+  ReleaseBuffers(node);
+  node.unplugged = false;
+  node.format = InitialFormat();
+  node.opens = 0;
+  NewIdentity(node);
+}
+
+int FakeV4l2System::OpenCalls() const {
+  std::lock_guard lock(mutex_);
+  return openCalls_;
 }
 
 int FakeV4l2System::OpenFds() const {
@@ -125,8 +156,18 @@ int FakeV4l2System::ListDevNames(std::vector<std::string>& names) {
   return 0;
 }
 
+int FakeV4l2System::Identify(const std::string& path, NodeIdentity& identity) {
+  std::lock_guard lock(mutex_);
+  const std::string prefix = "/dev/";
+  const NodeState* node = path.rfind(prefix, 0) == 0 ? Find(path.substr(prefix.size())) : nullptr;
+  if (node == nullptr || node->unplugged) return -ENOENT;
+  identity = node->identity;
+  return 0;
+}
+
 int FakeV4l2System::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
+  ++openCalls_;
   const std::string prefix = "/dev/";
   if (path.rfind(prefix, 0) != 0) return -ENOENT;
   NodeState* node = Find(path.substr(prefix.size()));
@@ -136,7 +177,7 @@ int FakeV4l2System::Open(const std::string& path) {
   }
   ++node->opens;
   const int fd = nextFd_++;
-  files_[fd] = OpenFile{node->settings.entry, false};
+  files_[fd] = OpenFile{node->settings.entry, false, node->identity.inode};
   return fd;
 }
 
@@ -165,11 +206,30 @@ int FakeV4l2System::Close(int fd) {
 
 int FakeV4l2System::Ioctl(int fd, unsigned long request, void* arg) {
   std::lock_guard lock(mutex_);
-  const auto file = files_.find(fd);
-  if (file == files_.end()) return -EBADF;
-  NodeState* node = Find(file->second.entry);
-  if (node->unplugged) return -ENODEV;
-  return DoIoctl(fd, file->second, *node, request, arg);
+  OpenFile* file = nullptr;
+  bool dead = false;
+  NodeState* node = NodeOf(fd, &file, dead);
+  if (node == nullptr) return -EBADF;
+  if (dead) return -ENODEV;
+  return DoIoctl(fd, *file, *node, request, arg);
+}
+
+FakeV4l2System::NodeState* FakeV4l2System::NodeOf(int fd, OpenFile** file, bool& dead) {
+  const auto found = files_.find(fd);
+  if (found == files_.end()) return nullptr;
+  NodeState* node = Find(found->second.entry);
+  dead = node->unplugged || found->second.inode != node->identity.inode;
+  if (file != nullptr) *file = &found->second;
+  return node;
+}
+
+void FakeV4l2System::NewIdentity(NodeState& node) {
+  // A device plugged in again usually gets its old device number back; inode and change time
+  // are new.
+  if (node.identity.device == 0) node.identity.device = 0x5100 + nodes_.size();
+  node.identity.inode = ++nextInode_;
+  node.identity.changeSeconds = ++clock_;
+  node.identity.changeNanoseconds = 0;
 }
 
 int FakeV4l2System::DoIoctl(int fd, OpenFile& file, NodeState& node, unsigned long request,
@@ -280,10 +340,9 @@ int FakeV4l2System::DoIoctl(int fd, OpenFile& file, NodeState& node, unsigned lo
 
 void* FakeV4l2System::Map(int fd, size_t length, int64_t offset) {
   std::lock_guard lock(mutex_);
-  const auto file = files_.find(fd);
-  if (file == files_.end()) return nullptr;
-  NodeState* node = Find(file->second.entry);
-  if (node->unplugged || node->owner != fd || offset % kOffsetStep != 0) return nullptr;
+  bool dead = false;
+  NodeState* node = NodeOf(fd, nullptr, dead);
+  if (node == nullptr || dead || node->owner != fd || offset % kOffsetStep != 0) return nullptr;
   const auto index = static_cast<size_t>(offset / kOffsetStep);
   if (index >= node->buffers.size() || length > node->buffers[index].data.size()) return nullptr;
   if (static_cast<int>(index) == node->settings.mapFailsAt) return nullptr;
@@ -301,10 +360,11 @@ int FakeV4l2System::Unmap(void* address, size_t) {
 int FakeV4l2System::Poll(int fd, int timeoutMs) {
   std::lock_guard lock(mutex_);
   waitTimeouts_.push_back(timeoutMs);
-  const auto file = files_.find(fd);
-  if (file == files_.end()) return POLLNVAL;
-  NodeState& node = *Find(file->second.entry);
-  if (node.unplugged) return POLLERR | POLLHUP;
+  bool dead = false;
+  NodeState* found = NodeOf(fd, nullptr, dead);
+  if (found == nullptr) return POLLNVAL;
+  if (dead) return POLLERR | POLLHUP;
+  NodeState& node = *found;
   if (node.interrupts > 0) {
     --node.interrupts;
     return -EINTR;
@@ -332,23 +392,39 @@ void FakeV4l2System::Deliver(NodeState& node, int count, bool error) {
     const unsigned index = node.queued.front();
     node.queued.pop_front();
     Buffer& b = node.buffers[index];
-    const v4l2_pix_format& pix = node.format;
-    const uint32_t rowPixels = pix.width * BytesPerPixel(pix.pixelformat);
-    for (uint32_t y = 0; y < pix.height; ++y) {
-      const size_t start = static_cast<size_t>(y) * pix.bytesperline;
-      if (start >= b.data.size()) break;
-      const size_t end = std::min(b.data.size(), start + pix.bytesperline);
-      std::fill(b.data.begin() + static_cast<std::ptrdiff_t>(start),
-                b.data.begin() + static_cast<std::ptrdiff_t>(end), kPadding);
-      std::fill(b.data.begin() + static_cast<std::ptrdiff_t>(start),
-                b.data.begin() + static_cast<std::ptrdiff_t>(std::min(end, start + rowPixels)),
-                PixelValue(sequence, static_cast<int>(y)));
-    }
+    FillRows(node, sequence, b.data);
     b.bytesused = node.nextShort != 0 ? node.nextShort : static_cast<uint32_t>(b.data.size());
     node.nextShort = 0;
     b.sequence = sequence;
     b.error = error;
     node.done.push_back(index);
+  }
+}
+
+void FakeV4l2System::FillRows(const NodeState& node, uint32_t sequence,
+                              std::vector<uint8_t>& data) {
+  const v4l2_pix_format& pix = node.format;
+  const uint32_t rowPixels = pix.width * BytesPerPixel(pix.pixelformat);
+  cv::Mat picture;
+  if (!node.picture.empty() && pix.pixelformat == V4L2_PIX_FMT_BGR24) {
+    cv::resize(node.picture, picture,
+               cv::Size(static_cast<int>(pix.width), static_cast<int>(pix.height)));
+  }
+  for (uint32_t y = 0; y < pix.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * pix.bytesperline;
+    if (start >= data.size()) break;
+    const size_t end = std::min(data.size(), start + pix.bytesperline);
+    const size_t pixelsEnd = std::min(end, start + rowPixels);
+    const auto at = [&](size_t offset) {
+      return data.begin() + static_cast<std::ptrdiff_t>(offset);
+    };
+    std::fill(at(start), at(end), kPadding);
+    if (picture.empty()) {
+      std::fill(at(start), at(pixelsEnd), PixelValue(sequence, static_cast<int>(y)));
+    } else {
+      const uint8_t* row = picture.ptr(static_cast<int>(y));
+      std::copy(row, row + (pixelsEnd - start), at(start));
+    }
   }
 }
 

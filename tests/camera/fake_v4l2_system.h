@@ -1,6 +1,7 @@
 // A V4L2 device layer in memory for the tests of the V4L2 backend: nodes in /dev with their
 // capabilities, names and formats, streaming buffers that the test fills with numbered frames,
-// and the faults of real devices (held by another program, refusals, unplugging).
+// and the faults of real devices (held by another program, refusals, unplugging and plugging in
+// again).
 #pragma once
 
 #include <linux/videodev2.h>
@@ -13,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <opencv2/core.hpp>
 
 #include "camera/v4l2_system.h"
 
@@ -64,10 +67,18 @@ class FakeV4l2System final : public V4l2System {
   void SetFramesPerWait(const std::string& entry, int count);
   // The next `count` waits are interrupted by a signal (EINTR).
   void InterruptWaits(const std::string& entry, int count);
+  // From now on the frames show `bgr` (CV_8UC3), scaled to the size the format settled on,
+  // instead of the numbered rows of PixelValue.
+  void ShowPicture(const std::string& entry, const cv::Mat& bgr);
   // The device is pulled out: gone from /dev, every call on its open fds fails with ENODEV.
   void Unplug(const std::string& entry);
+  // An unplugged device is plugged in again, with its settings as they are now: back in /dev as a
+  // new node (another inode and change time), in its first format, without buffers; the fds of
+  // before stay dead.
+  void Replug(const std::string& entry);
 
   // Observations.
+  int OpenCalls() const;  // calls of Open over all nodes, failed ones included
   int OpenFds() const;
   int Mappings() const;
   int BadCloses() const;  // Close of an fd that was not open
@@ -80,6 +91,7 @@ class FakeV4l2System final : public V4l2System {
 
   // V4l2System
   int ListDevNames(std::vector<std::string>& names) override;
+  int Identify(const std::string& path, NodeIdentity& identity) override;
   int Open(const std::string& path) override;
   int EnableConversion(int fd) override;
   int Close(int fd) override;
@@ -109,14 +121,22 @@ class FakeV4l2System final : public V4l2System {
     int framesPerWait = 0;
     int interrupts = 0;
     int opens = 0;
+    NodeIdentity identity;
+    cv::Mat picture;  // what the frames show; empty: numbered rows
   };
   struct OpenFile {
     std::string entry;
     bool conversion = false;
+    uint64_t inode = 0;  // of the node it was opened on: dead once the node was replugged
   };
 
   NodeState* Find(const std::string& entry);
   const NodeState* Find(const std::string& entry) const;
+  // The node an open fd belongs to, nullptr when the fd is not open; `dead` when the device was
+  // pulled out since (or plugged in again as a new node).
+  NodeState* NodeOf(int fd, OpenFile** file, bool& dead);
+  void NewIdentity(NodeState& node);
+  static void FillRows(const NodeState& node, uint32_t sequence, std::vector<uint8_t>& data);
   void Deliver(NodeState& node, int count, bool error);
   void ReleaseBuffers(NodeState& node);
   int DoIoctl(int fd, OpenFile& file, NodeState& node, unsigned long request, void* arg);
@@ -126,6 +146,9 @@ class FakeV4l2System final : public V4l2System {
   int listError_ = 0;
   std::map<int, OpenFile> files_;
   int nextFd_ = 100;
+  int openCalls_ = 0;
+  uint64_t nextInode_ = 5000;
+  int64_t clock_ = 1700000000;  // seconds of the change times given out
   std::map<void*, std::string> mappings_;
   int badCloses_ = 0;
   v4l2_pix_format lastRequest_{};

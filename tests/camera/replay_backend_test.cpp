@@ -1,9 +1,8 @@
-// The replay camera: pictures of a folder in name order or the frames of a video, 640 x 480,
-// looping; and the inputs it must turn down without crashing.
+// The replay camera: pictures of a folder in name order or the frames of a video, at the frame
+// size, looping; and the inputs it must turn down without crashing.
 #include "camera/replay_backend.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,8 @@
 #include <opencv2/videoio.hpp>
 
 #include "camera/camera_ds.h"
+#include "camera/frame_fit.h"
+#include "tests/camera/temp_folder.h"
 
 namespace quorvel {
 namespace {
@@ -22,15 +23,7 @@ namespace fs = std::filesystem;
 
 class ReplayBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-replay-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    CCameraDS::SetBackend(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { CCameraDS::SetBackend(nullptr); }
 
   fs::path Folder(const std::string& name) {
     const fs::path folder = dir_ / name;
@@ -51,7 +44,8 @@ class ReplayBackendTest : public ::testing::Test {
     return true;
   }
 
-  fs::path dir_;
+  test::TempFolder temp_{"quorvel-replay"};
+  const fs::path& dir_ = temp_.Path();
 };
 
 // The colour at the middle of a frame, for telling pictures apart.
@@ -63,7 +57,7 @@ const cv::Scalar kBlue(255, 0, 0), kGreen(0, 255, 0), kRed(0, 0, 255);
 
 TEST_F(ReplayBackendTest, FolderPlaysItsPicturesInNameOrderAtVgaSizeAndLoops) {
   const fs::path folder = Folder("demo");
-  WritePicture(folder / "b.png", {640, 480}, kGreen);
+  WritePicture(folder / "b.png", kGrabbedFrameSize, kGreen);
   WritePicture(folder / "a.bmp", {1280, 960}, kBlue);
   WritePicture(folder / "c.PNG", {320, 240}, kRed);
   WriteText(folder / "notes.txt", "not a picture");
@@ -78,15 +72,15 @@ TEST_F(ReplayBackendTest, FolderPlaysItsPicturesInNameOrderAtVgaSizeAndLoops) {
 
   CCameraDS camera;
   ASSERT_TRUE(camera.Open(0));
-  EXPECT_EQ(camera.FrameWidth(), 640);
-  EXPECT_EQ(camera.FrameHeight(), 480);
+  EXPECT_EQ(camera.FrameWidth(), kFrameWidth);
+  EXPECT_EQ(camera.FrameHeight(), kFrameHeight);
   const cv::Mat* first = nullptr;
   for (const cv::Scalar& expected : {kBlue, kGreen, kRed, kBlue, kGreen}) {
     const cv::Mat* frame = camera.GrabFrame();
     ASSERT_NE(frame, nullptr);
     if (first == nullptr) first = frame;
     EXPECT_EQ(frame, first);
-    EXPECT_EQ(frame->size(), cv::Size(640, 480));
+    EXPECT_EQ(frame->size(), kGrabbedFrameSize);
     EXPECT_EQ(frame->type(), CV_8UC3);
     EXPECT_EQ(Middle(frame), cv::Vec3b(expected[0], expected[1], expected[2]));
   }
@@ -94,7 +88,7 @@ TEST_F(ReplayBackendTest, FolderPlaysItsPicturesInNameOrderAtVgaSizeAndLoops) {
 
 TEST_F(ReplayBackendTest, CameraIsNamedAfterWhatItPlays) {
   const fs::path folder = Folder("sheets");
-  WritePicture(folder / "1.png", {640, 480}, kGreen);
+  WritePicture(folder / "1.png", kGrabbedFrameSize, kGreen);
   for (const std::string& path : {folder.string(), folder.string() + "/", folder.string() + "/."}) {
     ASSERT_TRUE(UseReplay(path)) << path;
     char name[32] = {};
@@ -115,7 +109,7 @@ TEST_F(ReplayBackendTest, SinglePictureRepeats) {
   for (int i = 0; i < 3; ++i) {
     const cv::Mat* frame = camera.GrabFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->size(), cv::Size(640, 480));
+    EXPECT_EQ(frame->size(), kGrabbedFrameSize);
     const cv::Vec3b middle = Middle(frame);
     EXPECT_NEAR(middle[0], 40, 4);
     EXPECT_NEAR(middle[2], 160, 4);
@@ -139,7 +133,7 @@ TEST_F(ReplayBackendTest, VideoPlaysItsFramesAndLoops) {
   for (int expected : {0, 1, 2, 0, 1, 2, 0}) {
     const cv::Mat* frame = camera.GrabFrame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->size(), cv::Size(640, 480));
+    EXPECT_EQ(frame->size(), kGrabbedFrameSize);
     const cv::Vec3b middle = Middle(frame);
     const int strongest =
         static_cast<int>(std::max_element(middle.val, middle.val + 3) - middle.val);
@@ -161,7 +155,7 @@ TEST_F(ReplayBackendTest, UnusableInputsAreTurnedDownWithAReason) {
          const fs::path folder = Folder("texts");
          WriteText(folder / "readme.txt", "hello");
          fs::create_directory(folder / "inner");
-         WritePicture(folder / "inner" / "deep.png", {640, 480}, kRed);
+         WritePicture(folder / "inner" / "deep.png", kGrabbedFrameSize, kRed);
          return folder;
        }},
       {"video that cannot be decoded",
@@ -186,7 +180,7 @@ TEST_F(ReplayBackendTest, UnusableInputsAreTurnedDownWithAReason) {
 TEST_F(ReplayBackendTest, UndecodablePicturesAreSkippedAndAllBadMeansNoFrame) {
   const fs::path folder = Folder("mixed");
   WriteText(folder / "a.png", "garbage");
-  WritePicture(folder / "b.png", {640, 480}, kGreen);
+  WritePicture(folder / "b.png", kGrabbedFrameSize, kGreen);
   WriteText(folder / "c.jpg", "");
   ASSERT_TRUE(UseReplay(folder));
   CCameraDS camera;
@@ -203,9 +197,9 @@ TEST_F(ReplayBackendTest, VideoGoneBeforeOpenFailsTheOpen) {
   const fs::path video = dir_ / "clip.avi";
   {
     cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10,
-                           cv::Size(640, 480));
+                           kGrabbedFrameSize);
     ASSERT_TRUE(writer.isOpened());
-    writer.write(cv::Mat(480, 640, CV_8UC3, kGreen));
+    writer.write(cv::Mat(kGrabbedFrameSize, CV_8UC3, kGreen));
   }
   ASSERT_TRUE(UseReplay(video));
   fs::remove(video);
@@ -215,7 +209,7 @@ TEST_F(ReplayBackendTest, VideoGoneBeforeOpenFailsTheOpen) {
 }
 
 TEST_F(ReplayBackendTest, OnlyPositionZeroExists) {
-  WritePicture(dir_ / "one.png", {640, 480}, kGreen);
+  WritePicture(dir_ / "one.png", kGrabbedFrameSize, kGreen);
   ASSERT_TRUE(UseReplay(dir_ / "one.png"));
   CCameraDS camera;
   EXPECT_FALSE(camera.Open(1));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "camera/camera_ds.h"
 #include "camera/list_cameras.h"
+#include "template/frame_size.h"
 #include "tests/camera/fake_v4l2_system.h"
 
 namespace quorvel {
@@ -130,13 +132,13 @@ TEST_F(V4l2BackendTest, BusyTestStartsTheCameraAndGivesItBack) {
       {"driver with exclusive open",
        [](Node& n) {
          n.openError = EBUSY;
-         n.opensBeforeError = 2;  // the two listings still open it
+         n.opensBeforeError = 1;  // the listing still opens it, once
        },
        1},
       {"cannot be opened for the test",
        [](Node& n) {
          n.openError = EACCES;
-         n.opensBeforeError = 2;
+         n.opensBeforeError = 1;
        },
        -EACCES},
       {"refuses its own format", [](Node& n) { n.setFormatError = EINVAL; }, 1},
@@ -174,25 +176,25 @@ TEST_F(V4l2BackendTest, BusyTestCoversNamesakesAndOurOwnStream) {
   EXPECT_EQ(fake_->OpenFds(), 0);
 }
 
-TEST_F(V4l2BackendTest, OpenAsksLibv4l2For640x480Bgr) {
+TEST_F(V4l2BackendTest, OpenAsksLibv4l2ForTheFrameSizeInBgr) {
   fake_->AddNode(Camera("video0"));
   UseBackend();
   CCameraDS camera;
   ASSERT_TRUE(camera.Open(0));
   const v4l2_pix_format request = fake_->LastFormatRequest();
-  EXPECT_EQ(request.width, 640u);
-  EXPECT_EQ(request.height, 480u);
+  EXPECT_EQ(request.width, static_cast<uint32_t>(kFrameWidth));
+  EXPECT_EQ(request.height, static_cast<uint32_t>(kFrameHeight));
   EXPECT_EQ(request.pixelformat, static_cast<uint32_t>(V4L2_PIX_FMT_BGR24));
   EXPECT_TRUE(fake_->LastRequestHadConversion());
-  EXPECT_EQ(camera.FrameWidth(), 640);
-  EXPECT_EQ(camera.FrameHeight(), 480);
+  EXPECT_EQ(camera.DeviceWidth(), kFrameWidth);
+  EXPECT_EQ(camera.DeviceHeight(), kFrameHeight);
   EXPECT_TRUE(fake_->Streaming("video0"));
   EXPECT_EQ(fake_->BuffersQueued("video0"), 4);
   camera.Close();
   ExpectAllReleased();
 }
 
-TEST_F(V4l2BackendTest, SizeTheDriverSettlesOnIsTheFrameSize) {
+TEST_F(V4l2BackendTest, SizeTheDriverSettlesOnIsScaledToTheFrameSize) {
   Node node = Camera("video0");
   node.width = 320;
   node.height = 240;
@@ -201,13 +203,23 @@ TEST_F(V4l2BackendTest, SizeTheDriverSettlesOnIsTheFrameSize) {
   UseBackend();
   CCameraDS camera;
   ASSERT_TRUE(camera.Open(0));
-  EXPECT_EQ(camera.FrameWidth(), 320);
-  EXPECT_EQ(camera.FrameHeight(), 240);
+  EXPECT_EQ(camera.DeviceWidth(), 320);
+  EXPECT_EQ(camera.DeviceHeight(), 240);
+  EXPECT_EQ(camera.FrameWidth(), kFrameWidth);
+  EXPECT_EQ(camera.FrameHeight(), kFrameHeight);
   fake_->DeliverFrames("video0", 1);
   const cv::Mat* frame = camera.GrabFrame();
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->size(), cv::Size(320, 240));
-  EXPECT_TRUE(IsFakeFrame(frame, 1));
+  ASSERT_EQ(frame->size(), cv::Size(kFrameWidth, kFrameHeight));
+  // Row y of the device's frame is spread over rows 2y and 2y + 1, each row whole: no padding
+  // byte of the device's rows gets into the picture.
+  for (int y = 0; y < frame->rows; ++y) {
+    const uchar* row = frame->ptr(y);
+    const double expected = FakeV4l2System::PixelValue(1, 0) + y / 2.0;
+    ASSERT_TRUE(std::all_of(row, row + frame->cols * 3, [&](uchar v) { return v == row[0]; }))
+        << "row " << y;
+    ASSERT_NEAR(row[0], expected, 1.0) << "row " << y;
+  }
 }
 
 TEST_F(V4l2BackendTest, FailedOpenGivesBackEverything) {

@@ -17,6 +17,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "camera/camera_ds.h"
+#include "camera/frame_fit.h"
 #include "camera/replay_backend.h"
 
 namespace {
@@ -59,25 +60,26 @@ cv::Mat SheetPicture(cv::Size size, cv::RNG& rng) {
   return image;
 }
 
-// Five pictures as a replay folder holds them, 640 x 480 and larger, JPEG and PNG, and a
-// 640 x 480 MJPEG video of 50 frames, in `dir`.
+// Five pictures as a replay folder holds them, of the frame size and larger, JPEG and PNG, and
+// an MJPEG video of 50 frames of the frame size, in `dir`.
 void MakeSources(const fs::path& dir) {
+  const cv::Size frame = quorvel::kGrabbedFrameSize;
   const struct {
     const char* name;
     cv::Size size;
-  } pictures[] = {{"1.jpg", {640, 480}},
+  } pictures[] = {{"1.jpg", frame},
                   {"2.jpg", {1280, 960}},
-                  {"3.png", {640, 480}},
+                  {"3.png", frame},
                   {"4.jpg", {1920, 1080}},
-                  {"5.jpg", {640, 480}}};
+                  {"5.jpg", frame}};
   cv::RNG rng(7);
   fs::create_directory(dir / "pictures");
   for (const auto& p : pictures) {
     cv::imwrite((dir / "pictures" / p.name).string(), SheetPicture(p.size, rng));
   }
   cv::VideoWriter video((dir / "sheets.avi").string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                        10, cv::Size(640, 480));
-  for (int i = 0; i < 50; ++i) video.write(SheetPicture({640, 480}, rng));
+                        10, frame);
+  for (int i = 0; i < 50; ++i) video.write(SheetPicture(frame, rng));
 }
 
 // Grabs `grabs` frames from camera `index` of the chosen layer and prints the figures; false
@@ -111,7 +113,8 @@ bool Measure(const std::string& source, int index, int grabs) {
   double total = 0;
   for (double m : micros) total += m;
   const auto at = [&](double q) { return sorted[static_cast<size_t>(q * (sorted.size() - 1))]; };
-  std::printf("source: %s (%d x %d)\n", source.c_str(), camera.FrameWidth(), camera.FrameHeight());
+  std::printf("source: %s (%d x %d, handed out as %d x %d)\n", source.c_str(), camera.DeviceWidth(),
+              camera.DeviceHeight(), camera.FrameWidth(), camera.FrameHeight());
   std::printf("  grabs: %d, without frame: %d\n", grabs, failed);
   std::printf(
       "  time per grab: mean %.0f us, median %.0f us, 99%% %.0f us, max %.0f us; "
@@ -135,33 +138,39 @@ bool MeasureReplay(const std::string& path, int grabs) {
   return Measure(path, 0, grabs);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   int grabs = 10000;
-  std::string replay;
-  int cameraIndex = -1;
+  std::string replay;    // folder or video to play; empty: none
+  int cameraIndex = -1;  // V4L2 camera to measure; -1: none
+};
+
+// How reading the command line ended.
+enum class Parsed { kRun, kHelp, kBadUsage };
+
+Parsed ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--grabs" && i + 1 < argc) {
-      grabs = std::atoi(argv[++i]);
+      options.grabs = std::atoi(argv[++i]);
     } else if (arg == "--replay" && i + 1 < argc) {
-      replay = argv[++i];
+      options.replay = argv[++i];
     } else if (arg == "--camera" && i + 1 < argc) {
-      cameraIndex = std::atoi(argv[++i]);
+      options.cameraIndex = std::atoi(argv[++i]);
     } else {
-      std::cerr << kUsage;
-      return arg == "--help" ? 0 : 2;
+      return arg == "--help" ? Parsed::kHelp : Parsed::kBadUsage;
     }
   }
-  if (grabs < 1) {
-    std::cerr << kUsage;
-    return 2;
+  return options.grabs < 1 ? Parsed::kBadUsage : Parsed::kRun;
+}
+
+// Measures what the options name, or the generated pictures and video; the exit code.
+int Run(const Options& options) {
+  if (options.cameraIndex >= 0) {
+    const std::string source = "V4L2 camera " + std::to_string(options.cameraIndex);
+    return Measure(source, options.cameraIndex, options.grabs) ? 0 : 1;
   }
-  if (cameraIndex >= 0) {
-    return Measure("V4L2 camera " + std::to_string(cameraIndex), cameraIndex, grabs) ? 0 : 1;
-  }
-  if (!replay.empty()) return MeasureReplay(replay, grabs) ? 0 : 1;
+  if (!options.replay.empty()) return MeasureReplay(options.replay, options.grabs) ? 0 : 1;
 
   std::string pattern = (fs::temp_directory_path() / "quorvel-measure-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -170,8 +179,25 @@ int main(int argc, char** argv) {
   }
   const fs::path dir = pattern;
   MakeSources(dir);
-  const bool ok = MeasureReplay((dir / "pictures").string(), grabs) &&
-                  MeasureReplay((dir / "sheets.avi").string(), grabs);
+  const bool ok = MeasureReplay((dir / "pictures").string(), options.grabs) &&
+                  MeasureReplay((dir / "sheets.avi").string(), options.grabs);
   fs::remove_all(dir);
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  switch (ParseOptions(argc, argv, options)) {
+    case Parsed::kRun:
+      return Run(options);
+    case Parsed::kHelp:
+      std::cerr << kUsage;
+      return 0;
+    case Parsed::kBadUsage:
+      break;
+  }
+  std::cerr << kUsage;
+  return 2;
 }
