@@ -75,13 +75,6 @@ CComboListCtrl::CComboListCtrl(QWidget* parent) : QTableWidget(parent) {
   connect(m_editBox, &CInPlaceEdit::LeaveRequested, this, takeFocus);
 }
 
-CComboListCtrl::~CComboListCtrl() {
-  // The editors are deleted after this body, with the viewport; whatever they do on the way out
-  // must not reach a grid that is half taken apart.
-  m_dropDown->disconnect(this);
-  m_editBox->disconnect(this);
-}
-
 void CComboListCtrl::AddDropDownColumn(int column) {
   if (!m_dropDownColumns.contains(column)) m_dropDownColumns.append(column);
 }

@@ -16,9 +16,9 @@ class CInPlaceEdit;
 class CComboListCtrl : public QTableWidget {
   Q_OBJECT
  public:
+  // An edit still open when the grid is destroyed is dropped: its editor goes with the grid and
+  // reports nothing.
   explicit CComboListCtrl(QWidget* parent = nullptr);
-  // An edit still open is dropped with the grid: its editor reports nothing any more.
-  ~CComboListCtrl() override;
 
   // Set up by the owner before use; an index is kept once.
   void AddDropDownColumn(int column);
