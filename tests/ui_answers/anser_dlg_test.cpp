@@ -222,7 +222,7 @@ class AnserDlgTest : public QObject {
     QTest::mouseDClick(s.grid->viewport(), Qt::LeftButton, {},
                        QPoint(120, s.grid->rowViewportPosition(2) + 3));
     QCOMPARE(s.question->currentText(), "7");
-    QTRY_VERIFY(!CInPlaceCombo::Instance()->view()->isVisible());
+    QTRY_VERIFY(!s.grid->DropDownEditor()->view()->isVisible());
     s.Check('C');
     QCOMPARE(s.grid->CellText(6, 1), "C");
   }
@@ -231,7 +231,7 @@ class AnserDlgTest : public QObject {
     Shown s(MakeQuestions(4));
     QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {},
                       QPoint(120, s.grid->rowViewportPosition(1) + 3));
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = s.grid->DropDownEditor();
     QVERIFY(combo->IsEditing());
     QCOMPARE(combo->Entries(), (QStringList{"A", "B", "C", "D", "none"}));
     QTest::keyClick(combo, Qt::Key_Return);
@@ -259,7 +259,7 @@ class AnserDlgTest : public QObject {
     // An editor takes them: Esc cancels its edit, the dialog stays.
     QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {},
                       QPoint(120, s.grid->rowViewportPosition(0) + 3));
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = s.grid->DropDownEditor();
     QTest::keyClicks(combo, "b");
     QTest::keyClick(combo, Qt::Key_Escape);
     QVERIFY(!combo->IsEditing());
@@ -286,7 +286,7 @@ class AnserDlgTest : public QObject {
     // Row 4 is still being edited when "完成设置" is clicked: the edit counts.
     QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {},
                       QPoint(120, s.grid->rowViewportPosition(3) + 3));
-    QTest::keyClicks(CInPlaceCombo::Instance(), "c");
+    QTest::keyClicks(s.grid->DropDownEditor(), "c");
     QTest::mouseClick(s.finish, Qt::LeftButton);
     QCOMPARE(s.dlg.result(), int(QDialog::Accepted));
     QVERIFY(!s.dlg.isVisible());

@@ -20,7 +20,7 @@ class EditBoxTest : public QObject {
   void opens_over_the_cell_with_its_text_selected() {
     w->grid->SetAllowedEditChars("0123456789.");
     w->ClickCell(1, 4);
-    CInPlaceEdit* edit = CInPlaceEdit::Instance();
+    CInPlaceEdit* edit = w->grid->EditBoxEditor();
     QVERIFY(edit->IsEditing());
     QVERIFY(edit->hasFocus());
     QVERIFY(w->asked.isEmpty());  // only drop-downs ask for entries
@@ -35,7 +35,7 @@ class EditBoxTest : public QObject {
   void typing_keeps_only_allowed_characters() {
     w->grid->SetAllowedEditChars("0123456789.");
     w->ClickCell(1, 4);
-    CInPlaceEdit* edit = CInPlaceEdit::Instance();
+    CInPlaceEdit* edit = w->grid->EditBoxEditor();
     QTest::keyClicks(edit, "1a.x5");
     QCOMPARE(edit->text(), "1.5");
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -50,7 +50,7 @@ class EditBoxTest : public QObject {
 
   void without_allowed_characters_every_character_types() {
     w->ClickCell(1, 4);
-    CInPlaceEdit* edit = CInPlaceEdit::Instance();
+    CInPlaceEdit* edit = w->grid->EditBoxEditor();
     QTest::keyClicks(edit, "Ab;");
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(w->grid->CellText(1, 4), "Ab;");  // no letter rules in the edit box
@@ -77,7 +77,7 @@ class EditBoxTest : public QObject {
     w->grid->SetAllowedEditChars(allowed);
     QGuiApplication::clipboard()->setText(clipboard);
     w->ClickCell(1, 4);
-    CInPlaceEdit* edit = CInPlaceEdit::Instance();
+    CInPlaceEdit* edit = w->grid->EditBoxEditor();
     QTest::keyClick(edit, Qt::Key_Backspace);  // empty the box
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), after);
@@ -86,7 +86,7 @@ class EditBoxTest : public QObject {
   void esc_restores_enter_keeps() {
     w->grid->SetAllowedEditChars("0123456789.");
     w->ClickCell(1, 4);
-    CInPlaceEdit* edit = CInPlaceEdit::Instance();
+    CInPlaceEdit* edit = w->grid->EditBoxEditor();
     QTest::keyClicks(edit, "2");
     QTest::keyClick(edit, Qt::Key_Escape);
     QVERIFY(!edit->IsEditing());

@@ -8,6 +8,31 @@
 
 namespace {
 
+constexpr int kEditBoxColumn = 4;  // in the two-grid window; columns 1 to 3 are drop-downs
+
+// One of a grid's two editors, as a widget and as an edit in progress.
+struct Editor {
+  QWidget* widget;
+  const InPlaceEditorState* state;
+};
+Editor EditorFor(const CComboListCtrl* grid, int column) {
+  if (column == kEditBoxColumn) return {grid->EditBoxEditor(), grid->EditBoxEditor()};
+  return {grid->DropDownEditor(), grid->DropDownEditor()};
+}
+
+// Two grids side by side in one active window.
+struct TwoGrids {
+  QWidget window;
+  GridWindow* left = new GridWindow(6, kEditBoxColumn, &window);
+  GridWindow* right = new GridWindow(6, kEditBoxColumn, &window);
+  TwoGrids() {
+    window.resize(2 * left->width() + 10, left->height());
+    right->move(left->width() + 10, 0);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) qFatal("the two-grid window did not open");
+  }
+};
+
 QList<int> SelectedRows(const CComboListCtrl* grid) {
   QList<int> rows;
   for (const QModelIndex& index : grid->selectionModel()->selectedRows()) rows.append(index.row());
@@ -29,7 +54,7 @@ class GridClicksTest : public QObject {
 
   void click_opens_drop_down_over_the_cell() {
     w->ClickCell(3, 2);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w->grid->DropDownEditor();
     QVERIFY(combo->IsEditing());
     QVERIFY(combo->isVisible());
     QVERIFY(combo->hasFocus());
@@ -57,14 +82,14 @@ class GridClicksTest : public QObject {
     QCOMPARE(column, 1);
 
     w->ClickAt({edge01, y});  // column 0 is read-only: no editor
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
     QVERIFY(w->asked.isEmpty());
     QCOMPARE(w->grid->currentRow(), 1);
 
     const int edge12 = w->grid->columnViewportPosition(2);
     w->ClickAt({edge12, y});
-    QVERIFY(CInPlaceCombo::Instance()->IsEditing());
-    QCOMPARE(CInPlaceCombo::Instance()->Column(), 1);
+    QVERIFY(w->grid->DropDownEditor()->IsEditing());
+    QCOMPARE(w->grid->DropDownEditor()->Column(), 1);
     QCOMPARE(w->asked, QList<int>{1});
   }
 
@@ -92,7 +117,7 @@ class GridClicksTest : public QObject {
     QVERIFY(w->outside->hasFocus());
     QCOMPARE(w->grid->currentRow(), 2);
     QCOMPARE(SelectedRows(w->grid), QList<int>{2});
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
     QVERIFY(w->asked.isEmpty());
   }
 
@@ -103,7 +128,7 @@ class GridClicksTest : public QObject {
     QCOMPARE(SelectedRows(w->grid), (QList<int>{1, 2, 3}));
     w->ClickCell(5, 2, Qt::ControlModifier);
     QCOMPARE(SelectedRows(w->grid), (QList<int>{1, 2, 3, 5}));
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
     QVERIFY(w->asked.isEmpty());
     QVERIFY(w->grid->hasFocus());
   }
@@ -113,8 +138,8 @@ class GridClicksTest : public QObject {
     w->ClickCell(4, 0);
     QVERIFY(w->grid->hasFocus());
     QCOMPARE(w->grid->currentRow(), 4);
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
-    QVERIFY(!CInPlaceEdit::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
+    QVERIFY(!w->grid->EditBoxEditor()->IsEditing());
     QVERIFY(w->asked.isEmpty());
   }
 
@@ -122,7 +147,7 @@ class GridClicksTest : public QObject {
     w->grid->SetInPlaceEditing(false);
     w->ClickCell(1, 1);
     QCOMPARE(w->grid->currentRow(), 1);
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
     QVERIFY(w->asked.isEmpty());
   }
 
@@ -131,15 +156,15 @@ class GridClicksTest : public QObject {
     w->grid->setColumnWidth(3, 9);
     w->ClickCell(1, 3);
     QCOMPARE(w->asked, QList<int>{3});
-    QVERIFY(!CInPlaceCombo::Instance()->IsEditing());
+    QVERIFY(!w->grid->DropDownEditor()->IsEditing());
     QVERIFY(w->grid->OpenDropDown(1, 3, {"x"}, "") == nullptr);
     QVERIFY(w->grid->OpenDropDown(1, 7, {"x"}, "") == nullptr);
     QVERIFY(w->grid->OpenDropDown(99, 1, {"x"}, "") == nullptr);
 
     w->grid->setColumnWidth(3, 10);
     w->ClickCell(1, 3);
-    QVERIFY(CInPlaceCombo::Instance()->IsEditing());
-    QCOMPARE(CInPlaceCombo::Instance()->Column(), 3);
+    QVERIFY(w->grid->DropDownEditor()->IsEditing());
+    QCOMPARE(w->grid->DropDownEditor()->Column(), 3);
   }
 
   // A click elsewhere commits the open editor first; the new one starts from its own cell.
@@ -147,7 +172,7 @@ class GridClicksTest : public QObject {
     w->grid->SetCellText(0, 1, "A");
     w->grid->SetCellText(1, 1, "B");
     w->ClickCell(0, 1);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w->grid->DropDownEditor();
     QTest::keyClicks(combo, "c");
     w->ClickCell(1, 1);
     QCOMPARE(w->grid->CellText(0, 1), "AC");
@@ -173,7 +198,7 @@ class GridClicksTest : public QObject {
     w->grid->setRowCount(60);
     w->grid->SetCellText(0, 1, "A");
     w->ClickCell(0, 1);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w->grid->DropDownEditor();
     QTest::keyClicks(combo, "b");
     QScrollBar* bar = w->grid->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());
@@ -192,7 +217,7 @@ class GridClicksTest : public QObject {
     w->entries = [](int column) { return column == 4 ? QStringList() : quorvel::ScoreEntries(); };
     w->grid->SetCellText(2, 4, "0.5");
     w->ClickCell(2, 4);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w->grid->DropDownEditor();
     QVERIFY(combo->IsEditing());
     QCOMPARE(combo->count(), 0);
     QTest::keyClick(combo, Qt::Key_Return);
@@ -236,19 +261,105 @@ class GridClicksTest : public QObject {
     QCOMPARE(spy[1][0].toInt(), -1);
   }
 
-  // Destroying the grid deletes the editors; the next Instance() makes new ones.
-  void grid_deletes_editors() {
-    w->ClickCell(0, 1);
-    QPointer<CInPlaceCombo> combo = CInPlaceCombo::Instance();
-    QPointer<CInPlaceEdit> edit = CInPlaceEdit::Instance();
-    w.reset();
+  // Each grid has editors of its own: editing in one grid and then in another commits the first
+  // grid's edit into the first grid only, and the second edit starts from its own cell.
+  void two_grids_have_their_own_editors_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leftAfter");   // the left grid's cell "A" after typing
+    QTest::addColumn<QString>("rightAfter");  // the right grid's cell "B" after typing
+    QTest::newRow("drop-down") << 1 << "c"
+                               << "AC"
+                               << "BC";
+    QTest::newRow("edit box") << kEditBoxColumn << "2"
+                              << "2"
+                              << "2";
+  }
+  void two_grids_have_their_own_editors() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, leftAfter);
+    QFETCH(QString, rightAfter);
+    TwoGrids g;
+    CComboListCtrl* left = g.left->grid;
+    CComboListCtrl* right = g.right->grid;
+    left->SetCellText(0, column, "A");
+    right->SetCellText(0, column, "B");
+    const Editor l = EditorFor(left, column);
+    const Editor r = EditorFor(right, column);
+    QVERIFY(l.widget != r.widget);
+    QVERIFY(left->isAncestorOf(l.widget));
+    QVERIFY(right->isAncestorOf(r.widget));
+
+    g.left->ClickCell(0, column);
+    QVERIFY(l.state->IsEditing());
+    QVERIFY(!r.state->IsEditing());
+    QTest::keyClicks(l.widget, typed);
+
+    g.right->ClickCell(0, column);
+    QCOMPARE(left->CellText(0, column), leftAfter);
+    QCOMPARE(right->CellText(0, column), "B");
+    QCOMPARE(g.left->edits.size(), 1);
+    QVERIFY(g.right->edits.isEmpty());
+    QVERIFY(!l.state->IsEditing());
+    QVERIFY(r.state->IsEditing());
+    QVERIFY(r.widget->hasFocus());
+    QCOMPARE(r.state->InitialText(), "B");
+    QCOMPARE(r.widget->parentWidget(), right->viewport());
+    QTRY_VERIFY(!l.widget->isVisible());
+    QVERIFY(r.widget->isVisible());
+
+    QTest::keyClicks(r.widget, typed);
+    QTest::keyClick(r.widget, Qt::Key_Return);
+    QCOMPARE(right->CellText(0, column), rightAfter);
+    QCOMPARE(left->CellText(0, column), leftAfter);
+    QCOMPARE(g.right->edits.size(), 1);
+    QCOMPARE(g.left->edits.size(), 1);
+    QVERIFY(right->hasFocus());
+  }
+
+  // A grid destroyed while one of its editors is open takes both editors with it; the open edit
+  // is dropped without a report, and the other grid goes on editing.
+  void destroying_grid_with_open_editor_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("listOpen");
+    QTest::newRow("drop-down") << 1 << false;
+    QTest::newRow("drop-down with its list open") << 1 << true;
+    QTest::newRow("edit box") << kEditBoxColumn << false;
+  }
+  void destroying_grid_with_open_editor() {
+    QFETCH(int, column);
+    QFETCH(bool, listOpen);
+    TwoGrids g;
+    CComboListCtrl* doomed = g.left->grid;
+    QPointer<CInPlaceCombo> combo = doomed->DropDownEditor();
+    QPointer<CInPlaceEdit> edit = doomed->EditBoxEditor();
+    g.left->ClickCell(0, column);
+    const Editor e = EditorFor(doomed, column);
+    QVERIFY(e.state->IsEditing());
+    QTest::keyClicks(e.widget, "c");
+    if (listOpen) {
+      combo->showPopup();
+      QTRY_VERIFY(combo->view()->isVisible());
+    }
+
+    delete doomed;
+    QVERIFY(g.left->grid.isNull());
     QVERIFY(combo.isNull());
     QVERIFY(edit.isNull());
-    CInPlaceCombo* fresh = CInPlaceCombo::Instance();
-    QVERIFY(fresh);
-    QVERIFY(!fresh->IsEditing());
-    QCOMPARE(fresh->Row(), -1);
-    delete fresh;
+    QTest::qWait(20);  // the closes and leaves the editors had queued find nothing
+    QVERIFY(g.left->edits.isEmpty());
+
+    g.window.activateWindow();  // the list's window may have been the active one
+    QVERIFY(QTest::qWaitForWindowActive(&g.window));
+    g.right->grid->SetCellText(0, column, "B");
+    g.right->ClickCell(0, column);
+    const Editor r = EditorFor(g.right->grid, column);
+    QVERIFY(r.state->IsEditing());
+    QTest::keyClicks(r.widget, "d");
+    QTest::keyClick(r.widget, Qt::Key_Return);
+    QCOMPARE(g.right->grid->CellText(0, column), column == kEditBoxColumn ? "d" : "BD");
+    QCOMPARE(g.right->edits.size(), 1);
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,10 +18,11 @@
 
 // A grid like the dialog's (column 0 read-only, 1 to 4 drop-down, 80 pixels each; editBoxColumn,
 // when given, is edited with the edit box instead) with a line edit beside it that can hold the
-// focus, recording what the grid asks and reports.
+// focus, recording what the grid asks and reports. A window of its own, or a part of parent.
 class GridWindow : public QWidget {
  public:
-  explicit GridWindow(int rows = 6, int editBoxColumn = -1) {
+  explicit GridWindow(int rows = 6, int editBoxColumn = -1, QWidget* parent = nullptr)
+      : QWidget(parent) {
     resize(520, 300);
     outside = new QLineEdit(this);
     outside->setGeometry(0, 0, 100, 24);
@@ -48,7 +50,7 @@ class GridWindow : public QWidget {
     QObject::connect(grid, &CComboListCtrl::EntriesRequested, this,
                      [this](int column, QStringList* list) {
                        asked.append(column);
-                       editorOpenWhenAsked.append(CInPlaceCombo::Instance()->IsEditing());
+                       editorOpenWhenAsked.append(grid->DropDownEditor()->IsEditing());
                        *list = entries(column);
                      });
     QObject::connect(grid, &CComboListCtrl::CellEdited, this,
@@ -60,7 +62,9 @@ class GridWindow : public QWidget {
   }
 
   // Closing the window commits an open editor; the records below are gone by then.
-  ~GridWindow() override { grid->disconnect(this); }
+  ~GridWindow() override {
+    if (grid) grid->disconnect(this);
+  }
 
   QPoint CellCentre(int row, int column) const {
     return {grid->columnViewportPosition(column) + grid->columnWidth(column) / 2,
@@ -73,7 +77,7 @@ class GridWindow : public QWidget {
     ClickAt(CellCentre(row, column), mods);
   }
 
-  CComboListCtrl* grid;
+  QPointer<CComboListCtrl> grid;  // a test may destroy the grid before the window
   QLineEdit* outside;
   std::function<QStringList(int)> entries;
   QList<int> asked;                 // columns the grid asked entries for, in order

@@ -8,15 +8,18 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/widgets/control_ids.h"
 
 namespace {
 
+constexpr int kGrabDelayMs = 500;  // time for the window to be laid out and painted
+
 quorvel::QuestionList TenQuestions() {
   quorvel::QuestionList list(10);
   for (size_t i = 0; i < list.size(); ++i) {
-    list[i].name = "xuanze" + std::to_string(i + 1);
+    list[i].name = quorvel::kQuestionKeyword + std::to_string(i + 1);
     list[i].optionCount = 4;
     list[i].bubbles.resize(4);
   }
@@ -40,34 +43,50 @@ void FillSomeRows(CAnserDlg& dlg) {
   dlg.findChild<QToolButton*>(ControlName(CAnserDlg::kIdSync))->click();
 }
 
+struct Options {
+  bool demo = false;  // --demo
+  QString grabFile;   // --grab FILE; empty: run until the window is closed
+};
+
+Options ParseOptions(const QStringList& args) {
+  Options options;
+  options.demo = args.contains("--demo");
+  const qsizetype grabAt = args.indexOf("--grab");
+  if (grabAt > 0 && grabAt + 1 < args.size()) options.grabFile = args[grabAt + 1];
+  return options;
+}
+
+// Saves a picture of the window once it has been shown, then closes it. Returns
+// the exit code: 0 when the picture was saved.
+int GrabAndQuit(CAnserDlg& dlg, const QString& file) {
+  QTimer::singleShot(kGrabDelayMs, &dlg, [&] {
+    const bool saved = dlg.grab().save(file, "PNG");
+    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "cannot save",
+                 qPrintable(file));
+    dlg.done(saved ? QDialog::Accepted : QDialog::Rejected);
+  });
+  return dlg.exec() == QDialog::Accepted ? 0 : 1;
+}
+
+// Runs the window until it is closed and prints what "完成设置" wrote into the question records.
+int RunAndReport(CAnserDlg& dlg) {
+  const int result = dlg.exec();
+  std::printf("%s\n", result == QDialog::Accepted ? "accepted" : "rejected");
+  if (result != QDialog::Accepted) return 0;
+  for (size_t i = 0; i < dlg.m_questionsCopy.size(); ++i) {
+    const quorvel::QuestionItem& q = dlg.m_questionsCopy[i];
+    std::printf("%zu key=%d full=%.1f partial=%.1f wrong=%.1f\n", i + 1, q.keyMask, q.fullScore,
+                q.partialScore, q.wrongScore);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const bool demo = args.contains("--demo");
-  const qsizetype grabAt = args.indexOf("--grab");
-  const QString grabFile = grabAt > 0 && grabAt + 1 < args.size() ? args[grabAt + 1] : QString();
-
+  const Options options = ParseOptions(app.arguments());
   CAnserDlg dlg(TenQuestions(), nullptr);
-  if (demo) FillSomeRows(dlg);
-  if (!grabFile.isEmpty()) {
-    QTimer::singleShot(500, &dlg, [&] {
-      const bool saved = dlg.grab().save(grabFile, "PNG");
-      std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "saved" : "cannot save",
-                   qPrintable(grabFile));
-      dlg.done(saved ? QDialog::Accepted : QDialog::Rejected);
-    });
-    return dlg.exec() == QDialog::Accepted ? 0 : 1;
-  }
-  const int result = dlg.exec();
-  std::printf("%s\n", result == QDialog::Accepted ? "accepted" : "rejected");
-  if (result == QDialog::Accepted) {
-    for (size_t i = 0; i < dlg.m_questionsCopy.size(); ++i) {
-      const quorvel::QuestionItem& q = dlg.m_questionsCopy[i];
-      std::printf("%zu key=%d full=%.1f partial=%.1f wrong=%.1f\n", i + 1, q.keyMask, q.fullScore,
-                  q.partialScore, q.wrongScore);
-    }
-  }
-  return 0;
+  if (options.demo) FillSomeRows(dlg);
+  return options.grabFile.isEmpty() ? RunAndReport(dlg) : GrabAndQuit(dlg, options.grabFile);
 }

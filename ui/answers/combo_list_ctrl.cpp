@@ -65,11 +65,14 @@ CComboListCtrl::CComboListCtrl(QWidget* parent) : QTableWidget(parent) {
       if (!hasFocus()) setFocus(Qt::OtherFocusReason);
     });
   }
-}
 
-CComboListCtrl::~CComboListCtrl() {
-  delete CInPlaceCombo::s_instance.data();
-  delete CInPlaceEdit::s_instance.data();
+  m_dropDown = new CInPlaceCombo(viewport());
+  m_editBox = new CInPlaceEdit(viewport());
+  auto takeFocus = [this] { setFocus(Qt::OtherFocusReason); };
+  connect(m_dropDown, &CInPlaceCombo::EditEnded, this, &CComboListCtrl::CommitEdit);
+  connect(m_dropDown, &CInPlaceCombo::LeaveRequested, this, takeFocus);
+  connect(m_editBox, &CInPlaceEdit::EditEnded, this, &CComboListCtrl::CommitEdit);
+  connect(m_editBox, &CInPlaceEdit::LeaveRequested, this, takeFocus);
 }
 
 void CComboListCtrl::AddDropDownColumn(int column) {
@@ -146,14 +149,8 @@ void CComboListCtrl::EnsureRowVisible(int row, bool partialOk) {
 }
 
 void CComboListCtrl::CommitOpenEditors() {
-  if (CInPlaceCombo* combo = CInPlaceCombo::s_instance.data();
-      combo && combo->IsEditing() && combo->Grid() == this) {
-    combo->Finish();
-  }
-  if (CInPlaceEdit* edit = CInPlaceEdit::s_instance.data();
-      edit && edit->IsEditing() && edit->Grid() == this) {
-    edit->Finish();
-  }
+  m_dropDown->Finish();
+  m_editBox->Finish();
 }
 
 CInPlaceCombo* CComboListCtrl::OpenDropDown(int row, int column, const QStringList& entries,
@@ -169,17 +166,17 @@ CInPlaceCombo* CComboListCtrl::OpenDropDown(int row, int column, const QStringLi
   const int h = rect.height();
   const auto n = entries.size();
   rect.setHeight(rect.height() + (n < 10 ? h * (n + 10) : h * 11));
-  CInPlaceCombo* combo = CInPlaceCombo::Instance();
-  combo->Open(this, row, column, entries, text, rect);
-  return combo;
+  m_dropDown->setFont(font());
+  m_dropDown->Open(row, column, entries, text, rect, rowHeight(row));
+  return m_dropDown;
 }
 
 CInPlaceEdit* CComboListCtrl::OpenEditBox(int row, int column, const QString& text) {
   CommitOpenEditors();
   const QRect rect = CellEditorRect(row, column);
-  CInPlaceEdit* edit = CInPlaceEdit::Instance();
-  edit->Open(this, row, column, text, rect);
-  return edit;
+  m_editBox->setFont(font());
+  m_editBox->Open(row, column, text, rect, m_allowedEditChars);
+  return m_editBox;
 }
 
 void CComboListCtrl::CommitEdit(const GridEndEdit& record) {

@@ -1,30 +1,24 @@
 // The answer grid: a table of text cells that are edited in place, by a drop-down list or an edit
-// box that opens over the clicked cell, with entries supplied by the grid's owner.
+// box that opens over the clicked cell, with entries supplied by the grid's owner. Each grid owns
+// its two editors.
 #pragma once
 
 #include <QList>
-#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
 
+#include "ui/answers/in_place_editor.h"
+
 class CInPlaceCombo;
 class CInPlaceEdit;
-
-// What an in-place editor reports when it closes: the cell and the text it leaves there.
-struct GridEndEdit {
-  int row = -1;
-  int column = -1;
-  QString text;
-};
-Q_DECLARE_METATYPE(GridEndEdit)
 
 class CComboListCtrl : public QTableWidget {
   Q_OBJECT
  public:
+  // An edit still open when the grid is destroyed is dropped: its editor goes with the grid and
+  // reports nothing.
   explicit CComboListCtrl(QWidget* parent = nullptr);
-  // Deletes the two editors; the next Instance() call makes new ones.
-  ~CComboListCtrl() override;
 
   // Set up by the owner before use; an index is kept once.
   void AddDropDownColumn(int column);
@@ -42,11 +36,14 @@ class CComboListCtrl : public QTableWidget {
   // Where an editor for the cell goes, in viewport coordinates; scrolls sideways when the column
   // is not wholly in view.
   QRect CellEditorRect(int row, int column);
-  // Open the single drop-down editor or edit box over a cell; a still open editor is committed
+  // Open the grid's drop-down editor or edit box over a cell; a still open editor is committed
   // first. OpenDropDown gives nullptr for a row that does not exist, or a column that does not
   // exist or is narrower than 10 pixels.
   CInPlaceCombo* OpenDropDown(int row, int column, const QStringList& entries, const QString& text);
   CInPlaceEdit* OpenEditBox(int row, int column, const QString& text);
+  // The grid's own editors, children of its viewport; they live as long as the grid.
+  CInPlaceCombo* DropDownEditor() const { return m_dropDown; }
+  CInPlaceEdit* EditBoxEditor() const { return m_editBox; }
 
   // Cell texts; an empty or missing cell reads as an empty text.
   QString CellText(int row, int column) const;
@@ -72,8 +69,6 @@ class CComboListCtrl : public QTableWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  friend class InPlaceEditorState;
-
   // Takes an editor's result into the cell, then tells the owner.
   void CommitEdit(const GridEndEdit& record);
   // Commits whichever editor is still open on this grid.
@@ -85,4 +80,7 @@ class CComboListCtrl : public QTableWidget {
   QList<int> m_readOnlyColumns;
   QString m_allowedEditChars;
   bool m_inPlaceEditing = false;
+  // Made with the grid and deleted with its viewport. The grid never replaces its viewport.
+  CInPlaceCombo* m_dropDown = nullptr;
+  CInPlaceEdit* m_editBox = nullptr;
 };

@@ -7,31 +7,21 @@
 #include <algorithm>
 
 #include "ui/answers/answer_rules.h"
-#include "ui/answers/combo_list_ctrl.h"
 
-QPointer<CInPlaceCombo> CInPlaceCombo::s_instance;
-
-CInPlaceCombo* CInPlaceCombo::Instance() {
-  if (!s_instance) s_instance = new CInPlaceCombo();
-  return s_instance;
-}
-
-CInPlaceCombo::CInPlaceCombo() {
+CInPlaceCombo::CInPlaceCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(false);  // fixed entries only
   setInsertPolicy(QComboBox::NoInsert);
   setFocusPolicy(Qt::StrongFocus);
   hide();
 }
 
-void CInPlaceCombo::Open(CComboListCtrl* grid, int row, int column, const QStringList& entries,
-                         const QString& text, const QRect& rect) {
-  Begin(grid, row, column, text);
+void CInPlaceCombo::Open(int row, int column, const QStringList& entries, const QString& text,
+                         const QRect& rect, int rowHeight) {
+  Begin(row, column, text);
   m_entries = entries;
 
-  if (parentWidget() != grid->viewport()) setParent(grid->viewport());
-  setFont(grid->font());
   // The closed box covers the cell; the list may open to the rest of the requested height.
-  const int rowHeight = std::max(1, grid->rowHeight(row));
+  rowHeight = std::max(1, rowHeight);
   setGeometry(rect.left(), rect.top(), rect.width(), rowHeight);
   setMaxVisibleItems(std::max(1, rect.height() / rowHeight - 1));
   clear();
@@ -48,7 +38,8 @@ void CInPlaceCombo::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      LeaveCell(event->key() == Qt::Key_Escape);
+      if (event->key() == Qt::Key_Escape) m_cancelled = true;
+      emit LeaveRequested();
       event->accept();
       return;
     default:
@@ -61,7 +52,7 @@ void CInPlaceCombo::hidePopup() {
   if (!IsEditing()) return;
   // A pick from the list is applied after the list has closed; leave the cell once it is.
   QTimer::singleShot(0, this, [this, opened = Openings()] {
-    if (IsEditing() && Openings() == opened) LeaveCell(false);
+    if (IsEditing() && Openings() == opened) emit LeaveRequested();
   });
 }
 
@@ -76,6 +67,8 @@ void CInPlaceCombo::Finish() {
   if (!IsEditing()) return;
   const int index = currentIndex();
   const QString chosen = index >= 0 ? itemText(index) : QString();
-  End(this, quorvel::DropDownCommitText(chosen, m_initialText, m_cancelled));
+  const GridEndEdit record =
+      End(this, quorvel::DropDownCommitText(chosen, m_initialText, m_cancelled));
   m_initialText.clear();
+  emit EditEnded(record);
 }

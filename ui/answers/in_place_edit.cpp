@@ -11,35 +11,24 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "ui/answers/combo_list_ctrl.h"
-
-QPointer<CInPlaceEdit> CInPlaceEdit::s_instance;
-
 namespace {
 // Control characters an edit box always lets through: Backspace, Ctrl+C, Ctrl+V, Ctrl+X.
 constexpr char16_t kAlwaysAccepted[] = {8, 3, 22, 24};
 constexpr char16_t kDelete = 0x7f;  // the Delete key's text here; not a typed character
 }  // namespace
 
-CInPlaceEdit* CInPlaceEdit::Instance() {
-  if (!s_instance) s_instance = new CInPlaceEdit();
-  return s_instance;
-}
-
-CInPlaceEdit::CInPlaceEdit() {
+CInPlaceEdit::CInPlaceEdit(QWidget* parent) : QLineEdit(parent) {
   setFrame(false);
   setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   setAcceptDrops(false);
   hide();
 }
 
-void CInPlaceEdit::Open(CComboListCtrl* grid, int row, int column, const QString& text,
-                        const QRect& rect) {
-  Begin(grid, row, column, text);
-  m_allowedChars = grid->AllowedEditChars();
+void CInPlaceEdit::Open(int row, int column, const QString& text, const QRect& rect,
+                        const QString& allowedChars) {
+  Begin(row, column, text);
+  m_allowedChars = allowedChars;
 
-  if (parentWidget() != grid->viewport()) setParent(grid->viewport());
-  setFont(grid->font());
   setGeometry(rect);
   show();
   raise();
@@ -59,7 +48,8 @@ bool CInPlaceEdit::Accepts(QChar c) const {
 void CInPlaceEdit::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
       event->key() == Qt::Key_Enter) {
-    LeaveCell(event->key() == Qt::Key_Escape);
+    if (event->key() == Qt::Key_Escape) m_cancelled = true;
+    emit LeaveRequested();
     event->accept();
     return;
   }
@@ -129,5 +119,5 @@ void CInPlaceEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void CInPlaceEdit::Finish() {
-  if (IsEditing()) End(this, m_cancelled ? m_initialText : text());
+  if (IsEditing()) emit EditEnded(End(this, m_cancelled ? m_initialText : text()));
 }

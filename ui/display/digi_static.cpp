@@ -77,6 +77,13 @@ bool IsNarrow(QChar ch) {
   return ch == '.' || ch == ':';
 }
 
+// The text with every segment of its cells lit: each digit cell an eight.
+QString EveryPosition(const QString& text) {
+  QString eights;
+  for (QChar ch : text) eights += IsNarrow(ch) ? ch : QChar('8');
+  return eights;
+}
+
 QPainterPath Bar(QPointF from, QPointF to, bool smooth) {
   // A bar of kThick width between two points on one axis: a capsule when smooth, else a
   // pointed hexagon as on classic displays.
@@ -166,6 +173,12 @@ void CDigiStatic::SetSegmentColors(const QColor& lit, const QColor& unlit) {
   Changed();
 }
 
+void CDigiStatic::SetSeeThrough(bool seeThrough) {
+  if (seeThrough == m_seeThrough) return;
+  m_seeThrough = seeThrough;
+  Changed();
+}
+
 int CDigiStatic::ChangeDigitStyle(unsigned remove, unsigned add) {
   if (remove & add) return 0;
   m_style = (m_style | add) & ~remove;
@@ -216,16 +229,13 @@ void CDigiStatic::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
   if (!m_seeThrough) painter.fillRect(rect(), m_background);
-  // Unlit segments would need the full pattern; with HideUnlit they are never drawn, and
-  // without it the unlit colour fills the cell's eight-pattern underneath.
+  // With HideUnlit the unlit segments are never drawn; without it the unlit colour fills every
+  // segment position of the cells, under the lit ones.
   const QString text = DisplayText();
   if (!(m_style & HideUnlit)) {
-    // Unlit segments: every segment position of the cell, under the lit ones.
-    QString eights;
-    for (QChar ch : text) eights += IsNarrow(ch) ? ch : QChar('8');
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_unlit);
-    painter.drawPath(SegmentsFor(eights));
+    painter.drawPath(SegmentsFor(EveryPosition(text)));
   }
   const QPainterPath lit = SegmentsFor(text);
   painter.setBrush(m_lit);
@@ -243,10 +253,12 @@ void CDigiStatic::resizeEvent(QResizeEvent*) {
 
 void CDigiStatic::Changed() {
   if (m_seeThrough) {
-    // Only the segments belong to the widget.
-    const QPainterPath lit = LitSegments();
+    // Only the painted segments belong to the widget: the lit ones, and the unlit ones too
+    // unless they are hidden.
+    const QString text = DisplayText();
+    const QPainterPath painted = SegmentsFor((m_style & HideUnlit) ? text : EveryPosition(text));
     QRegion region;
-    for (const QPolygonF& poly : lit.toFillPolygons()) {
+    for (const QPolygonF& poly : painted.toFillPolygons()) {
       region += QRegion(poly.toPolygon(), Qt::WindingFill);
     }
     if (region.isEmpty()) {

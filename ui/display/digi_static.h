@@ -33,10 +33,13 @@ class CDigiStatic : public QWidget {
   unsigned DigitStyle() const { return m_style; }
   QColor LitColor() const { return m_lit; }
 
-  // When set, nothing but the segments is painted and the widget's mask is cut to them.
-  bool m_seeThrough = false;
+  // On: nothing but the segments is painted and the widget's mask is cut to them, so the parent
+  // shows between the segments and takes the clicks there. Off (the start): the display fills
+  // its background. Applies at once.
+  void SetSeeThrough(bool seeThrough);
+  bool SeeThrough() const { return m_seeThrough; }
 
-  // The outlines of the lit segments in widget coordinates (what the mask is made of).
+  // The outlines of the lit segments in widget coordinates.
   QPainterPath LitSegments() const;
 
  protected:
@@ -53,4 +56,5 @@ class CDigiStatic : public QWidget {
   QColor m_unlit{0, 52, 0};
   QColor m_background{0, 0, 0};
   unsigned m_style = KeepAspect | SoftEdges;
+  bool m_seeThrough = false;
 };

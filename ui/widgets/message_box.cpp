@@ -14,7 +14,8 @@ void ShowMessage(QWidget* parent, const QString& text) {
     Sink()(parent, text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvel"), text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramName), text, QMessageBox::Ok,
+                  parent);
   box.exec();
 }
 

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+// The program's name: the caption of every message box and the start of the main window's.
+inline constexpr char kProgramName[] = "Quorvel";
+
 // Shows text modally and returns when the box is closed.
 void ShowMessage(QWidget* parent, const QString& text);
 
