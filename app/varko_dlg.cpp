@@ -151,7 +151,7 @@ void CVarkoDlg::OnInitDialog() {
 
   m_scoreDisplay->SetSegmentColors(QColor(255, 0, 0), QColor(52, 0, 0));
   m_scoreDisplay->SetDisplayText(QStringLiteral("0.0"));
-  m_scoreDisplay->m_seeThrough = true;
+  m_scoreDisplay->SetSeeThrough(true);
   m_scoreDisplay->ChangeDigitStyle(0, CDigiStatic::SmoothSegments);
   m_scoreDisplay->ChangeDigitStyle(CDigiStatic::FourteenSegments, 0);
   m_scoreDisplay->ChangeDigitStyle(0, CDigiStatic::KeepAspect);

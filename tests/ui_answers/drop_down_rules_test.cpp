@@ -126,7 +126,7 @@ class DropDownRulesTest : public QObject {
     w.grid->SetCellText(2, column, before);
 
     w.ClickCell(2, column);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w.grid->DropDownEditor();
     QVERIFY(combo->IsEditing());
     QCOMPARE(combo->InitialText(), before);
     Act(combo, action);
@@ -176,7 +176,7 @@ class DropDownRulesTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.grid->SetCellText(0, column, cell);
     w.ClickCell(0, column);
-    CInPlaceCombo* combo = CInPlaceCombo::Instance();
+    CInPlaceCombo* combo = w.grid->DropDownEditor();
     QVERIFY(combo->IsEditing());
     QCOMPARE(combo->Entries(), w.entries(column));
     QCOMPARE(combo->count(), combo->Entries().size());
