@@ -152,45 +152,49 @@ set(QUORVEL_PROVIDED_BINARIES "")
 foreach(program ${QUORVEL_INSTALLED_PROGRAMS})
   string(APPEND QUORVEL_PROVIDED_BINARIES "\n    <binary>${program}</binary>")
 endforeach()
-configure_file("${_pkg_src}/quorvel.desktop.in" "${_pkg_out}/${QUORVEL_APP_ID}.desktop" @ONLY)
-configure_file("${_pkg_src}/quorvel.metainfo.xml.in" "${_pkg_out}/${QUORVEL_APP_ID}.metainfo.xml"
-               @ONLY)
-install(FILES "${_pkg_out}/${QUORVEL_APP_ID}.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${_pkg_out}/${QUORVEL_APP_ID}.metainfo.xml"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+# The desktop entry, metainfo and icons belong to the window program (no GUI build, none).
+if(TARGET quorvel)
+  configure_file("${_pkg_src}/quorvel.desktop.in" "${_pkg_out}/${QUORVEL_APP_ID}.desktop" @ONLY)
+  configure_file("${_pkg_src}/quorvel.metainfo.xml.in" "${_pkg_out}/${QUORVEL_APP_ID}.metainfo.xml"
+                 @ONLY)
+  install(FILES "${_pkg_out}/${QUORVEL_APP_ID}.desktop"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+  install(FILES "${_pkg_out}/${QUORVEL_APP_ID}.metainfo.xml"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-# The program's own window icon is the source of every size.
-set(QUORVEL_ICON_SVG "${PROJECT_SOURCE_DIR}/ui/widgets/resources/icons/app.svg")
-set(QUORVEL_ICON_SIZES 16 24 32 48 64 128 256)
-find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
-find_program(QUORVEL_MAGICK NAMES magick convert)
-set(_icons "")
-foreach(size ${QUORVEL_ICON_SIZES})
-  set(png "${_pkg_out}/icons/${size}x${size}/${QUORVEL_APP_ID}.png")
-  if(QUORVEL_RSVG_CONVERT)
-    set(render ${QUORVEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
-               --output=${png} ${QUORVEL_ICON_SVG})
-  elseif(QUORVEL_MAGICK)
-    # No date chunks, so that the pictures are the same on every build.
-    set(render ${QUORVEL_MAGICK} -background none -density 1200 ${QUORVEL_ICON_SVG}
-               -resize ${size}x${size} -define png:exclude-chunks=date,time -strip png32:${png})
-  else()
-    message(WARNING "neither rsvg-convert nor ImageMagick found: no PNG icons")
-    break()
-  endif()
-  add_custom_command(
-    OUTPUT "${png}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${_pkg_out}/icons/${size}x${size}"
-    COMMAND ${render}
-    DEPENDS "${QUORVEL_ICON_SVG}"
-    VERBATIM)
-  list(APPEND _icons "${png}")
-  install(FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
-endforeach()
-add_custom_target(quorvel_icons ALL DEPENDS ${_icons})
-install(FILES "${QUORVEL_ICON_SVG}" RENAME "${QUORVEL_APP_ID}.svg"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+  # The program's own window icon is the source of every size.
+  set(QUORVEL_ICON_SVG "${PROJECT_SOURCE_DIR}/ui/widgets/resources/icons/app.svg")
+  set(QUORVEL_ICON_SIZES 16 24 32 48 64 128 256)
+  find_program(QUORVEL_RSVG_CONVERT rsvg-convert)
+  find_program(QUORVEL_MAGICK NAMES magick convert)
+  set(_icons "")
+  foreach(size ${QUORVEL_ICON_SIZES})
+    set(png "${_pkg_out}/icons/${size}x${size}/${QUORVEL_APP_ID}.png")
+    if(QUORVEL_RSVG_CONVERT)
+      set(render ${QUORVEL_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+                 --output=${png} ${QUORVEL_ICON_SVG})
+    elseif(QUORVEL_MAGICK)
+      # No date chunks, so that the pictures are the same on every build.
+      set(render ${QUORVEL_MAGICK} -background none -density 1200 ${QUORVEL_ICON_SVG}
+                 -resize ${size}x${size} -define png:exclude-chunks=date,time -strip png32:${png})
+    else()
+      message(WARNING "neither rsvg-convert nor ImageMagick found: no PNG icons")
+      break()
+    endif()
+    add_custom_command(
+      OUTPUT "${png}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${_pkg_out}/icons/${size}x${size}"
+      COMMAND ${render}
+      DEPENDS "${QUORVEL_ICON_SVG}"
+      VERBATIM)
+    list(APPEND _icons "${png}")
+    install(FILES "${png}"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+  endforeach()
+  add_custom_target(quorvel_icons ALL DEPENDS ${_icons})
+  install(FILES "${QUORVEL_ICON_SVG}" RENAME "${QUORVEL_APP_ID}.svg"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+endif()
 
 # ---- Documentation -----------------------------------------------------------------------------
 # Debian asks for the changelog and larger documents gzipped without a time stamp.

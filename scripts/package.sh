@@ -50,7 +50,7 @@ build_package() {
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${launcher[@]}" >/dev/null
   cmake --build "$build_dir" -j "$(nproc)" --target quorvel_install_files
   rm -rf "$build_dir/package"
-  (cd "$build_dir" && cpack -G DEB >/dev/null)
+  (cd "$build_dir" && cpack -G DEB >cpack.log 2>&1) || { cat "$build_dir/cpack.log"; exit 1; }
 }
 if [[ $build -eq 1 ]]; then build_package; fi
 debs=("$build_dir"/package/quorvel_*.deb)
@@ -61,29 +61,78 @@ echo "package: $deb ($(du -k "$deb" | cut -f1) KiB)"
 # ---- Checks ----------------------------------------------------------------------------------
 passed=0
 failed=0
-pass() { echo "  ok    $1"; passed=$((passed + 1)); }
-fail() { echo "  FAIL  $1"; failed=$((failed + 1)); }
 # check NAME COMMAND...: runs the command quietly and prints its output only when it fails.
 check() {
   local name=$1 out
   shift
-  if out=$("$@" 2>&1); then pass "$name"; else fail "$name"; printf '%s\n' "$out" | sed 's/^/        /'; fi
+  if out=$("$@" 2>&1); then
+    echo "  ok    $name"
+    passed=$((passed + 1))
+  else
+    echo "  FAIL  $name"
+    printf '%s\n' "$out" | sed 's/^/        /'
+    failed=$((failed + 1))
+  fi
+}
+has_all_dependencies() {
+  local lib
+  for lib in libqt6widgets6 libopencv-core libopencv-imgcodecs libv4l-0 libc6 qt6-qpa-plugins; do
+    [[ "$depends" == *"$lib"* ]] || { echo "no $lib in Depends"; return 1; }
+  done
+}
+no_search_paths() {
+  local p
+  for p in "${programs[@]}"; do
+    ! readelf -d "$usr/bin/$p" | grep -E "RPATH|RUNPATH" || { echo "in $p"; return 1; }
+  done
+}
+no_developer_tools() {
+  ! ls "$usr/bin" | grep -E "^quorvel-(accuracy|camera-measure|answers-preview)$"
+}
+man_pages_render() {
+  local p page out
+  for p in "${programs[@]}"; do
+    page="$usr/share/man/man1/$p.1.gz"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [[ -z "$out" ]] || { echo "$page: $out"; return 1; }
+    zcat "$page" | grep -q "^\.SH SYNOPSIS" || { echo "$page: no synopsis"; return 1; }
+  done
+}
+demo_is_complete() {
+  [[ -f "$demo/sheet.jpg" && -f "$demo/sheet.jpg.dat" && -f "$demo/key.txt" ]] &&
+    [[ $(ls "$demo"/frames/*.jpg | wc -l) -eq 16 ]]
+}
+icon_has_size() {  # SIZE
+  file "$usr/share/icons/hicolor/$1x$1/apps/$app_id.png" | grep "PNG image data, $1 x $1,"
+}
+template_check_lists_20_questions() {
+  "$usr/bin/quorvel-template" check "$demo/sheet.jpg.dat" >"$work/check.txt" &&
+    grep -q "^20: name" "$work/check.txt" && ! grep -q "^21: name" "$work/check.txt"
+}
+# The demo's frames: an empty desk (no sheet found: exit 1), then the two sheets, 92.0 and 77.0.
+grade_demo_frames() {
+  "$usr/bin/quorvel-grade" --no-progress --as-camera --template "$demo/sheet.jpg.dat" \
+    --key "$demo/key.txt" "$demo"/frames/*.jpg >"$work/grade.txt" || [[ $? -eq 1 ]]
+  grep -qP "\t>ok\t92\.0\t" "$work/grade.txt" && grep -qP "\t>ok\t77\.0\t" "$work/grade.txt"
+}
+sheet_writes_files() {
+  (cd "$work" && "$usr/bin/quorvel-sheet" -n 10 -o s --dpi 50) &&
+    [[ -s "$work/s.pdf" && -s "$work/s.png" && -s "$work/s.jpg" && -s "$work/s.jpg.dat" ]]
 }
 
 echo "== the package =="
-lintian_out=$(lintian --fail-on error --display-level ">=warning" "$deb" 2>&1) && lintian_rc=0 || lintian_rc=$?
+lintian_rc=0
+lintian_out=$(lintian --fail-on error --display-level ">=warning" "$deb" 2>&1) || lintian_rc=$?
 [[ -n "$lintian_out" ]] && printf '%s\n' "$lintian_out" | sed 's/^/        lintian: /'
-if [[ $lintian_rc -eq 0 ]]; then pass "lintian: no errors"; else fail "lintian: errors"; fi
+check "lintian: no errors" test "$lintian_rc" -eq 0
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "        Depends: $depends"
-check "dependencies computed from the programs (Qt Widgets, OpenCV, libv4l2)" \
-  bash -c 'for lib in libqt6widgets6 libopencv-core libopencv-imgcodecs libv4l-0 libc6 qt6-qpa-plugins; do
-             [[ "$1" == *"$lib"* ]] || { echo "no $lib in Depends"; exit 1; }; done' _ "$depends"
+check "dependencies computed from the programs (Qt, OpenCV, libv4l)" has_all_dependencies
 check "dependencies satisfied on this machine" dpkg-checkbuilddeps -d "$depends" /dev/null
 
 if [[ $system -eq 1 ]]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "./$deb" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$(realpath "$deb")" >/dev/null
   root=""
 else
   root="$PWD/$build_dir/root"
@@ -91,60 +140,39 @@ else
   dpkg-deb --extract "$deb" "$root"
 fi
 usr="$root/usr"
-app_id=$(sed -n 's/^QUORVEL_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
-echo "== installed files under ${root:-/} =="
-
-programs=(quorvel quorvel-grade quorvel-sheet quorvel-template)
-[[ -x "$build_dir/tools/results/quorvel-results" ]] && programs+=(quorvel-results)
-for p in "${programs[@]}"; do
-  check "program $p, with its man page" test -x "$usr/bin/$p" -a -f "$usr/share/man/man1/$p.1.gz"
-done
-check "no library search path (RUNPATH) in the programs" bash -c '
-  for p in "${@:2}"; do
-    ! readelf -d "$1/bin/$p" | grep -E "RPATH|RUNPATH" || { echo "in $p"; exit 1; }
-  done' _ "$usr" "${programs[@]}"
-check "no developer tools installed" \
-  bash -c '! ls "$1"/bin | grep -E "accuracy|camera-measure|answers-preview"' _ "$usr"
-check "man pages render without warnings" bash -c '
-  for page in "$1"/share/man/man1/*.1.gz; do
-    out=$(LC_ALL=C.UTF-8 MANROFFSEQ="" MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-    [[ -z "$out" ]] || { echo "$page: $out"; exit 1; }
-    zcat "$page" | grep -q "^\.SH SYNOPSIS\|^\.SH DESCRIPTION" || { echo "$page: no sections"; exit 1; }
-  done' _ "$usr"
-
 demo="$usr/share/quorvel/demo"
-check "demo: template, key and 16 frames" bash -c \
-  '[[ -f "$1/sheet.jpg" && -f "$1/sheet.jpg.dat" && -f "$1/key.txt" && $(ls "$1"/frames/*.jpg | wc -l) -eq 16 ]]' \
-  _ "$demo"
+app_id=$(sed -n 's/^QUORVEL_APP_ID:STRING=//p' "$build_dir/CMakeCache.txt")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== installed files under ${root:-/} =="
+programs=(quorvel quorvel-grade quorvel-sheet quorvel-template)
+if [[ -x "$build_dir/tools/results/quorvel-results" ]]; then programs+=(quorvel-results); fi
+for p in "${programs[@]}"; do
+  check "program $p, with its man page" \
+    test -x "$usr/bin/$p" -a -f "$usr/share/man/man1/$p.1.gz"
+done
+check "no library search path (RUNPATH) in the programs" no_search_paths
+check "no developer tools installed" no_developer_tools
+check "man pages render without warnings, with a synopsis" man_pages_render
+check "demo: template, key and 16 frames" demo_is_complete
 check "desktop entry valid" desktop-file-validate "$usr/share/applications/$app_id.desktop"
 check "AppStream metainfo valid" appstreamcli validate --no-net --explain \
   "$usr/share/metainfo/$app_id.metainfo.xml"
 for size in 16 24 32 48 64 128 256; do
-  check "icon ${size}x${size}" bash -c \
-    'file "$1" | grep -q "PNG image data, $2 x $2,"' _ "$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" "$size"
+  check "icon ${size}x${size}" icon_has_size "$size"
 done
 check "icon scalable" test -s "$usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 check "copyright and changelog" test -f "$usr/share/doc/quorvel/copyright" \
   -a -f "$usr/share/doc/quorvel/changelog.Debian.gz"
 
 echo "== the installed programs =="
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 check "quorvel --list-cameras exits 0" "$usr/bin/quorvel" --list-cameras
-check "quorvel-grade --help" bash -c '"$1" --help | grep -q "^usage: quorvel-grade"' _ "$usr/bin/quorvel-grade"
-check "quorvel-template check on the installed demo template" \
-  bash -c '"$1" check "$2/sheet.jpg.dat" >"$3/check.txt" &&
-           grep -q "^20: name" "$3/check.txt" && ! grep -q "^21: name" "$3/check.txt"' \
-  _ "$usr/bin/quorvel-template" "$demo" "$work"
-# The demo's frames: an empty desk (no sheet, exit 1), then the two sheets, 92.0 and 77.0.
-check "quorvel-grade grades the installed demo frames (92.0 and 77.0)" bash -c '
-  "$1" --no-progress --as-camera --template "$2/sheet.jpg.dat" --key "$2/key.txt" "$2"/frames/*.jpg \
-    >"$3/grade.txt" || [[ $? -eq 1 ]]
-  grep -qP "\t>ok\t92\.0\t" "$3/grade.txt" && grep -qP "\t>ok\t77\.0\t" "$3/grade.txt"' \
-  _ "$usr/bin/quorvel-grade" "$demo" "$work"
-check "quorvel-sheet writes a sheet (PDF, PNG, template)" bash -c '
-  cd "$2" && "$1" -n 10 -o s --dpi 50 && [[ -s s.pdf && -s s.png && -s s.jpg && -s s.jpg.dat ]]' \
-  _ "$usr/bin/quorvel-sheet" "$work"
+check "quorvel-grade --help" bash -c '"$1" --help | grep "^usage: quorvel-grade"' \
+  _ "$usr/bin/quorvel-grade"
+check "quorvel-template check on the installed demo template" template_check_lists_20_questions
+check "quorvel-grade grades the installed demo frames (92.0 and 77.0)" grade_demo_frames
+check "quorvel-sheet writes a sheet (PDF, PNG, template)" sheet_writes_files
 
 # The window: start the demo under Xvfb, wait for its window, and see in the system calls that
 # the demo came from the installed files, not from the source tree the program was built in.
@@ -168,8 +196,10 @@ demo_check() {
   wait "$tracer" || true
   [[ $shown -eq 1 ]] || { echo "no window named Quorvel"; cat "$work/demo.out"; return 1; }
   [[ $alive -eq 1 ]] || { echo "quorvel --demo ended early"; cat "$work/demo.out"; return 1; }
-  grep -q "\"$demo/sheet.jpg.dat\"" "$work/demo.strace" || { echo "installed template not read"; return 1; }
-  grep -q "\"$demo/key.txt\"" "$work/demo.strace" || { echo "installed key not read"; return 1; }
+  local file
+  for file in sheet.jpg.dat key.txt; do
+    grep -q "\"$demo/$file\"" "$work/demo.strace" || { echo "installed $file not read"; return 1; }
+  done
   if grep "$source_dir/demo" "$work/demo.strace" | grep -v ENOENT; then
     echo "files read from the source tree"; return 1
   fi
