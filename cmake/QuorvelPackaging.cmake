@@ -67,7 +67,7 @@ foreach(entry ${_quorvel_programs})
   if(TARGET ${program})
     list(APPEND QUORVEL_INSTALLED_PROGRAMS ${program})
     # Qt's project set-up gives every program an $ORIGIN/../lib search path; we install no
-    # libraries of our own, and Debian forbids search paths in packaged programs.
+    # libraries of our own, and Debian asks packaged programs to carry no search path.
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
