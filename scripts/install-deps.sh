@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quorvel needs to build, run and test, skipping what is already there.
-# Usage: scripts/install-deps.sh [--runtime]   (--runtime: only what building and running needs)
+# Usage: scripts/install-deps.sh [--runtime | --package]
+#   --runtime: only what building and running needs; --package: what building the Debian package
+#   and checking it needs; no option: everything, tests and package included.
 set -euo pipefail
 
 build_pkgs=(
@@ -17,11 +19,18 @@ test_pkgs=(
   clang libclang-rt-14-dev
   locales-all
 )
+# Making and checking the Debian package (scripts/package.sh).
+package_pkgs=(
+  dpkg-dev file lintian help2man librsvg2-bin appstream desktop-file-utils man-db strace
+  xvfb xauth xdotool
+)
 
 pkgs=("${build_pkgs[@]}")
-if [[ "${1:-}" != "--runtime" ]]; then
-  pkgs+=("${test_pkgs[@]}")
-fi
+case "${1:-}" in
+  --runtime) ;;
+  --package) pkgs+=("${package_pkgs[@]}") ;;
+  *) pkgs+=("${test_pkgs[@]}" "${package_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
