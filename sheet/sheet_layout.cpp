@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "template/template_file.h"
 #include "template/template_writer.h"
 
 namespace quorvel::sheet {
@@ -205,7 +206,7 @@ QuestionList TemplateQuestions(const SheetLayout& layout) {
   for (size_t i = 0; i < layout.questions.size(); ++i) {
     const QuestionBoxes& q = layout.questions[i];
     QuestionItem item;
-    item.name = "xuanze" + std::to_string(q.number);
+    item.name = kQuestionKeyword + std::to_string(q.number);
     item.optionCount = static_cast<int32_t>(q.boxes.size());
     item.boxHeight = layout.windowHeight;
     item.boxWidth = layout.windowWidth;
