@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "template/answer_letters.h"
+#include "template/template_file.h"
 #include "template/template_writer.h"
 
 namespace quorvel::sheet {
@@ -116,7 +118,6 @@ void AddQuestions(SheetLayout& layout) {
   // Each column is centred in an equal share of the width.
   const double share = ContentWidth(d) / columns;
   const double cell = CellWidth(k, d);
-  const char* const letters[] = {"A", "B", "C", "D"};
   for (int i = 0; i < n; ++i) {
     const int column = i / rows;
     const int row = i % rows;
@@ -132,7 +133,8 @@ void AddQuestions(SheetLayout& layout) {
       const RectMm box{cellLeft + d.labelWidth + d.labelGap + option * (d.boxWidth + d.boxGap),
                        boxTop, d.boxWidth, d.boxHeight};
       q.boxes.push_back(box);
-      layout.texts.push_back({box, letters[option], kLetterSize, false, true, TextAlign::kCenter});
+      layout.texts.push_back({box, std::string(1, OptionLetter(option)), kLetterSize, false, true,
+                              TextAlign::kCenter});
     }
     layout.questions.push_back(std::move(q));
   }
@@ -205,7 +207,7 @@ QuestionList TemplateQuestions(const SheetLayout& layout) {
   for (size_t i = 0; i < layout.questions.size(); ++i) {
     const QuestionBoxes& q = layout.questions[i];
     QuestionItem item;
-    item.name = "xuanze" + std::to_string(q.number);
+    item.name = kQuestionKeyword + std::to_string(q.number);
     item.optionCount = static_cast<int32_t>(q.boxes.size());
     item.boxHeight = layout.windowHeight;
     item.boxWidth = layout.windowWidth;

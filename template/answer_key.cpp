@@ -1,17 +1,16 @@
 #include "template/answer_key.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "template/answer_letters.h"
+#include "template/points_text.h"
+
 namespace quorvel {
 
 namespace {
-
-constexpr int kKeyLetters = 4;  // A to D
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -27,46 +26,44 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 
 bool ParseLetters(std::string_view field, int32_t& mask, std::string& error) {
   mask = 0;
-  if (field == "-") return true;
+  if (field == kNoLetters) return true;
   for (const char c : field) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    const int bit = upper - 'A';
-    if (bit < 0 || bit >= kKeyLetters) {
-      error =
-          "'" + std::string(field) + "' is not an answer: use the letters A to D, or - for none";
+    const int option = LetterOption(c, LetterCase::kEither);
+    if (option < 0 || option >= kKeyOptionCount) {
+      error = "'" + std::string(field) + "' is not an answer: use the letters A to " +
+              OptionLetter(kKeyOptionCount - 1) + ", or " + kNoLetters + " for none";
       return false;
     }
-    if (mask & (1 << bit)) {
-      error =
-          std::string("the letter ") + upper + " is given twice in '" + std::string(field) + "'";
+    if (mask & (1 << option)) {
+      error = std::string("the letter ") + OptionLetter(option) + " is given twice in '" +
+              std::string(field) + "'";
       return false;
     }
-    mask |= 1 << bit;
+    mask |= 1 << option;
   }
   return true;
 }
 
 bool ParsePoints(std::string_view field, const char* which, float& value, std::string& error) {
-  const char* end = field.data() + field.size();
-  const auto [ptr, ec] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
+  const std::optional<float> points = ParsePointsText(field, PointsForm::kDecimal);
+  if (!points) {
     error = "the " + std::string(which) + " points '" + std::string(field) +
             "' are not a number such as 2, 1.5 or 0.0";
     return false;
   }
-  if (value < 0.0f) {
+  if (*points < 0.0f) {
     error = "the " + std::string(which) + " points '" + std::string(field) +
             "' are negative; use 0 or more";
     return false;
   }
-  value += 0.0f;  // no -0
+  value = *points;
   return true;
 }
 
 bool ParseLine(std::string_view line, AnswerKeyEntry& entry, std::string& error) {
   const std::vector<std::string_view> fields = SplitFields(line);
   if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
-  if (fields.size() == 1 && fields[0] == "-") return true;
+  if (fields.size() == 1 && fields[0] == kNoLetters) return true;
   if (fields.size() != 4) {
     error =
         "expected the answer letters and three points (full, partial, wrong), as in "
@@ -81,8 +78,7 @@ bool ParseLine(std::string_view line, AnswerKeyEntry& entry, std::string& error)
 
 }  // namespace
 
-AnswerKeyParse ParseAnswerKey(std::string_view text) {
-  AnswerKeyParse result;
+bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t lineNumber = 0;
   while (!text.empty()) {
@@ -97,35 +93,39 @@ AnswerKeyParse ParseAnswerKey(std::string_view text) {
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     AnswerKeyEntry entry;
     entry.line = lineNumber;
-    if (!ParseLine(line, entry, result.error)) {
-      result.errorLine = lineNumber;
-      return result;
+    std::string why;
+    if (!ParseLine(line, entry, why)) {
+      if (error) *error = LineError{lineNumber, 0, std::move(why)};
+      return false;
     }
-    result.entries.push_back(entry);
+    entries.push_back(entry);
   }
-  result.ok = true;
-  return result;
+  return true;
 }
 
 bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
                        std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = path + ": cannot open the answer key: " + std::strerror(errno);
+    if (error) {
+      *error = FormatLineError(
+          path, {0, 0, std::string("cannot open the answer key: ") + std::strerror(errno)});
+    }
     return false;
   }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) {
-    if (error) *error = path + ": cannot read the answer key";
+    if (error) *error = FormatLineError(path, {0, 0, "cannot read the answer key"});
     return false;
   }
-  AnswerKeyParse parsed = ParseAnswerKey(content.str());
-  if (!parsed.ok) {
-    if (error) *error = path + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
+  std::vector<AnswerKeyEntry> read;
+  LineError bad;
+  if (!ParseAnswerKey(content.str(), read, &bad)) {
+    if (error) *error = FormatLineError(path, bad);
     return false;
   }
-  entries = std::move(parsed.entries);
+  entries = std::move(read);
   return true;
 }
 
@@ -153,19 +153,10 @@ bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string
   if (!ReadAnswerKeyFile(path, entries, error)) return false;
   std::string why;
   if (!ApplyAnswerKey(entries, list, &why)) {
-    if (error) *error = path + ": " + why;
+    if (error) *error = FormatLineError(path, {0, 0, why});
     return false;
   }
   return true;
-}
-
-std::string MaskLetters(int32_t mask) {
-  std::string letters;
-  const uint32_t bits = static_cast<uint32_t>(mask);
-  for (int k = 0; k < 32; ++k) {
-    if (bits & (1u << k)) letters += k < 26 ? static_cast<char>('A' + k) : '?';
-  }
-  return letters.empty() ? "-" : letters;
 }
 
 }  // namespace quorvel

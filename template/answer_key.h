@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "template/line_error.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -21,18 +22,13 @@ struct AnswerKeyEntry {
   int64_t line = 0;  // 1-based line of the file it came from
 };
 
-struct AnswerKeyParse {
-  bool ok = false;
-  std::vector<AnswerKeyEntry> entries;  // the lines read before an error, too
-  int64_t errorLine = 0;                // 1-based, when not ok
-  std::string error;                    // what is wrong on that line, when not ok
-};
-
-// Reads the text of an answer-key file. Lines may end in LF or CR LF; a UTF-8 byte order mark is
-// skipped; blank and comment-only lines are ignored. Each other line holds the letters (A to D,
-// either case, each at most once, in any order) or "-", then three non-negative numbers with a
-// '.' as decimal point, whatever the locale. "-" may stand alone, meaning no key and no points.
-AnswerKeyParse ParseAnswerKey(std::string_view text);
+// Reads the text of an answer-key file into entries. Lines may end in LF or CR LF; a UTF-8 byte
+// order mark is skipped; blank and comment-only lines are ignored. Each other line holds the
+// letters (A to D, either case, each at most once, in any order) or "-", then three non-negative
+// numbers with a '.' as decimal point, whatever the locale. "-" may stand alone, meaning no key and
+// no points. Entries are appended. Stops at the first bad line with false and error set to its
+// line and what is wrong; the entries of the lines before it stay appended.
+bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error);
 
 // Reads and parses the file at path. On failure returns false and sets error to a message that
 // names the file and, for a bad line, its number ("key.txt:3: ...").
@@ -46,8 +42,5 @@ bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& li
 
 // ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
 bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
-
-// Letters of a mask in alphabetical order, bit 0 "A", bit 1 "B" and so on; "-" for 0.
-std::string MaskLetters(int32_t mask);
 
 }  // namespace quorvel

@@ -1,12 +1,9 @@
 #include "template/answer_key_text.h"
 
-#include "template/answer_key.h"
+#include "template/answer_letters.h"
+#include "template/points_text.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-namespace quorvel::sheet {
+namespace quorvel {
 
 namespace {
 
@@ -26,12 +23,6 @@ std::string Trim(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::string FormatPoints(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  return buf;
 }
 
 }  // namespace
@@ -54,13 +45,13 @@ bool ParseAnswerList(const std::string& text, int questions, int options, std::v
   masks.assign(entries.size(), 0);
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string entry = Trim(entries[i]);
-    if (entry == "-") continue;
+    if (entry == kNoLetters) continue;
     for (char c : entry) {
-      const int k = (c >= 'a' && c <= 'z') ? c - 'a' : c - 'A';
+      const int k = LetterOption(c, LetterCase::kEither);
       if (k < 0 || k >= options) {
         if (error) {
           *error = "question " + std::to_string(i + 1) + ": \"" + entry +
-                   "\" is not made of the letters A to " + std::string(1, 'A' + options - 1);
+                   "\" is not made of the letters A to " + OptionLetter(options - 1);
         }
         return false;
       }
@@ -70,34 +61,33 @@ bool ParseAnswerList(const std::string& text, int questions, int options, std::v
   return true;
 }
 
-bool ParsePoints(const std::string& text, Points& points, std::string* error) {
+bool ParsePointsList(const std::string& text, QuestionPoints& points, std::string* error) {
   const std::vector<std::string> parts = SplitAt(text, ',');
   if (parts.size() > 3) {
     if (error) *error = "points are FULL[,PARTIAL[,WRONG]]";
     return false;
   }
-  double* targets[] = {&points.full, &points.partial, &points.wrong};
+  float* targets[] = {&points.full, &points.partial, &points.wrong};
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string part = Trim(parts[i]);
-    char* end = nullptr;
-    const double v = std::strtod(part.c_str(), &end);
-    if (part.empty() || *end != '\0' || !std::isfinite(v) || v < 0.0) {
+    const std::optional<float> value = ParsePointsText(part, PointsForm::kCNumber);
+    if (!value || *value < 0.0f) {
       if (error) *error = "\"" + part + "\" is not a number of points";
       return false;
     }
-    *targets[i] = v;
+    *targets[i] = *value;
   }
   return true;
 }
 
-std::string AnswerKeyText(const std::vector<int>& masks, const Points& points) {
+std::string AnswerKeyText(const std::vector<int>& masks, const QuestionPoints& points) {
   std::string text =
       "# Answer key: one line per question in template order.\n"
       "# answer letters (- for none), full points, partial points, wrong points\n";
   const std::string tail = " " + FormatPoints(points.full) + " " + FormatPoints(points.partial) +
                            " " + FormatPoints(points.wrong) + "\n";
-  for (int mask : masks) text += MaskLetters(mask) + tail;
+  for (int mask : masks) text += MaskToLettersOrDash(mask) + tail;
   return text;
 }
 
-}  // namespace quorvel::sheet
+}  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "template/template_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -17,6 +19,50 @@ int32_t Saturate(int64_t v) {
 
 bool IsSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr size_t kFixedFields = 5;  // name, option count, window height and width, extra value
+
+// ParseQuestionLine with the reason for a malformed line, for the tools that explain one.
+bool ParseQuestionFields(QuestionItem& item, std::vector<std::string> fields, std::string* why) {
+  if (fields.size() < kFixedFields) {
+    if (why) {
+      *why = "it has " + std::to_string(fields.size()) +
+             " field(s), but a question line needs at least five: name, option count, window "
+             "height, window width and a fifth number";
+    }
+    return false;
+  }
+  item.name = fields[0];
+  item.optionCount = ReadLenientInt(fields[1]);
+  item.boxHeight = ReadLenientInt(fields[2]);
+  item.boxWidth = ReadLenientInt(fields[3]);
+  item.extraValue = ReadLenientInt(fields[4]);
+  if (item.optionCount < 0) {
+    if (why) *why = "the option count " + std::to_string(item.optionCount) + " is negative";
+    return false;
+  }
+  // 64-bit arithmetic: 5 + 2 * optionCount overflows 32 bits for counts near the maximum.
+  const int64_t needed = int64_t{kFixedFields} + 2 * int64_t{item.optionCount};
+  if (static_cast<int64_t>(fields.size()) != needed) {
+    if (why) {
+      *why = std::to_string(item.optionCount) + " option(s) need 5 + 2 x " +
+             std::to_string(item.optionCount) + " = " + std::to_string(needed) +
+             " fields (a row and a column per option), but it has " + std::to_string(fields.size());
+    }
+    return false;
+  }
+  item.bubbles.clear();
+  item.bubbles.reserve(static_cast<size_t>(item.optionCount));
+  for (int32_t k = 0; k < item.optionCount; ++k) {
+    const int64_t row = ReadLenientInt(fields[kFixedFields + 2 * static_cast<size_t>(k)]);
+    const int64_t col = ReadLenientInt(fields[kFixedFields + 1 + 2 * static_cast<size_t>(k)]);
+    item.bubbles.push_back(BubbleSpot{Saturate(col - 2), Saturate(row - 2), 0});
+  }
+  item.markedMask = 0;
+  item.keyMask = 0;
+  item.fullScore = item.partialScore = item.wrongScore = item.gainedScore = 0.0f;
+  return true;
 }
 
 }  // namespace
@@ -63,41 +109,24 @@ std::string UnwrapField(const std::string& field) {
 }
 
 int ParseQuestionLine(QuestionItem& item, std::vector<std::string> fields) {
-  if (fields.size() < 5) return 0;
-  item.name = fields[0];
-  item.optionCount = ReadLenientInt(fields[1]);
-  item.boxHeight = ReadLenientInt(fields[2]);
-  item.boxWidth = ReadLenientInt(fields[3]);
-  item.extraValue = ReadLenientInt(fields[4]);
-  // 64-bit arithmetic: 5 + 2 * optionCount overflows 32 bits for counts near the maximum.
-  if (item.optionCount < 0 ||
-      static_cast<int64_t>(fields.size()) != 5 + 2 * int64_t{item.optionCount}) {
-    return 0;
-  }
-  item.bubbles.clear();
-  item.bubbles.reserve(static_cast<size_t>(item.optionCount));
-  for (int32_t k = 0; k < item.optionCount; ++k) {
-    const int64_t row = ReadLenientInt(fields[5 + 2 * static_cast<size_t>(k)]);
-    const int64_t col = ReadLenientInt(fields[6 + 2 * static_cast<size_t>(k)]);
-    item.bubbles.push_back(BubbleSpot{Saturate(col - 2), Saturate(row - 2), 0});
-  }
-  item.markedMask = 0;
-  item.keyMask = 0;
-  item.fullScore = item.partialScore = item.wrongScore = item.gainedScore = 0.0f;
-  return 1;
+  return ParseQuestionFields(item, std::move(fields), nullptr) ? 1 : 0;
 }
 
-TemplateReadReport ReadTemplateFileReport(QuestionList& list, const std::string& path,
-                                          const std::string& keyword) {
+bool ReadTemplateFileExplained(QuestionList& list, const std::string& path,
+                               const std::string& keyword, LineError* error) {
   // Binary mode: lines are split at LF here, and NUL or any other byte is just data.
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return ReadTemplateStream(list, in, keyword);
+  if (!in) {
+    if (error) {
+      *error = {0, 0, std::string("cannot open the template file: ") + std::strerror(errno)};
+    }
+    return false;
+  }
+  return ReadTemplateStream(list, in, keyword, error);
 }
 
-TemplateReadReport ReadTemplateStream(QuestionList& list, std::istream& in,
-                                      const std::string& keyword) {
-  TemplateReadReport report;
+bool ReadTemplateStream(QuestionList& list, std::istream& in, const std::string& keyword,
+                        LineError* error) {
   std::string line;
   int64_t lineNo = 0;
   while (std::getline(in, line)) {
@@ -108,20 +137,22 @@ TemplateReadReport ReadTemplateStream(QuestionList& list, std::istream& in,
     std::vector<std::string> fields = SplitFields(plain);
     for (auto& f : fields) f = UnwrapField(f);
     QuestionItem item;
-    if (!ParseQuestionLine(item, std::move(fields))) {
-      report.badLine = lineNo;
-      report.badLineText = std::move(plain);
-      return report;
+    std::string why;
+    if (!ParseQuestionFields(item, std::move(fields), error ? &why : nullptr)) {
+      if (error) *error = {lineNo, 0, "malformed question line (" + why + "): " + plain};
+      return false;
     }
     list.push_back(std::move(item));
   }
-  if (in.bad()) return report;  // a read error is not a whole file
-  report.result = 1;
-  return report;
+  if (in.bad()) {  // a read error is not a whole file
+    if (error) *error = {0, 0, "cannot read the template file"};
+    return false;
+  }
+  return true;
 }
 
 int ReadTemplateFile(QuestionList& list, const std::string& path, std::string keyword) {
-  return ReadTemplateFileReport(list, path, keyword).result;
+  return ReadTemplateFileExplained(list, path, keyword, nullptr) ? 1 : 0;
 }
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "template/line_error.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -42,19 +43,15 @@ int ParseQuestionLine(QuestionItem& item, std::vector<std::string> fields);
 // a malformed line stay appended. The list is never emptied here.
 int ReadTemplateFile(QuestionList& list, const std::string& path, std::string keyword);
 
-// Where ReadTemplateFile stopped, for tools that explain a bad file: the 1-based line number of
-// the malformed question line (0 when the file could not be opened or nothing was wrong).
-struct TemplateReadReport {
-  int result = 0;
-  int64_t badLine = 0;
-  std::string badLineText;  // the unscrambled line
-};
-TemplateReadReport ReadTemplateFileReport(QuestionList& list, const std::string& path,
-                                          const std::string& keyword);
+// ReadTemplateFile for tools that explain a bad file: true when the whole file was read; false
+// with error set to the malformed question line (its number, what is wrong with it and its
+// unscrambled text), or to line 0 when the file cannot be opened or read.
+bool ReadTemplateFileExplained(QuestionList& list, const std::string& path,
+                               const std::string& keyword, LineError* error);
 
 // The same on a stream of the file's bytes (opened in binary mode).
-TemplateReadReport ReadTemplateStream(QuestionList& list, std::istream& in,
-                                      const std::string& keyword);
+bool ReadTemplateStream(QuestionList& list, std::istream& in, const std::string& keyword,
+                        LineError* error);
 
 // The build's template key.
 const std::string& TemplateKey();

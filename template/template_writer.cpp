@@ -46,7 +46,11 @@ ScrambleResult ScrambleTemplateText(const std::string& plain) {
       bad = scrambled.size() - 1;
     }
     if (bad != std::string::npos) {
-      result = ScrambleResult{false, {}, lineNo, bad + 1};
+      result = ScrambleResult{false,
+                              {},
+                              {lineNo, static_cast<int64_t>(bad) + 1,
+                               "this byte scrambles to a line end and cannot be stored; change "
+                               "the text there"}};
       return;
     }
     result.data += scrambled;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "template/line_error.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -17,9 +18,8 @@ std::optional<std::string> FormatQuestionLine(const QuestionItem& item);
 
 struct ScrambleResult {
   bool ok = false;
-  std::string data;      // the scrambled file content, LF line ends, when ok
-  int64_t badLine = 0;   // 1-based line that cannot be stored, when not ok
-  size_t badColumn = 0;  // 1-based byte in that line
+  std::string data;  // the scrambled file content, LF line ends, when ok
+  LineError error;   // the line and the byte in it that cannot be stored, when not ok
 };
 
 // Scrambles plain text (LF or CR LF line ends) line by line with the build's template key.

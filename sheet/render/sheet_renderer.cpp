@@ -148,7 +148,7 @@ bool WriteTemplate(const SheetLayout& layout, const QString& jpgPath, std::strin
   const ScrambleResult scrambled = ScrambleTemplateText(TemplateText(layout));
   if (!scrambled.ok) {
     return Fail(error,
-                "template line " + std::to_string(scrambled.badLine) + " cannot be scrambled");
+                "template line " + std::to_string(scrambled.error.line) + " cannot be scrambled");
   }
   if (!RenderTemplatePicture(layout).save(jpgPath, "JPG", 92)) {
     return Fail(error, "cannot write " + jpgPath.toStdString());

@@ -2,10 +2,8 @@
 // conditions, are graded exactly right by the reader; a blank sheet scores 0.0 and a desk
 // without a sheet shows no score.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,29 +18,17 @@
 #include "simulator/photo_simulator.h"
 #include "template/answer_key.h"
 #include "template/answer_key_text.h"
+#include "template/answer_letters.h"
 #include "template/template_file.h"
+#include "tests/template/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel;
 
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-};
-
-ProgramRun RunProgram(const std::string& command) {
-  ProgramRun r;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test_support::ProgramRun;
+using test_support::RunProgram;
 
 sim::PhotoConditions Moderate(cv::RNG& rng) {
   sim::PhotoConditions c;
@@ -119,7 +105,7 @@ TEST_F(SheetPhoto, SheetsOfSeveralSizesAreGradedExactlyThroughTheBatchGrader) {
     if (pc.key) {
       key = pc.key;
     } else {
-      for (int i = 0; i < pc.questions; ++i) key += static_cast<char>('A' + (i * 7) % pc.options);
+      for (int i = 0; i < pc.questions; ++i) key += OptionLetter((i * 7) % pc.options);
     }
     const std::string base = (dir_ / ("s" + std::to_string(pc.questions))).string();
     const ProgramRun made =
@@ -136,7 +122,7 @@ TEST_F(SheetPhoto, SheetsOfSeveralSizesAreGradedExactlyThroughTheBatchGrader) {
     ASSERT_EQ(ReadTemplateFile(questions, base + ".jpg.dat", kQuestionKeyword), 1);
     ASSERT_EQ(questions.size(), static_cast<size_t>(pc.questions));
     std::vector<int> keyMasks;
-    ASSERT_TRUE(sheet::ParseAnswerList(key, pc.questions, pc.options, keyMasks, nullptr));
+    ASSERT_TRUE(ParseAnswerList(key, pc.questions, pc.options, keyMasks, nullptr));
 
     // The printed page is the program's 300 dpi picture; the boxes to fill come from the layout.
     sheet::SheetOptions so;
@@ -187,7 +173,7 @@ TEST_F(SheetPhoto, SheetsOfSeveralSizesAreGradedExactlyThroughTheBatchGrader) {
     std::string letters;
     for (size_t i = 0; i < answers.marks.size(); ++i) {
       if (i > 0) letters += ' ';
-      letters += MaskLetters(answers.marks[i]);
+      letters += MaskToLettersOrDash(answers.marks[i]);
     }
     EXPECT_EQ(first[3], letters);
 

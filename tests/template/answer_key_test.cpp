@@ -2,17 +2,32 @@
 #include "template/answer_key.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/template/comma_locale.h"
+
 namespace quorvel {
 namespace {
 
+// ParseAnswerKey's three results in one value.
+struct Parsed {
+  bool ok = false;
+  std::vector<AnswerKeyEntry> entries;
+  LineError error;
+};
+
+Parsed Parse(std::string_view text) {
+  Parsed p;
+  p.ok = ParseAnswerKey(text, p.entries, &p.error);
+  return p;
+}
+
 TEST(AnswerKey, ReadsLettersPointsCommentsAndBlankLines) {
-  const AnswerKeyParse p = ParseAnswerKey(
+  const Parsed p = Parse(
       "\xEF\xBB\xBF# key for test 3\n"
       "AC 2.0 1.0 0.0\r\n"
       "\n"
@@ -20,7 +35,7 @@ TEST(AnswerKey, ReadsLettersPointsCommentsAndBlankLines) {
       "-\n"
       "- 0 0 0\n"
       "dcba 3 2.25 1");
-  ASSERT_TRUE(p.ok) << p.error;
+  ASSERT_TRUE(p.ok) << p.error.message;
   ASSERT_EQ(p.entries.size(), 5u);
   EXPECT_EQ(p.entries[0].keyMask, 0b101);
   EXPECT_EQ(p.entries[0].fullScore, 2.0f);
@@ -38,7 +53,7 @@ TEST(AnswerKey, ReadsLettersPointsCommentsAndBlankLines) {
 }
 
 TEST(AnswerKey, EmptyTextHasNoEntries) {
-  const AnswerKeyParse p = ParseAnswerKey("# nothing yet\n\n");
+  const Parsed p = Parse("# nothing yet\n\n");
   EXPECT_TRUE(p.ok);
   EXPECT_TRUE(p.entries.empty());
 }
@@ -67,31 +82,42 @@ TEST(AnswerKey, RefusesBadLinesNamingTheLine) {
       {"\n\n# c\nB 1 0 0\nC 1 0\n", 5, "found 3 item(s)"},
   };
   for (const Case& c : cases) {
-    const AnswerKeyParse p = ParseAnswerKey(c.text);
+    const Parsed p = Parse(c.text);
     EXPECT_FALSE(p.ok) << c.text;
-    EXPECT_EQ(p.errorLine, c.line) << c.text;
-    EXPECT_NE(p.error.find(c.says), std::string::npos) << c.text << " -> " << p.error;
+    EXPECT_EQ(p.error.line, c.line) << c.text;
+    EXPECT_EQ(p.error.column, 0) << c.text;
+    EXPECT_NE(p.error.message.find(c.says), std::string::npos)
+        << c.text << " -> " << p.error.message;
   }
 }
 
-// Numbers are read with '.' whatever the C locale says.
+TEST(AnswerKey, LinesBeforeABadOneStayRead) {
+  std::vector<AnswerKeyEntry> entries(1);  // appended to, not replaced
+  LineError error;
+  EXPECT_FALSE(ParseAnswerKey("A 1 0 0\nB 2 0 0\nx\n", entries, &error));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[2].keyMask, 0b10);
+  EXPECT_EQ(error.line, 3);
+  EXPECT_FALSE(ParseAnswerKey("x\n", entries, nullptr));  // no error wanted: none written
+}
+
+// Numbers are read with '.' whatever the C locale says, and "2,5" stays refused.
 TEST(AnswerKey, PointsDoNotDependOnTheLocale) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool comma = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-    comma = comma || std::setlocale(LC_NUMERIC, name) != nullptr;
-  }
-  const AnswerKeyParse p = ParseAnswerKey("A 1.5 0.5 0\n");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-  ASSERT_TRUE(p.ok);
+  const test_support::CommaLocale comma;
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma (install locales-all)";
+  const Parsed p = Parse("A 1.5 0.5 0.25\n");
+  ASSERT_TRUE(p.ok) << p.error.message;
   EXPECT_EQ(p.entries[0].fullScore, 1.5f);
+  EXPECT_EQ(p.entries[0].partialScore, 0.5f);
+  EXPECT_EQ(p.entries[0].wrongScore, 0.25f);
+  const Parsed refused = Parse("A 2,5 1 0\n");
+  EXPECT_FALSE(refused.ok);
 }
 
 TEST(AnswerKey, AppliesOnlyAKeyOfTheTemplatesLength) {
   QuestionList list(2);
   list[1].keyMask = 9;
-  const AnswerKeyParse p = ParseAnswerKey("A 2 1 0\nBD 3 1.5 0.5\n");
+  const Parsed p = Parse("A 2 1 0\nBD 3 1.5 0.5\n");
   ASSERT_TRUE(p.ok);
   std::string error;
   EXPECT_FALSE(ApplyAnswerKey({p.entries[0]}, list, &error));
@@ -116,12 +142,6 @@ TEST(AnswerKey, FileErrorsNameTheFileAndLine) {
   std::filesystem::remove(path);
   EXPECT_FALSE(ApplyAnswerKeyFile(path, list, &error));
   EXPECT_NE(error.find(path + ": cannot open"), std::string::npos) << error;
-}
-
-TEST(AnswerKey, MaskLettersInAlphabeticalOrder) {
-  EXPECT_EQ(MaskLetters(0), "-");
-  EXPECT_EQ(MaskLetters(0b1101), "ACD");
-  EXPECT_EQ(MaskLetters(0b10000), "E");
 }
 
 }  // namespace

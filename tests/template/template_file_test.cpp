@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace quorvel {
 namespace {
@@ -118,7 +119,7 @@ TEST(ParseQuestionLine, WorkedExample) {
   q.keyMask = 5;
   q.gainedScore = 3.0f;
   ASSERT_EQ(ParseQuestionLine(q, Unwrapped(kExample)), 1);
-  EXPECT_EQ(q.name, "xuanze");
+  EXPECT_EQ(q.name, kQuestionKeyword);
   EXPECT_EQ(q.optionCount, 4);
   EXPECT_EQ(q.boxHeight, 20);
   EXPECT_EQ(q.boxWidth, 24);
@@ -186,7 +187,7 @@ TEST(ParseQuestionLine, ShortFieldsReadAsEmpty) {
 TEST(ReadTemplateFile, WorkedExampleAmongOtherLines) {
   TemplateFile f({"title line", "", kExample, "# comment", R"("n","1","8","9","3","50","70")"});
   QuestionList list;
-  ASSERT_EQ(ReadTemplateFile(list, f.path(), "xuanze"), 1);
+  ASSERT_EQ(ReadTemplateFile(list, f.path(), kQuestionKeyword), 1);
   ASSERT_EQ(list.size(), 1u);  // the last line has no keyword
   EXPECT_EQ(list[0].bubbles[3].x, 178);
 }
@@ -196,12 +197,12 @@ TEST(ReadTemplateFile, KeywordAnywhereAndAppendsWithoutClearing) {
   QuestionList list(1);
   // The keyword inside a later field makes a question line; here it also adds a field, so the
   // count no longer fits N = 1 and the line is malformed after the first one was appended.
-  EXPECT_EQ(ReadTemplateFile(list, f.path(), "xuanze"), 0);
+  EXPECT_EQ(ReadTemplateFile(list, f.path(), kQuestionKeyword), 0);
   EXPECT_EQ(list.size(), 2u);
 
   TemplateFile g({R"("q2","1","8","9","3","50","70xuanze")"});
   QuestionList list2;
-  EXPECT_EQ(ReadTemplateFile(list2, g.path(), "xuanze"), 1);
+  EXPECT_EQ(ReadTemplateFile(list2, g.path(), kQuestionKeyword), 1);
   ASSERT_EQ(list2.size(), 1u);
   EXPECT_EQ(list2[0].bubbles[0].x, 68);
 }
@@ -225,7 +226,7 @@ TEST(ReadTemplateFile, LineEndsAndOddBytes) {
   };
   for (Case& c : cases) {
     QuestionList list;
-    EXPECT_EQ(ReadTemplateFile(list, c.file.path(), "xuanze"), 1) << c.what;
+    EXPECT_EQ(ReadTemplateFile(list, c.file.path(), kQuestionKeyword), 1) << c.what;
     EXPECT_EQ(list.size(), c.questions) << c.what;
     for (const QuestionItem& q : list) {
       if (q.optionCount == 1) {
@@ -241,7 +242,7 @@ TEST(ReadTemplateFile, ManyMegabytesReadLineByLine) {
   const std::vector<std::string> lines(200000, kExample);
   TemplateFile f(lines);
   QuestionList list;
-  ASSERT_EQ(ReadTemplateFile(list, f.path(), "xuanze"), 1);
+  ASSERT_EQ(ReadTemplateFile(list, f.path(), kQuestionKeyword), 1);
   ASSERT_EQ(list.size(), lines.size());
   EXPECT_EQ(list.back().bubbles[3].x, 178);
 }
@@ -249,33 +250,96 @@ TEST(ReadTemplateFile, ManyMegabytesReadLineByLine) {
 TEST(ReadTemplateFile, MalformedLineStopsWithEarlierRecordsKept) {
   TemplateFile f({kExample, R"("xuanze","2","8","9","0","12","34")", kExample});
   QuestionList list;
-  const TemplateReadReport r = ReadTemplateFileReport(list, f.path(), "xuanze");
-  EXPECT_EQ(r.result, 0);
-  EXPECT_EQ(r.badLine, 2);
+  LineError error;
+  EXPECT_FALSE(ReadTemplateFileExplained(list, f.path(), kQuestionKeyword, &error));
+  EXPECT_EQ(error.line, 2);
   EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(ReadTemplateFile(list, f.path(), kQuestionKeyword), 0);
+  EXPECT_EQ(list.size(), 2u);
+}
+
+// What the tools tell the teacher about a bad line: why it is bad, and the line as it reads.
+TEST(ReadTemplateFile, MalformedLinesSayWhatIsWrong) {
+  struct Case {
+    std::string line;
+    std::string says;
+  } cases[] = {
+      {R"("xuanze","1","8","9")",
+       "it has 4 field(s), but a question line needs at least five: name, option count, window "
+       "height, window width and a fifth number"},
+      {R"("xuanze","-1","8","9","0")", "the option count -1 is negative"},
+      {R"("xuanze","2","8","9","0","12","34")",
+       "2 option(s) need 5 + 2 x 2 = 9 fields (a row and a column per option), but it has 7"},
+  };
+  for (const Case& c : cases) {
+    TemplateFile f({"title", c.line});
+    QuestionList list;
+    LineError error;
+    EXPECT_FALSE(ReadTemplateFileExplained(list, f.path(), kQuestionKeyword, &error));
+    EXPECT_EQ(FormatLineError("t.dat", error),
+              "t.dat:2: malformed question line (" + c.says + "): " + c.line);
+  }
+}
+
+TEST(ReadTemplateFile, UnopenableFileIsTheWholeFilesError) {
+  QuestionList list;
+  LineError error;
+  EXPECT_FALSE(ReadTemplateFileExplained(list, "/nonexistent/t.dat", kQuestionKeyword, &error));
+  EXPECT_EQ(FormatLineError("/nonexistent/t.dat", error),
+            "/nonexistent/t.dat: cannot open the template file: No such file or directory");
+}
+
+TEST(LineError, NamesFileLineAndColumnAsCompilersDo) {
+  EXPECT_EQ(FormatLineError("t.dat", {3, 7, "bad byte"}), "t.dat:3:7: bad byte");
+  EXPECT_EQ(FormatLineError("key.txt", {12, 0, "bad line"}), "key.txt:12: bad line");
+  EXPECT_EQ(FormatLineError("x.dat", {0, 0, "cannot open"}), "x.dat: cannot open");
 }
 
 TEST(ReadTemplateFile, MissingFileLeavesListUnchanged) {
   QuestionList list(3);
-  EXPECT_EQ(ReadTemplateFile(list, "/nonexistent/dir/t.jpg.dat", "xuanze"), 0);
+  EXPECT_EQ(ReadTemplateFile(list, "/nonexistent/dir/t.jpg.dat", kQuestionKeyword), 0);
   EXPECT_EQ(list.size(), 3u);
-  EXPECT_EQ(ReadTemplateFile(list, fs::temp_directory_path().string(), "xuanze"), 0);  // a folder
+  EXPECT_EQ(ReadTemplateFile(list, fs::temp_directory_path().string(), kQuestionKeyword),
+            0);  // a folder
   EXPECT_EQ(list.size(), 3u);
 }
 
+// Every line is scrambled from key byte 0. The expected bytes are worked out here one by one, and
+// a file whose key runs on from line to line must not read, so that a writer or a reader that lets
+// the key run on fails here.
 TEST(ReadTemplateFile, KeyRestartsOnEveryLine) {
-  TemplateFile f({kExample, kExample});
-  std::ifstream in(f.path(), std::ios::binary);
-  std::string a, b;
-  std::getline(in, a);
-  std::getline(in, b);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a, XorScramble(kExample, TemplateKey()));
+  const std::string& key = TemplateKey();
+  const std::string line = kExample;  // 73 bytes: a key running on would be 1 byte further on
+  ASSERT_NE((line.size() + 1) % key.size(), 0u);
+  std::string restarting, runningOn;
+  for (size_t i = 0; i < line.size(); ++i)
+    restarting += static_cast<char>(line[i] ^ key[i % key.size()]);
+  for (size_t i = 0; i < line.size(); ++i) {
+    runningOn +=
+        static_cast<char>(line[i] ^ key[(line.size() + 1 + i) % key.size()]);  // after line 1 + LF
+  }
+  const std::string file = restarting + "\n" + restarting + "\n";
+
+  const ScrambleResult written = ScrambleTemplateText(line + "\n" + line + "\n");
+  ASSERT_TRUE(written.ok);
+  EXPECT_EQ(written.data, file);
+  EXPECT_EQ(UnscrambleTemplateText(file), line + "\n" + line + "\n");
+
+  std::istringstream restarted(file);
+  QuestionList list;
+  ASSERT_TRUE(ReadTemplateStream(list, restarted, kQuestionKeyword, nullptr));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].bubbles[3].x, 178);
+
+  std::istringstream ranOn(restarting + "\n" + runningOn + "\n");
+  QuestionList one;
+  ASSERT_TRUE(ReadTemplateStream(one, ranOn, kQuestionKeyword, nullptr));
+  EXPECT_EQ(one.size(), 1u);  // the second line does not unscramble to a question
 }
 
 TEST(ScrambleTemplateText, RoundTripsThroughTheReader) {
   QuestionItem q;
-  q.name = "xuanze";
+  q.name = kQuestionKeyword;
   q.optionCount = 3;
   q.boxHeight = 14;
   q.boxWidth = 16;
@@ -286,7 +350,7 @@ TEST(ScrambleTemplateText, RoundTripsThroughTheReader) {
   const fs::path p = fs::temp_directory_path() / "quorvel_roundtrip.jpg.dat";
   std::ofstream(p, std::ios::binary) << r.data;
   QuestionList list;
-  ASSERT_EQ(ReadTemplateFile(list, p.string(), "xuanze"), 1);
+  ASSERT_EQ(ReadTemplateFile(list, p.string(), kQuestionKeyword), 1);
   fs::remove(p);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].bubbles[2].x, 138);
@@ -301,20 +365,23 @@ TEST(ScrambleTemplateText, RefusesBytesThatWouldBecomeLineEnds) {
   toLf += static_cast<char>(key[2] ^ '\n');
   ScrambleResult r = ScrambleTemplateText("fine\n" + toLf + "\n");
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.badLine, 2);
-  EXPECT_EQ(r.badColumn, 3u);
+  EXPECT_TRUE(r.data.empty());
+  EXPECT_EQ(FormatLineError("plain.txt", r.error),
+            "plain.txt:2:3: this byte scrambles to a line end and cannot be stored; change the "
+            "text there");
 
   std::string toCrAtEnd = "a";
   toCrAtEnd += static_cast<char>(key[1] ^ '\r');
   r = ScrambleTemplateText(toCrAtEnd);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.badColumn, 2u);
+  EXPECT_EQ(r.error.line, 1);
+  EXPECT_EQ(r.error.column, 2);
 }
 
 TEST(TemplateKey, KeywordAndDigitsNeverScrambleToLineEnds) {
   // Question lines are mostly the keyword, digits, quotes and commas; none of them may turn into
   // LF or CR under any key byte, or the sheet maker could write unreadable files.
-  for (char c : std::string("xuanze0123456789\",-+ ")) {
+  for (char c : std::string(kQuestionKeyword) + "0123456789\",-+ ") {
     for (char k : TemplateKey()) {
       EXPECT_NE(c ^ k, '\n') << c << k;
       EXPECT_NE(c ^ k, '\r') << c << k;

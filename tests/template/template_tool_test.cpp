@@ -1,33 +1,22 @@
 // Runs the quorvel-template program as a user would and checks its output and exit codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "template/template_file.h"
+#include "tests/template/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code;
-  std::string out;  // stdout and stderr together
-};
+using ToolRun = quorvel::test_support::ProgramRun;
 
 ToolRun RunTool(const std::string& args) {
-  const std::string cmd = std::string(QUORVEL_TEMPLATE_TOOL) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ToolRun r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return quorvel::test_support::RunProgram(std::string(QUORVEL_TEMPLATE_TOOL) + " " + args);
 }
 
 class TemplateTool : public ::testing::Test {
@@ -83,7 +72,28 @@ TEST_F(TemplateTool, CheckNamesTheMalformedLine) {
   ASSERT_EQ(RunTool("encode " + plain + " " + dat).code, 0);
   const ToolRun check = RunTool("check " + dat);
   EXPECT_EQ(check.code, 1);
-  EXPECT_NE(check.out.find(dat + ":3: malformed question line"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("1: name \"xuanze\", 1 options"), std::string::npos) << check.out;
+  EXPECT_NE(
+      check.out.find(dat + ":3: malformed question line (3 option(s) need 5 + 2 x 3 = 11 fields "
+                           "(a row and a column per option), but it has 7): "
+                           R"("xuanze","3","20","24","0","100","60")"
+                           "\n"),
+      std::string::npos)
+      << check.out;
+}
+
+// A byte that would scramble to a line end is named by line and column, as a compiler would.
+TEST_F(TemplateTool, EncodeNamesTheByteThatCannotBeStored) {
+  // The tool's key is the build's; find a byte that turns into LF under its third key letter.
+  std::string line = "ab";
+  line += static_cast<char>(quorvel::TemplateKey()[2] ^ '\n');
+  const std::string plain = Write("plain.txt", "fine\n" + line + "\n");
+  const ToolRun r = RunTool("encode " + plain + " " + Path("out.dat"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, plain +
+                       ":2:3: this byte scrambles to a line end and cannot be stored; change "
+                       "the text there\n");
+  EXPECT_FALSE(fs::exists(Path("out.dat")));
 }
 
 TEST_F(TemplateTool, ErrorsAndUsage) {
@@ -97,7 +107,8 @@ TEST_F(TemplateTool, ErrorsAndUsage) {
       {"frobnicate x", 2, "usage:"},
       {"encode only-one-arg", 2, "usage:"},
       {"check", 2, "usage:"},
-      {"check /nonexistent/x.dat", 1, "cannot be opened"},
+      {"check /nonexistent/x.dat", 1,
+       "/nonexistent/x.dat: cannot open the template file: No such file or directory"},
       {"decode /nonexistent/x.dat", 1, "cannot read"},
       {"encode /nonexistent/p.txt /tmp/never-written.dat", 1, "cannot read"},
   };

@@ -2,6 +2,7 @@
 // editor, the text after. Every case goes through a real click, a real editor and its commit.
 #include <QtTest>
 
+#include "tests/template/comma_locale.h"
 #include "tests/ui_answers/test_support.h"
 
 namespace {
@@ -190,16 +191,28 @@ class DropDownRulesTest : public QObject {
     QCOMPARE(quorvel::AnswerKeyMask("B"), 2);
     QCOMPARE(quorvel::AnswerKeyMask(""), 0);
     QCOMPARE(quorvel::AnswerKeyMask("xDy"), 8);  // a letter counts wherever it stands
-    QCOMPARE(quorvel::ParsePoints("1.5"), 1.5f);
-    QCOMPARE(quorvel::ParsePoints("0.5"), 0.5f);
-    QCOMPARE(quorvel::ParsePoints(" +2.0"), 2.0f);
-    QCOMPARE(quorvel::ParsePoints("-1.5"), -1.5f);
-    QCOMPARE(quorvel::ParsePoints("1.5 points"), 1.5f);  // the leading number, as atof
-    QCOMPARE(quorvel::ParsePoints("1,5"), 1.0f);         // never a decimal comma
-    QCOMPARE(quorvel::ParsePoints("none"), 0.0f);
-    QCOMPARE(quorvel::ParsePoints(""), 0.0f);
-    QCOMPARE(quorvel::ParsePoints("+-1"), 0.0f);
-    QCOMPARE(quorvel::ParsePoints("1e999"), 0.0f);  // out of range reads as no number
+    QCOMPARE(quorvel::AnswerKeyMask("acd"), 0);  // capital letters only
+    QCOMPARE(quorvel::CellPoints("1.5"), 1.5f);
+    QCOMPARE(quorvel::CellPoints("0.5"), 0.5f);
+    QCOMPARE(quorvel::CellPoints(" +2.0"), 2.0f);
+    QCOMPARE(quorvel::CellPoints("-1.5"), -1.5f);
+    QCOMPARE(quorvel::CellPoints("1.5 points"), 1.5f);  // the leading number, as atof
+    QCOMPARE(quorvel::CellPoints("1,5"), 1.0f);         // never a decimal comma
+    QCOMPARE(quorvel::CellPoints("none"), 0.0f);
+    QCOMPARE(quorvel::CellPoints(""), 0.0f);
+    QCOMPARE(quorvel::CellPoints("+-1"), 0.0f);
+    QCOMPARE(quorvel::CellPoints("1e999"), 0.0f);  // out of range reads as no number
+  }
+
+  // On a German desktop the grid's "1.5" is still one and a half points, and "1,5" still 1.
+  void points_under_a_decimal_comma_locale() {
+    const quorvel::test_support::CommaLocale comma;
+    QVERIFY2(comma.active(), "no locale with a decimal comma (install locales-all)");
+    for (const QString& entry : quorvel::ScoreEntries()) {
+      QCOMPARE(quorvel::CellPoints(entry), entry.toFloat());  // QString reads "." everywhere
+    }
+    QCOMPARE(quorvel::CellPoints("1.5"), 1.5f);
+    QCOMPARE(quorvel::CellPoints("1,5"), 1.0f);
   }
 };
 

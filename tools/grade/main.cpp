@@ -20,6 +20,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "template/answer_key.h"
+#include "template/answer_letters.h"
+#include "template/line_error.h"
 #include "template/template_file.h"
 #include "tools/grade/picture_file.h"
 
@@ -148,22 +150,18 @@ std::string TemplateFileFor(const std::string& path) {
   return path;
 }
 
-bool LoadTemplate(const std::string& given, QuestionList& list, std::string& error) {
+bool LoadTemplate(const std::string& given, QuestionList& list, std::string* error) {
   const std::string path = TemplateFileFor(given);
-  const quorvel::TemplateReadReport r =
-      quorvel::ReadTemplateFileReport(list, path, quorvel::kQuestionKeyword);
-  if (r.result != 1) {
-    error = r.badLine > 0 ? path + ":" + std::to_string(r.badLine) +
-                                ": not a well-formed question line (name, option count, window "
-                                "height and width, a fifth number, then a row and a column per "
-                                "option)"
-                          : path + ": cannot open the template file";
+  quorvel::LineError bad;
+  if (!quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &bad)) {
+    *error = quorvel::FormatLineError(path, bad);
     return false;
   }
   if (list.empty()) {
-    error = path +
-            ": the template file holds no question line (is it scrambled with this "
-            "build's template key?)";
+    *error = quorvel::FormatLineError(
+        path, {0, 0,
+               "the template file holds no question line (is it scrambled with this build's "
+               "template key?)"});
     return false;
   }
   return true;
@@ -211,7 +209,7 @@ std::string CsvRow(const PictureResult& r, size_t questions) {
   for (size_t i = 0; i < questions; ++i) {
     line += ",";
     if (r.outcome.located && i < r.graded.size()) {
-      line += quorvel::MaskLetters(r.graded[i].markedMask) + "," +
+      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask) + "," +
               quorvel::FormatScore(r.graded[i].gainedScore);
     } else {
       line += ",";
@@ -226,7 +224,7 @@ std::string OutputLine(const PictureResult& r) {
     line += "\t" + r.outcome.scoreText + "\t";
     for (size_t i = 0; i < r.graded.size(); ++i) {
       if (i > 0) line += ' ';
-      line += quorvel::MaskLetters(r.graded[i].markedMask);
+      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask);
     }
   }
   return line + "\n";
@@ -286,65 +284,52 @@ class Reporter {
   bool notLocated_ = false;
 };
 
-}  // namespace
+// What a run reads and opens before the first picture.
+struct GradingRun {
+  QuestionList questions;                    // the template's, with the key applied
+  std::ofstream csv;                         // open when a CSV file was asked for
+  std::vector<std::string> annotationNames;  // one per picture when sheets are saved
+};
 
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
-// in both orders while it starts up; that is no fault of this program's threads.
-extern "C" const char* __tsan_default_suppressions() {
-  return "deadlock:libgdal.so\n";
-}
-#endif
-
-int main(int argc, char** argv) {
-  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-  Options o;
-  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) return *stop;
-
-  QuestionList questions;
-  std::string error;
-  if (!LoadTemplate(o.templatePath, questions, error)) {
-    std::cerr << kProgram << ": " << error << "\n";
-    return kExitUsage;
+// Reads the template and the key and opens the outputs; on failure error says what and where.
+bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
+  if (!LoadTemplate(o.templatePath, run.questions, error) ||
+      !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
+    return false;
   }
-  if (!quorvel::ApplyAnswerKeyFile(o.keyPath, questions, &error)) {
-    std::cerr << kProgram << ": " << error << "\n";
-    return kExitUsage;
-  }
-
-  std::ofstream csv;
   if (!o.csvPath.empty()) {
-    csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
-    if (!csv) {
-      std::cerr << kProgram << ": " << o.csvPath << ": cannot write the CSV file\n";
-      return kExitUsage;
+    run.csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
+    if (!run.csv) {
+      *error = o.csvPath + ": cannot write the CSV file";
+      return false;
     }
-    csv << CsvHeader(questions.size());
+    run.csv << CsvHeader(run.questions.size());
   }
-  std::vector<std::string> annotationNames;
   if (!o.annotateDir.empty()) {
     std::error_code ec;
     fs::create_directories(o.annotateDir, ec);
     if (!fs::is_directory(o.annotateDir, ec)) {
-      std::cerr << kProgram << ": " << o.annotateDir << ": cannot make the annotation folder\n";
-      return kExitUsage;
+      *error = o.annotateDir + ": cannot make the annotation folder";
+      return false;
     }
-    annotationNames = AnnotationNames(o.pictures);
+    run.annotationNames = AnnotationNames(o.pictures);
   }
+  return true;
+}
 
+// Grades every picture on o.jobs threads, handing each result to the reporter.
+void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
   const int jobs = std::min<int>(o.jobs, static_cast<int>(o.pictures.size()));
   // Threads of our own take the place of OpenCV's: one picture per thread at a time.
   if (jobs > 1) cv::setNumThreads(1);
-  const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
-  Reporter reporter(o.pictures.size(), questions.size(), csv.is_open() ? &csv : nullptr, progress);
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
     quorvel::FrameWorkSet work;
-    QuestionList mine = questions;  // the pipeline resets the reading state of its list
+    QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
     for (size_t i = nextPicture++; i < o.pictures.size(); i = nextPicture++) {
       PictureResult r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
-      if (r.outcome.located && !annotationNames.empty()) {
-        const std::string out = (fs::path(o.annotateDir) / annotationNames[i]).string();
+      if (r.outcome.located && !run.annotationNames.empty()) {
+        const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
         try {
           saved = cv::imwrite(out, r.sheet);
@@ -361,14 +346,43 @@ int main(int argc, char** argv) {
   worker();
   for (std::thread& t : threads) t.join();
   reporter.Finish();
+}
 
-  if (csv.is_open()) {
-    csv.close();
-    if (!csv) {
+int RunGrading(const Options& o) {
+  GradingRun run;
+  std::string error;
+  if (!PrepareRun(o, run, &error)) {
+    std::cerr << kProgram << ": " << error << "\n";
+    return kExitUsage;
+  }
+  const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
+  Reporter reporter(o.pictures.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
+                    progress);
+  GradeAll(o, run, reporter);
+  if (run.csv.is_open()) {
+    run.csv.close();
+    if (!run.csv) {
       std::cerr << kProgram << ": " << o.csvPath << ": cannot write the CSV file\n";
       return kExitUsage;
     }
   }
   if (reporter.inputErrors()) return kExitUsage;
   return reporter.notLocated() ? kExitNotLocated : kExitDone;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
+// in both orders while it starts up; that is no fault of this program's threads.
+extern "C" const char* __tsan_default_suppressions() {
+  return "deadlock:libgdal.so\n";
+}
+#endif
+
+int main(int argc, char** argv) {
+  cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+  Options o;
+  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) return *stop;
+  return RunGrading(o);
 }

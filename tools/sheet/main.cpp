@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
@@ -17,11 +19,18 @@ using namespace quorvel::sheet;
 
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
+constexpr double kMinDpi = 50.0;
+constexpr double kMaxDpi = 1200.0;
 
-int Usage(const std::string& text) {
-  std::fprintf(stderr, "quorvel-sheet: %s (see --help)\n", text.c_str());
-  return kUsageError;
-}
+// What to make, as the command line asks for it.
+struct SheetJob {
+  SheetOptions sheet;
+  SheetLayout layout;
+  QString base;  // the files written are base.pdf, base.png, base.jpg(.dat)
+  double pngDpi = 300.0;
+  std::optional<QString> keyOut;  // with the text of the answer key to write there
+  std::string keyText;
+};
 
 bool ReadInt(const QString& text, int& value) {
   bool ok = false;
@@ -29,14 +38,10 @@ bool ReadInt(const QString& text, int& value) {
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A command-line tool: draw offscreen unless told otherwise.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("quorvel-sheet"));
-
+// Reads the command line into job; on a usage error returns false with error saying what.
+// Points are read with "." as the decimal point whatever the locale, which QGuiApplication has
+// taken from the environment.
+bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Makes an answer sheet for Quorvel: BASE.pdf and BASE.png to print, the template picture "
@@ -56,73 +61,100 @@ int main(int argc, char** argv) {
       "answers", "The key, \"A,C,BD,-\" or \"ACDB\" (one letter per question); with --key-out.",
       "LIST");
   const QCommandLineOption points("points",
-                                  "Points of every question: FULL[,PARTIAL[,WRONG]] "
-                                  "(default 1,0,0).",
+                                  "Points of every question: FULL[,PARTIAL[,WRONG]], with \".\" "
+                                  "as the decimal point (default 1,0,0).",
                                   "P", "1,0,0");
   const QCommandLineOption keyOut("key-out", "Write the answer-key file for quorvel-grade.",
                                   "FILE");
   parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut});
   parser.process(app);
-  if (!parser.positionalArguments().isEmpty()) return Usage("unexpected argument");
 
-  SheetOptions sheet;
-  if (!ReadInt(parser.value(questions), sheet.questions)) return Usage("bad --questions");
-  if (!ReadInt(parser.value(options), sheet.options)) return Usage("bad --options");
-  sheet.title = parser.value(title).toStdString();
+  auto fail = [&](const std::string& text) {
+    *error = text;
+    return false;
+  };
+  if (!parser.positionalArguments().isEmpty()) return fail("unexpected argument");
+  if (!ReadInt(parser.value(questions), job.sheet.questions)) return fail("bad --questions");
+  if (!ReadInt(parser.value(options), job.sheet.options)) return fail("bad --options");
+  job.sheet.title = parser.value(title).toStdString();
   const QString paperName = parser.value(paper).toLower();
   if (paperName == "letter") {
-    sheet.paper = Paper::kLetter;
+    job.sheet.paper = Paper::kLetter;
   } else if (paperName != "a4") {
-    return Usage("--paper is a4 or letter");
+    return fail("--paper is a4 or letter");
   }
   bool dpiOk = false;
-  const double pngDpi = parser.value(dpi).toDouble(&dpiOk);
-  if (!dpiOk || pngDpi < 50.0 || pngDpi > 1200.0) return Usage("--dpi must be 50 to 1200");
-  if (parser.isSet(answers) != parser.isSet(keyOut)) {
-    return Usage("--answers and --key-out go together");
+  job.pngDpi = parser.value(dpi).toDouble(&dpiOk);  // QString reads "." in every locale
+  if (!dpiOk || job.pngDpi < kMinDpi || job.pngDpi > kMaxDpi) {
+    return fail("--dpi must be 50 to 1200");
   }
-
-  std::string error;
-  const std::optional<SheetLayout> layout = MakeLayout(sheet, &error);
-  if (!layout) return Usage(error);
-
-  std::string keyText;
+  if (parser.isSet(answers) != parser.isSet(keyOut)) {
+    return fail("--answers and --key-out go together");
+  }
+  const std::optional<SheetLayout> layout = MakeLayout(job.sheet, error);
+  if (!layout) return false;
+  job.layout = *layout;
+  job.base = parser.value(out);
   if (parser.isSet(answers)) {
     std::vector<int> masks;
-    Points pts;
-    if (!ParseAnswerList(parser.value(answers).toStdString(), sheet.questions, sheet.options, masks,
-                         &error) ||
-        !ParsePoints(parser.value(points).toStdString(), pts, &error)) {
-      return Usage(error);
+    quorvel::QuestionPoints pts;
+    if (!quorvel::ParseAnswerList(parser.value(answers).toStdString(), job.sheet.questions,
+                                  job.sheet.options, masks, error) ||
+        !quorvel::ParsePointsList(parser.value(points).toStdString(), pts, error)) {
+      return false;
     }
-    keyText = AnswerKeyText(masks, pts);
+    job.keyOut = parser.value(keyOut);
+    job.keyText = quorvel::AnswerKeyText(masks, pts);
   }
+  return true;
+}
 
-  const QString base = parser.value(out);
-  if (!WritePdf(*layout, base + ".pdf", &error) ||
-      !WritePng(*layout, base + ".png", pngDpi, &error) ||
-      !WriteTemplate(*layout, base + ".jpg", &error)) {
+bool WriteKey(const QString& path, const std::string& text, std::string* error) {
+  QFile key(path);
+  if (!key.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+      key.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !key.flush()) {
+    *error = "cannot write " + path.toStdString();
+    return false;
+  }
+  return true;
+}
+
+// Writes the sheet, its template and the key, then says what was written.
+int Run(const SheetJob& job) {
+  const QString& b = job.base;
+  std::string error;
+  if (!WritePdf(job.layout, b + ".pdf", &error) ||
+      !WritePng(job.layout, b + ".png", job.pngDpi, &error) ||
+      !WriteTemplate(job.layout, b + ".jpg", &error) ||
+      (job.keyOut && !WriteKey(*job.keyOut, job.keyText, &error))) {
     std::fprintf(stderr, "quorvel-sheet: %s\n", error.c_str());
     return kWriteError;
   }
-  if (parser.isSet(keyOut)) {
-    QFile key(parser.value(keyOut));
-    if (!key.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        key.write(keyText.data(), static_cast<qint64>(keyText.size())) !=
-            static_cast<qint64>(keyText.size()) ||
-        !key.flush()) {
-      std::fprintf(stderr, "quorvel-sheet: cannot write %s\n", qPrintable(key.fileName()));
-      return kWriteError;
-    }
-  }
-  const QString b = base;
   std::printf("%s.pdf, %s.png: the sheet to print (%s landscape)\n", qPrintable(b), qPrintable(b),
-              sheet.paper == Paper::kLetter ? "Letter" : "A4");
+              job.sheet.paper == Paper::kLetter ? "Letter" : "A4");
   std::printf(
       "%s.jpg, %s.jpg.dat: the template to load (%d questions, %d options, windows "
       "%d x %d)\n",
-      qPrintable(b), qPrintable(b), sheet.questions, sheet.options, layout->windowWidth,
-      layout->windowHeight);
-  if (parser.isSet(keyOut)) std::printf("%s: the answer key\n", qPrintable(parser.value(keyOut)));
+      qPrintable(b), qPrintable(b), job.sheet.questions, job.sheet.options, job.layout.windowWidth,
+      job.layout.windowHeight);
+  if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
   return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A command-line tool: draw offscreen unless told otherwise.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("quorvel-sheet"));
+  SheetJob job;
+  std::string error;
+  if (!ParseOptions(app, job, &error)) {
+    std::fprintf(stderr, "quorvel-sheet: %s (see --help)\n", error.c_str());
+    return kUsageError;
+  }
+  return Run(job);
 }

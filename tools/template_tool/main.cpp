@@ -1,15 +1,23 @@
 // quorvel-template: scrambles, unscrambles and checks sheet template files written by hand.
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "template/answer_letters.h"
+#include "template/line_error.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
 
 namespace {
+
+constexpr const char* kProgram = "quorvel-template";
+constexpr int kExitDone = 0;
+constexpr int kExitBadFile = 1;
+constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
     "usage: quorvel-template encode PLAIN OUT.dat   scramble a plain text template line by line\n"
@@ -19,7 +27,25 @@ constexpr const char* kUsage =
     "       quorvel-template --help\n"
     "Exit codes: 0 done, 1 the file is bad or cannot be read or written, 2 usage error.\n";
 
-bool ReadAll(const char* path, std::string& out) {
+enum class Action { kHelp, kEncode, kDecode, kCheck };
+
+struct Command {
+  Action action = Action::kHelp;
+  std::string input;   // the file read
+  std::string output;  // the file written (encode)
+};
+
+// The command the arguments give, or nothing when they match none of the usages.
+std::optional<Command> ParseCommand(int argc, char** argv) {
+  const std::string verb = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (verb == "--help" || verb == "-h")) return Command{Action::kHelp, {}, {}};
+  if (verb == "encode" && argc == 4) return Command{Action::kEncode, argv[2], argv[3]};
+  if (verb == "decode" && argc == 3) return Command{Action::kDecode, argv[2], {}};
+  if (verb == "check" && argc == 3) return Command{Action::kCheck, argv[2], {}};
+  return std::nullopt;
+}
+
+bool ReadAll(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
@@ -28,80 +54,83 @@ bool ReadAll(const char* path, std::string& out) {
   return !in.bad();
 }
 
-int Encode(const char* plainPath, const char* outPath) {
+int CannotRead(const std::string& path) {
+  std::cerr << kProgram << ": cannot read " << path << ": " << std::strerror(errno) << "\n";
+  return kExitBadFile;
+}
+
+int Encode(const std::string& plainPath, const std::string& outPath) {
   std::string plain;
-  if (!ReadAll(plainPath, plain)) {
-    std::cerr << "quorvel-template: cannot read " << plainPath << ": " << std::strerror(errno)
-              << "\n";
-    return 1;
-  }
+  if (!ReadAll(plainPath, plain)) return CannotRead(plainPath);
   const quorvel::ScrambleResult r = quorvel::ScrambleTemplateText(plain);
   if (!r.ok) {
-    std::cerr
-        << plainPath << ":" << r.badLine << ":" << r.badColumn
-        << ": this byte scrambles to a line end and cannot be stored; change the text there\n";
-    return 1;
+    std::cerr << quorvel::FormatLineError(plainPath, r.error) << "\n";
+    return kExitBadFile;
   }
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
   out << r.data;
   out.close();
   if (!out) {
-    std::cerr << "quorvel-template: cannot write " << outPath << "\n";
-    return 1;
+    std::cerr << kProgram << ": cannot write " << outPath << "\n";
+    return kExitBadFile;
   }
-  return 0;
+  return kExitDone;
 }
 
-int Decode(const char* path) {
+int Decode(const std::string& path) {
   std::string data;
-  if (!ReadAll(path, data)) {
-    std::cerr << "quorvel-template: cannot read " << path << ": " << std::strerror(errno) << "\n";
-    return 1;
-  }
+  if (!ReadAll(path, data)) return CannotRead(path);
   std::cout << quorvel::UnscrambleTemplateText(data);
-  return std::cout ? 0 : 1;
+  return std::cout ? kExitDone : kExitBadFile;
 }
 
-int Check(const char* path) {
+void ListQuestion(size_t index, const quorvel::QuestionItem& q) {
+  std::cout << (index + 1) << ": name \"" << q.name << "\", " << q.optionCount
+            << " options, window " << q.boxWidth << "x" << q.boxHeight
+            << " (width x height), corners";
+  for (size_t k = 0; k < q.bubbles.size(); ++k) {
+    std::cout << " " << quorvel::OptionLetter(static_cast<int>(k)) << "(" << q.bubbles[k].x << ","
+              << q.bubbles[k].y << ")";
+  }
+  std::cout << "\n";
+}
+
+int Check(const std::string& path) {
   quorvel::QuestionList list;
-  const quorvel::TemplateReadReport r =
-      quorvel::ReadTemplateFileReport(list, path, quorvel::kQuestionKeyword);
-  for (size_t i = 0; i < list.size(); ++i) {
-    const quorvel::QuestionItem& q = list[i];
-    std::cout << (i + 1) << ": name \"" << q.name << "\", " << q.optionCount << " options, window "
-              << q.boxWidth << "x" << q.boxHeight << " (width x height), corners";
-    for (size_t k = 0; k < q.bubbles.size(); ++k) {
-      std::cout << " " << static_cast<char>(k < 26 ? 'A' + k : '?') << "(" << q.bubbles[k].x << ","
-                << q.bubbles[k].y << ")";
-    }
-    std::cout << "\n";
+  quorvel::LineError error;
+  const bool whole =
+      quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &error);
+  for (size_t i = 0; i < list.size(); ++i) ListQuestion(i, list[i]);
+  if (!whole) {
+    std::cerr << quorvel::FormatLineError(path, error) << "\n";
+    return kExitBadFile;
   }
-  if (r.result == 1) {
-    std::cout << path << ": " << list.size() << " question(s), file read completely\n";
-    return 0;
+  std::cout << path << ": " << list.size() << " question(s), file read completely\n";
+  return kExitDone;
+}
+
+int Run(const Command& command) {
+  switch (command.action) {
+    case Action::kHelp:
+      std::cout << kUsage;
+      return kExitDone;
+    case Action::kEncode:
+      return Encode(command.input, command.output);
+    case Action::kDecode:
+      return Decode(command.input);
+    case Action::kCheck:
+      return Check(command.input);
   }
-  if (r.badLine == 0) {
-    std::cerr << path << ": cannot be opened or read: " << std::strerror(errno) << "\n";
-  } else {
-    std::cerr << path << ":" << r.badLine
-              << ": malformed question line (it needs at least five fields and exactly 5 + 2 x N "
-                 "fields for N options, with N not negative): "
-              << r.badLineText << "\n";
-  }
-  return 1;
+  return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << kUsage;
-    return 0;
+  const std::optional<Command> command = ParseCommand(argc, argv);
+  if (!command) {
+    std::cerr << kUsage;
+    return kExitUsage;
   }
-  const std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "encode" && argc == 4) return Encode(argv[2], argv[3]);
-  if (cmd == "decode" && argc == 3) return Decode(argv[2]);
-  if (cmd == "check" && argc == 3) return Check(argv[2]);
-  std::cerr << kUsage;
-  return 2;
+  return Run(*command);
 }

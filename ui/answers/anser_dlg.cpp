@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "template/answer_letters.h"
 #include "ui/answers/answer_rules.h"
 #include "ui/answers/combo_list_ctrl.h"
 #include "ui/widgets/background.h"
@@ -202,16 +203,15 @@ void CAnserDlg::FillGrid() {
 }
 
 void CAnserDlg::SyncToGrid() {
-  QString answer;
-  const QString letters = QStringLiteral("ABCD");
-  QCheckBox* const boxes[] = {m_chkA, m_chkB, m_chkC, m_chkD};
-  for (int k = 0; k < 4; ++k) {
-    QCheckBox* box = boxes[k];
-    if (box->isChecked()) {
-      answer += letters[k];
-      box->setChecked(false);
+  int32_t checked = 0;
+  QCheckBox* const boxes[quorvel::kKeyOptionCount] = {m_chkA, m_chkB, m_chkC, m_chkD};
+  for (int k = 0; k < quorvel::kKeyOptionCount; ++k) {
+    if (boxes[k]->isChecked()) {
+      checked |= 1 << k;
+      boxes[k]->setChecked(false);
     }
   }
+  const QString answer = QString::fromStdString(quorvel::MaskToLetters(checked));
   if (answer.isEmpty()) return;
 
   const QString q = m_cbQuestion->currentText();
@@ -282,9 +282,9 @@ void CAnserDlg::OnFinishClicked() {
     if (answer.isEmpty()) continue;  // no answer entered: the record keeps its key and points
     quorvel::QuestionItem& item = m_questionsCopy[static_cast<size_t>(i)];
     item.keyMask = quorvel::AnswerKeyMask(answer);
-    item.fullScore = quorvel::ParsePoints(m_grid->CellText(i, kColFull));
-    item.partialScore = quorvel::ParsePoints(m_grid->CellText(i, kColPartial));
-    item.wrongScore = quorvel::ParsePoints(m_grid->CellText(i, kColWrong));
+    item.fullScore = quorvel::CellPoints(m_grid->CellText(i, kColFull));
+    item.partialScore = quorvel::CellPoints(m_grid->CellText(i, kColPartial));
+    item.wrongScore = quorvel::CellPoints(m_grid->CellText(i, kColWrong));
   }
   accept();
 }

@@ -1,16 +1,16 @@
 #include "ui/answers/answer_rules.h"
 
-#include <cctype>
-#include <charconv>
+#include "template/answer_letters.h"
+#include "template/points_text.h"
 
 namespace quorvel {
 
-namespace {
-constexpr char kLetters[] = "ABCD";
-}
-
 const QStringList& AnswerEntries() {
-  static const QStringList entries{"A", "B", "C", "D", kNoneEntry};
+  static const QStringList entries = [] {
+    QStringList letters;
+    for (int k = 0; k < kKeyOptionCount; ++k) letters << QString(QLatin1Char(OptionLetter(k)));
+    return letters << QLatin1String(kNoneEntry);
+  }();
   return entries;
 }
 
@@ -34,34 +34,18 @@ QString DropDownCommitText(const QString& chosen, const QString& initial, bool c
   } else if (original.contains(chosen)) {
     result = original;
   } else {
-    const QString joined = original + chosen;
-    for (const char* l = kLetters; *l; ++l) {
-      if (joined.contains(QLatin1Char(*l))) result += QLatin1Char(*l);
-    }
+    result = QString::fromStdString(MaskToLetters(AnswerKeyMask(original + chosen)));
   }
   return cancelled ? original : result;
 }
 
 int AnswerKeyMask(const QString& answer) {
-  int mask = 0;
-  for (int k = 0; kLetters[k]; ++k) {
-    if (answer.contains(QLatin1Char(kLetters[k]))) mask |= 1 << k;
-  }
-  return mask;
+  return LettersToMask(answer.toStdString());
 }
 
-float ParsePoints(const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  const char* first = bytes.constData();
-  const char* last = first + bytes.size();
-  while (first != last && std::isspace(static_cast<unsigned char>(*first))) ++first;
-  if (first != last && *first == '+') {  // from_chars takes no plus sign; atof does
-    ++first;
-    if (first != last && *first == '-') return 0.0f;
-  }
+float CellPoints(const QString& text) {
   float value = 0.0f;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() ? value : 0.0f;
+  return ReadPointsPrefix(text.toStdString(), PointsForm::kCNumber, value) > 0 ? value : 0.0f;
 }
 
 }  // namespace quorvel

@@ -19,11 +19,12 @@ const QStringList& ScoreEntries();
 // it, and a letter joins the letters already there ("A" then "C" gives "AC").
 QString DropDownCommitText(const QString& chosen, const QString& initial, bool cancelled);
 
-// Bit 0 for "A" up to bit 3 for "D", for each letter found anywhere in the text.
+// The key of an answer cell: bit 0 for "A" up to bit 3 for "D", for each capital letter found
+// anywhere in the text.
 int AnswerKeyMask(const QString& answer);
 
-// Reads the leading number of a point text the way atof does ("1.5" -> 1.5, "x" -> 0), but always
-// with "." as the decimal point, whatever the locale.
-float ParsePoints(const QString& text);
+// The points of a point cell: its leading number read the way atof does ("1.5" -> 1.5,
+// "1.5 points" -> 1.5, "x" -> 0), but always with "." as the decimal point, whatever the locale.
+float CellPoints(const QString& text);
 
 }  // namespace quorvel
