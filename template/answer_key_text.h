@@ -32,9 +32,3 @@ std::string AnswerKeyText(const std::vector<int>& masks, const QuestionPoints& p
 
 }  // namespace quorvel
 
-// These were quorvel::sheet's while they lived with the sheet maker; callers that still say
-// sheet:: find them here.
-namespace quorvel::sheet {
-using quorvel::AnswerKeyText;
-using quorvel::ParseAnswerList;
-}  // namespace quorvel::sheet

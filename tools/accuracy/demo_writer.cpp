@@ -60,16 +60,16 @@ bool WriteDemo(const std::string& dir, std::string* error) {
     return fail(why);
   }
   std::vector<int> key, first, second;
-  if (!sheet::ParseAnswerList(kKey, kQuestions, 4, key, &why) ||
-      !sheet::ParseAnswerList(kFirstStudent, kQuestions, 4, first, &why) ||
-      !sheet::ParseAnswerList(kSecondStudent, kQuestions, 4, second, &why)) {
+  if (!ParseAnswerList(kKey, kQuestions, 4, key, &why) ||
+      !ParseAnswerList(kFirstStudent, kQuestions, 4, first, &why) ||
+      !ParseAnswerList(kSecondStudent, kQuestions, 4, second, &why)) {
     return fail(why);
   }
   {
     std::ofstream out(dir + "/key.txt", std::ios::binary);
     out << "# Answer key of the demo sheet (demo/sheet.jpg), written by quorvel-accuracy "
            "--write-demo\n"
-        << sheet::AnswerKeyText(key, {kFullPoints, kPartialPoints, 0.0});
+        << AnswerKeyText(key, {kFullPoints, kPartialPoints, 0.0});
     if (!out) return fail("cannot write " + dir + "/key.txt");
   }
 
