@@ -1,6 +1,7 @@
 // Shows the answer settings window on a list of ten questions, for trying it out and for
 // screenshots. --demo fills a few rows through the left panel first; --grab FILE saves a
-// picture of the window as PNG and quits.
+// picture of the window as PNG and quits; --lang zh|en chooses the language (default: the
+// desktop's).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
+#include "ui/i18n/language.h"
 #include "ui/widgets/control_ids.h"
 
 namespace {
@@ -85,7 +87,18 @@ int RunAndReport(CAnserDlg& dlg) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const Options options = ParseOptions(app.arguments());
+  QStringList args = app.arguments();
+  quorvel::Language language = quorvel::Language::kEnglish;
+  QString why;
+  if (!quorvel::TakeLanguageOption(args, language, &why)) {
+    std::fprintf(stderr, "quorvel-answers-preview: %s\n", qPrintable(why));
+    return 2;
+  }
+  if (!quorvel::UseLanguage(language)) {
+    std::fprintf(stderr, "quorvel-answers-preview: the English translation is missing\n");
+    return 1;
+  }
+  const Options options = ParseOptions(args);
   CAnserDlg dlg(TenQuestions(), nullptr);
   if (options.demo) FillSomeRows(dlg);
   return options.grabFile.isEmpty() ? RunAndReport(dlg) : GrabAndQuit(dlg, options.grabFile);

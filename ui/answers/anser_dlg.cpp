@@ -31,21 +31,20 @@ bool IsEnterOrEsc(const QEvent* event) {
 
 }  // namespace
 
-const QString& CAnserDlg::HelpText() {
-  static const QString text = QStringLiteral(
+QString CAnserDlg::HelpText() {
+  return tr(
       "帮助:\n"
       "        1.\"单选题\"设置选项后, 软件会自动将内容同步到右边表格\n"
       "        2.\"多选题\"设置选项后, 通过按下\"->\"按钮来同步\n"
       "        3.也可以\"双击\"相应区域来直接编辑右边的表格内容, "
       "其中答案栏下的\"none\"菜单表示清除当前项答案内容, 双击题号可以同步设置左边的题号");
-  return text;
 }
 
 CAnserDlg::CAnserDlg(const quorvel::QuestionList& questions, QWidget* parent)
     : QDialog(parent),
       m_questionsCopy(questions),
       m_nQuestions(static_cast<int>(questions.size())) {
-  setWindowTitle(QStringLiteral("答案设置"));
+  setWindowTitle(tr("答案设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
@@ -101,17 +100,17 @@ void CAnserDlg::CreateControls() {
   m_grid = new CComboListCtrl(this);
   SetControlId(m_grid, kIdGrid);
   place(m_grid, 177, 15, 381, 255);
-  label(QStringLiteral("1.题号:"), 19, 21, 26, 8);
+  label(tr("1.题号:"), 19, 21, 26, 8);
   m_btnFinish = new CButtonST(this);
   SetControlId(m_btnFinish, kIdFinish);
-  m_btnFinish->setText(QStringLiteral("完成设置"));
+  m_btnFinish->setText(tr("完成设置"));
   place(m_btnFinish, 63, 244, 61, 20);
-  group(QStringLiteral("4.选项:"), 14, 93, 149, 42);
+  group(tr("4.选项:"), 14, 93, 149, 42);
   m_btnSync = new CButtonST(this);
   SetControlId(m_btnSync, kIdSync);
   m_btnSync->setToolButtonStyle(Qt::ToolButtonIconOnly);
   place(m_btnSync, 134, 105, 21, 21);
-  label(QStringLiteral("2.题型:"), 19, 39, 26, 8);
+  label(tr("2.题型:"), 19, 39, 26, 8);
   auto* help = new QLabel(HelpText(), this);
   help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   help->setWordWrap(true);
@@ -119,14 +118,14 @@ void CAnserDlg::CreateControls() {
   place(help, 10, 154, 158, 82);
   m_cbQuestion = dropDown(kIdQuestion, 49, 19, 48, 170);
   m_cbType = dropDown(kIdType, 49, 37, 48, 51);
-  label(QStringLiteral("全对:"), 25, 68, 20, 8);
+  label(tr("全对:"), 25, 68, 20, 8);
   m_cbFullScore = dropDown(kIdFullScore, 48, 66, 35, 141);
   m_chkA = option(QStringLiteral("A"), kIdOptionA, 45, 112);
   m_chkB = option(QStringLiteral("B"), kIdOptionA + 1, 66, 112);
   m_chkC = option(QStringLiteral("C"), kIdOptionA + 2, 84, 112);
   m_chkD = option(QStringLiteral("D"), kIdOptionA + 3, 105, 112);
-  group(QStringLiteral("3.分值:"), 14, 54, 149, 36);
-  label(QStringLiteral("漏选:"), 93, 68, 20, 8);
+  group(tr("3.分值:"), 14, 54, 149, 36);
+  label(tr("漏选:"), 93, 68, 20, 8);
   m_cbPartialScore = dropDown(kIdPartialScore, 116, 66, 34, 141);
 
   // Enter and Esc are dropped before any control of the window sees them; the grid's in-place
@@ -150,8 +149,8 @@ void CAnserDlg::CreateControls() {
 void CAnserDlg::OnInitDialog() {
   for (int i = 0; i < m_nQuestions; ++i) m_cbQuestion->insertItem(i, QString::number(i + 1));
   m_cbQuestion->setCurrentIndex(m_nQuestions > 0 ? 0 : -1);
-  m_cbType->insertItem(0, QStringLiteral("单选题"));
-  m_cbType->insertItem(1, QStringLiteral("多选题"));
+  m_cbType->insertItem(0, tr("单选题"));
+  m_cbType->insertItem(1, tr("多选题"));
   m_cbType->setCurrentIndex(0);
   m_cbFullScore->addItems(quorvel::ScoreEntries());
   m_cbFullScore->setCurrentIndex(2);
@@ -162,9 +161,8 @@ void CAnserDlg::OnInitDialog() {
   m_btnSync->SetIcon(ProgramIcon(QStringLiteral("arrow")));
 
   m_grid->setColumnCount(kColumnCount);
-  m_grid->setHorizontalHeaderLabels({QStringLiteral("题号"), QStringLiteral("答案"),
-                                     QStringLiteral("全对得分"), QStringLiteral("漏选得分"),
-                                     QStringLiteral("错选得分")});
+  m_grid->setHorizontalHeaderLabels(
+      {tr("题号"), tr("答案"), tr("全对得分"), tr("漏选得分"), tr("错选得分")});
   for (int c = 0; c < kColumnCount; ++c) m_grid->setColumnWidth(c, kColumnWidth);
   m_grid->AddReadOnlyColumn(kColNumber);
   for (int c = kColAnswer; c <= kColWrong; ++c) m_grid->AddDropDownColumn(c);

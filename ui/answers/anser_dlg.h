@@ -37,7 +37,8 @@ class CAnserDlg : public QDialog {
   // before the dialog ends with Accepted; the owner takes it over only then.
   quorvel::QuestionList m_questionsCopy;
 
-  static const QString& HelpText();
+  // The help text below the left panel, in the interface's language.
+  static QString HelpText();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
