@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
 #include "template/question_list.h"
 
@@ -27,6 +28,8 @@ struct FrameWorkSet {
   cv::Mat sheetMarkImage;  // straightened marks; input of grading
   cv::Mat sheetGrayImage;  // straightened gray picture with grading's marks
   LabelMap labelMap;
+  // Scratch of a pass: each labelled component's pixel count and bounding box.
+  std::vector<internal::ComponentSummary> components;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);
@@ -58,5 +61,9 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
 // For still pictures (photos, scans): makes the next ProcessFrame on `frame` see no motion, by
 // storing the frame's turned gray picture as the previous frame.
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work);
+
+// PrimeStillFrame and ProcessFrame in one pass, converting the frame only once.
+FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                               QuestionList* graded);
 
 }  // namespace quorvel

@@ -4,7 +4,9 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "engine/internal/level_table.h"
 #include "engine/internal/pixel_helpers.h"
+#include "engine/internal/stretch.h"
 
 namespace quorvel {
 
@@ -21,27 +23,31 @@ int StretchContrast(cv::Mat& gray) {
   double minValue = 0.0;
   double maxValue = 0.0;
   cv::minMaxLoc(gray, &minValue, &maxValue);
-  const int lo = static_cast<int>(minValue);
-  const int hi = static_cast<int>(maxValue);
-  if (lo == hi) return 0;
+  return internal::StretchContrastOver(
+      gray, {static_cast<uchar>(minValue), static_cast<uchar>(maxValue)});
+}
+
+namespace internal {
+
+int StretchContrastOver(cv::Mat& gray, GrayRange range, SimdLevel limit) {
+  if (!IsGray8(gray)) return 0;
+  const int lo = range.lo;
+  const int hi = range.hi;
+  if (lo >= hi) return 0;
 
   // Only 256 inputs exist, so the double-precision formula is worked out once per level.
-  std::array<uchar, 256> table{};
+  LevelTable table{};
   bool identity = true;
   for (int v = lo; v <= hi; ++v) {
     table[v] = static_cast<uchar>(static_cast<double>(v - lo) / (hi - lo) * 255);
     identity &= table[v] == v;
   }
   if (identity) return 1;  // a picture that already spans 0..255 maps onto itself
-  // The size is read once: a byte store could alias the picture's own fields.
-  const int w = gray.cols;
-  const int h = gray.rows;
-  for (int y = 0; y < h; ++y) {
-    uchar* row = gray.ptr<uchar>(y);
-    for (int x = 0; x < w; ++x) row[x] = table[row[x]];
-  }
+  ApplyLevelTable(gray, table, limit);
   return 1;
 }
+
+}  // namespace internal
 
 int DetectDarkMarks(const cv::Mat& gray, cv::Mat& mask) {
   if (!internal::SameGray8(gray, mask)) return 0;
