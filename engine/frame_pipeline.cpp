@@ -28,7 +28,27 @@ bool UsableFrame(const cv::Mat& frame) {
 
 // The camera frame in gray, turned by 180 degrees, into gray (already of the frame's size), by way
 // of scratch (a work image of that size that the pass overwrites later). Returns gray's range.
-internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Mat& gray) {
+// A frame that shows the sheet upright is the camera's picture turned already: it is converted
+// without turning (turning it twice would give the same pixels).
+internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Mat& gray,
+                                  FrameOrientation orientation) {
+  if (orientation == FrameOrientation::kUpright) {
+    switch (frame.channels()) {
+      case 3:
+        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        break;
+      case 4:
+        cv::cvtColor(frame, gray, cv::COLOR_BGRA2GRAY);
+        break;
+      default:
+        frame.copyTo(gray);
+        break;
+    }
+    double lo = 0.0;
+    double hi = 0.0;
+    cv::minMaxLoc(gray, &lo, &hi);
+    return {static_cast<uchar>(lo), static_cast<uchar>(hi)};
+  }
   switch (frame.channels()) {
     case 3:
       cv::cvtColor(frame, scratch, cv::COLOR_BGR2GRAY);
@@ -62,8 +82,8 @@ void FrameWorkSet::Create(int width, int height) {
 }
 
 void FrameWorkSet::Release() {
-  for (cv::Mat* m :
-       {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage, &sheetGrayImage}) {
+  for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
+                     &sheetGrayImage, &stillFrame}) {
     m->release();
   }
   labelMap = LabelMap{};
@@ -89,7 +109,7 @@ namespace {
 enum class Motion { kCompare, kStill };
 
 FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                  QuestionList* graded, Motion motion) {
+                  QuestionList* graded, Motion motion, FrameOrientation orientation) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
   if (!UsableFrame(frame)) {
@@ -99,9 +119,11 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
 
   // sheetGrayImage serves as scratch here: below it is cleared or warped over in full.
-  const internal::GrayRange range = ConvertTurned(frame, work.sheetGrayImage, work.grayFrame);
-  if (motion == Motion::kStill) work.grayFrame.copyTo(work.previousFrame);
-  const int moving = DetectMotion(work.previousFrame, work.grayFrame);
+  const internal::GrayRange range =
+      ConvertTurned(frame, work.sheetGrayImage, work.grayFrame, orientation);
+  // A still picture is its own previous frame, and two equal frames never move.
+  const int moving =
+      motion == Motion::kStill ? 0 : DetectMotion(work.previousFrame, work.grayFrame);
   work.grayFrame.copyTo(work.previousFrame);
 
   if (moving == 1) {
@@ -144,24 +166,24 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
 }  // namespace
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions) {
-  return Pass(frame, work, questions, nullptr, Motion::kCompare);
+  return Pass(frame, work, questions, nullptr, Motion::kCompare, FrameOrientation::kAsCameraSees);
 }
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                           QuestionList* graded) {
-  return Pass(frame, work, questions, graded, Motion::kCompare);
+  return Pass(frame, work, questions, graded, Motion::kCompare, FrameOrientation::kAsCameraSees);
 }
 
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                               QuestionList* graded) {
-  return Pass(frame, work, questions, graded, Motion::kStill);
+                               QuestionList* graded, FrameOrientation orientation) {
+  return Pass(frame, work, questions, graded, Motion::kStill, orientation);
 }
 
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work) {
   if (!UsableFrame(frame)) return;
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
   // sheetGrayImage is scratch here too: the next pass clears or overwrites it.
-  ConvertTurned(frame, work.sheetGrayImage, work.previousFrame);
+  ConvertTurned(frame, work.sheetGrayImage, work.previousFrame, FrameOrientation::kAsCameraSees);
 }
 
 }  // namespace quorvel

@@ -30,6 +30,8 @@ struct FrameWorkSet {
   LabelMap labelMap;
   // Scratch of a pass: each labelled component's pixel count and bounding box.
   std::vector<internal::ComponentSummary> components;
+  // Scratch of GradeImage: a still picture scaled to the camera format (any size, BGR or gray).
+  cv::Mat stillFrame;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);
@@ -62,8 +64,15 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
 // storing the frame's turned gray picture as the previous frame.
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work);
 
-// PrimeStillFrame and ProcessFrame in one pass, converting the frame only once.
+// How a frame shows the sheet.
+enum class FrameOrientation {
+  kAsCameraSees,  // as the camera of the reading set-up delivers it: the pass turns it first
+  kUpright,       // the right way up (a scan, a photo): the camera's picture turned already
+};
+
+// PrimeStillFrame and ProcessFrame in one pass, converting the frame only once. An upright frame
+// gives what its 180-degree turn gives as a camera frame.
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                               QuestionList* graded);
+                               QuestionList* graded, FrameOrientation orientation);
 
 }  // namespace quorvel
