@@ -147,14 +147,6 @@ void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> s
     const uchar* src1 = sources[1];
     uchar* out0 = outputs[0];
     uchar* out1 = outputs[1];
-    // Inside the sheet every pixel comes from the frame: then without a test per pixel.
-    if (std::all_of(offsets, offsets + n, [](int32_t at) { return at >= 0; })) {
-      for (int i = 0; i < n; ++i) {
-        out0[i] = src0[offsets[i]];
-        out1[i] = src1[offsets[i]];
-      }
-      return;
-    }
     for (int i = 0; i < n; ++i) {
       const int32_t at = offsets[i];
       if (at >= 0) {
