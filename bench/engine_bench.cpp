@@ -11,7 +11,9 @@
 
 #include "bench/alloc_counter.h"
 #include "engine/engine.h"
-#include "engine/internal/dilate.h"
+#include "engine/internal/level_table.h"
+#include "engine/internal/perspective_warp.h"
+#include "engine/internal/turn_around.h"
 #include "engine/testing/synthetic_sheet.h"
 
 namespace quorvel {
@@ -82,6 +84,22 @@ void BM_Yardstick_CvtColor(benchmark::State& state) {
 }
 BENCHMARK(BM_Yardstick_CvtColor);
 
+// Turning the gray frame by 180 degrees: the engine's turn (which also finds the range of levels
+// for the stretch) and OpenCV's flip.
+void BM_TurnAround(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat out(s.frame.size(), CV_8UC1);
+  Run(state, [&] { benchmark::DoNotOptimize(internal::TurnAround(s.work.previousFrame, out)); });
+}
+BENCHMARK(BM_TurnAround);
+
+void BM_Flip_OpenCv(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat out(s.frame.size(), CV_8UC1);
+  Run(state, [&] { cv::flip(s.work.previousFrame, out, -1); });
+}
+BENCHMARK(BM_Flip_OpenCv);
+
 void BM_DetectMotion(benchmark::State& state) {
   Scene& s = TheScene();
   Run(state,
@@ -102,6 +120,18 @@ void BM_StretchContrast(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchContrast);
 
+// The stretch's table applied to the frame: the engine's paths (0 plain = cv::LUT, 2 AVX-512) and
+// OpenCV's cv::LUT, which the plain path is.
+void BM_LevelTable(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat gray = s.work.previousFrame.clone();
+  internal::LevelTable table;
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<uchar>(255 - v);
+  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  Run(state, [&] { internal::ApplyLevelTable(gray, table, level); });
+}
+BENCHMARK(BM_LevelTable)->Arg(0)->Arg(2);
+
 void BM_DetectDarkMarks(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat gray = s.work.previousFrame.clone();
@@ -114,14 +144,7 @@ void BM_DetectDarkMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectDarkMarks);
 
-void BM_Dilate3x3(benchmark::State& state) {
-  Scene& s = TheScene();
-  cv::Mat out(s.frame.size(), CV_8UC1);
-  Run(state, [&] { internal::Dilate3x3(s.work.rawMarkImage, out); });
-}
-BENCHMARK(BM_Dilate3x3);
-
-// What the dilation costs through OpenCV, for comparison.
+// The pipeline's dilation (OpenCV's; an own SIMD version took 2.6 times as long and went).
 void BM_Dilate_OpenCv(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);
@@ -153,6 +176,50 @@ void BM_LocateSheet(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LocateSheet);
+
+// The locator's two warps on their own: the engine's warp and OpenCV's, which it must beat.
+struct WarpScene {
+  cv::Mat gray, sheetMarks, sheetGray;
+  cv::Matx33f transform;
+  WarpScene() {
+    Scene& s = TheScene();
+    gray = s.work.previousFrame.clone();
+    StretchContrast(gray);
+    sheetMarks.create(gray.size(), CV_8UC1);
+    sheetGray.create(gray.size(), CV_8UC1);
+    const std::array<cv::Point2f, 4> from = synthetic::DefaultQuad();
+    const float w = static_cast<float>(gray.cols - 1), h = static_cast<float>(gray.rows - 1);
+    const std::array<cv::Point2f, 4> to = {cv::Point2f(0, 0), cv::Point2f(w, 0), cv::Point2f(w, h),
+                                           cv::Point2f(0, h)};
+    cv::Mat view(3, 3, CV_32FC1, transform.val);
+    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(view, CV_32FC1);
+  }
+};
+
+void BM_Warp(benchmark::State& state) {
+  Scene& s = TheScene();
+  WarpScene w;
+  const internal::WarpPair pairs[] = {{&s.work.rawMarkImage, &w.sheetMarks},
+                                      {&w.gray, &w.sheetGray}};
+  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  Run(state, [&] {
+    internal::WarpPerspectiveNearest(w.transform, pairs, internal::OutsideSource::kKeep, level);
+  });
+}
+BENCHMARK(BM_Warp)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_Warp_OpenCv(benchmark::State& state) {
+  Scene& s = TheScene();
+  WarpScene w;
+  const cv::Mat m(w.transform);
+  Run(state, [&] {
+    cv::warpPerspective(s.work.rawMarkImage, w.sheetMarks, m, w.sheetMarks.size(),
+                        cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
+    cv::warpPerspective(w.gray, w.sheetGray, m, w.sheetGray.size(), cv::INTER_NEAREST,
+                        cv::BORDER_TRANSPARENT);
+  });
+}
+BENCHMARK(BM_Warp_OpenCv);
 
 void BM_GradeSheet(benchmark::State& state) {
   Scene& s = TheScene();

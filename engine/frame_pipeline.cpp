@@ -6,8 +6,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/bubble_grading.h"
-#include "engine/internal/dilate.h"
+#include "engine/internal/component_summary.h"
 #include "engine/internal/pixel_helpers.h"
+#include "engine/internal/stretch.h"
+#include "engine/internal/turn_around.h"
 #include "engine/mark_detector.h"
 #include "engine/motion_check.h"
 #include "engine/sheet_locator.h"
@@ -24,20 +26,40 @@ bool UsableFrame(const cv::Mat& frame) {
          (frame.channels() == 1 || frame.channels() == 3 || frame.channels() == 4);
 }
 
-// The camera frame in gray, turned by 180 degrees, into gray (already of the frame's size).
-void ConvertTurned(const cv::Mat& frame, cv::Mat& gray) {
+// The camera frame in gray, turned by 180 degrees, into gray (already of the frame's size), by way
+// of scratch (a work image of that size that the pass overwrites later). Returns gray's range.
+// A frame that shows the sheet upright is the camera's picture turned already: it is converted
+// without turning (turning it twice would give the same pixels).
+internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Mat& gray,
+                                  FrameOrientation orientation) {
+  if (orientation == FrameOrientation::kUpright) {
+    switch (frame.channels()) {
+      case 3:
+        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        break;
+      case 4:
+        cv::cvtColor(frame, gray, cv::COLOR_BGRA2GRAY);
+        break;
+      default:
+        frame.copyTo(gray);
+        break;
+    }
+    double lo = 0.0;
+    double hi = 0.0;
+    cv::minMaxLoc(gray, &lo, &hi);
+    return {static_cast<uchar>(lo), static_cast<uchar>(hi)};
+  }
   switch (frame.channels()) {
     case 3:
-      cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
-      break;
+      cv::cvtColor(frame, scratch, cv::COLOR_BGR2GRAY);
+      return internal::TurnAround(scratch, gray);
     case 4:
-      cv::cvtColor(frame, gray, cv::COLOR_BGRA2GRAY);
-      break;
+      cv::cvtColor(frame, scratch, cv::COLOR_BGRA2GRAY);
+      return internal::TurnAround(scratch, gray);
     default:
-      frame.copyTo(gray);
-      break;
+      // A gray frame that is one of the work images themselves is turned from a copy.
+      return internal::TurnAround(frame.data == gray.data ? frame.clone() : frame, gray);
   }
-  cv::flip(gray, gray, -1);
 }
 
 const char* StatusForLocateCode(int code) {
@@ -60,11 +82,12 @@ void FrameWorkSet::Create(int width, int height) {
 }
 
 void FrameWorkSet::Release() {
-  for (cv::Mat* m :
-       {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage, &sheetGrayImage}) {
+  for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
+                     &sheetGrayImage, &stillFrame}) {
     m->release();
   }
   labelMap = LabelMap{};
+  components = {};
 }
 
 bool FrameWorkSet::Matches(const cv::Mat& frame) const {
@@ -80,12 +103,13 @@ std::string FormatScore(float score) {
   return std::string(buf.data(), result.ptr);
 }
 
-FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions) {
-  return ProcessFrame(frame, work, questions, nullptr);
-}
+namespace {
 
-FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                          QuestionList* graded) {
+// Whether a pass compares the frame with the previous one or takes it as a still picture.
+enum class Motion { kCompare, kStill };
+
+FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                  QuestionList* graded, Motion motion, FrameOrientation orientation) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
   if (!UsableFrame(frame)) {
@@ -94,26 +118,32 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
   }
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
 
-  internal::Clear(work.markImage);
-  internal::Clear(work.sheetGrayImage);
-  internal::Clear(work.sheetMarkImage);
-
-  ConvertTurned(frame, work.grayFrame);
-  const int moving = DetectMotion(work.previousFrame, work.grayFrame);
+  // sheetGrayImage serves as scratch here: below it is cleared or warped over in full.
+  const internal::GrayRange range =
+      ConvertTurned(frame, work.sheetGrayImage, work.grayFrame, orientation);
+  // A still picture is its own previous frame, and two equal frames never move.
+  const int moving =
+      motion == Motion::kStill ? 0 : DetectMotion(work.previousFrame, work.grayFrame);
   work.grayFrame.copyTo(work.previousFrame);
 
   if (moving == 1) {
-    // A still pass has the labelling overwrite every entry; a moving one leaves the map cleared.
+    // A moving pass leaves the dilated marks, the label map and both sheet pictures cleared and
+    // the raw marks as they were.
+    internal::Clear(work.markImage);
+    internal::Clear(work.sheetGrayImage);
+    internal::Clear(work.sheetMarkImage);
     std::fill(work.labelMap.labels.begin(), work.labelMap.labels.end(), 0);
     outcome.statusText = kStatusMoving;
   } else {
-    StretchContrast(work.grayFrame);
-    DetectDarkMarks(work.grayFrame, work.markImage);
-    work.markImage.copyTo(work.rawMarkImage);
-    internal::Dilate3x3(work.rawMarkImage, work.markImage);
-    const int count = LabelComponents(work.markImage, work.labelMap);
-    outcome.locateCode = LocateSheet(work.labelMap, count, work.rawMarkImage, work.sheetMarkImage,
-                                     work.grayFrame, work.sheetGrayImage);
+    internal::StretchContrastOver(work.grayFrame, range);
+    internal::Clear(work.rawMarkImage);
+    DetectDarkMarks(work.grayFrame, work.rawMarkImage);
+    // cv::dilate's default element is the 3 x 3 square; pixels outside the picture are left out.
+    cv::dilate(work.rawMarkImage, work.markImage, cv::Mat());
+    internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
+    outcome.locateCode = internal::LocateSummarizedSheet(
+        work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
+        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0) {
       if (graded) {
@@ -133,10 +163,27 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
   return outcome;
 }
 
+}  // namespace
+
+FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions) {
+  return Pass(frame, work, questions, nullptr, Motion::kCompare, FrameOrientation::kAsCameraSees);
+}
+
+FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                          QuestionList* graded) {
+  return Pass(frame, work, questions, graded, Motion::kCompare, FrameOrientation::kAsCameraSees);
+}
+
+FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                               QuestionList* graded, FrameOrientation orientation) {
+  return Pass(frame, work, questions, graded, Motion::kStill, orientation);
+}
+
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work) {
   if (!UsableFrame(frame)) return;
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
-  ConvertTurned(frame, work.previousFrame);
+  // sheetGrayImage is scratch here too: the next pass clears or overwrites it.
+  ConvertTurned(frame, work.sheetGrayImage, work.previousFrame, FrameOrientation::kAsCameraSees);
 }
 
 }  // namespace quorvel

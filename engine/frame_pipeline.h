@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
 #include "template/question_list.h"
 
@@ -27,6 +28,10 @@ struct FrameWorkSet {
   cv::Mat sheetMarkImage;  // straightened marks; input of grading
   cv::Mat sheetGrayImage;  // straightened gray picture with grading's marks
   LabelMap labelMap;
+  // Scratch of a pass: each labelled component's pixel count and bounding box.
+  std::vector<internal::ComponentSummary> components;
+  // Scratch of GradeImage: a still picture scaled to the camera format (any size, BGR or gray).
+  cv::Mat stillFrame;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);
@@ -58,5 +63,16 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
 // For still pictures (photos, scans): makes the next ProcessFrame on `frame` see no motion, by
 // storing the frame's turned gray picture as the previous frame.
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work);
+
+// How a frame shows the sheet.
+enum class FrameOrientation {
+  kAsCameraSees,  // as the camera of the reading set-up delivers it: the pass turns it first
+  kUpright,       // the right way up (a scan, a photo): the camera's picture turned already
+};
+
+// PrimeStillFrame and ProcessFrame in one pass, converting the frame only once. An upright frame
+// gives what its 180-degree turn gives as a camera frame.
+FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                               QuestionList* graded, FrameOrientation orientation);
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/internal/component_summary.h"
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel {
@@ -12,7 +13,10 @@ void LabelMap::Create(int w, int h) {
   labels.assign(static_cast<size_t>(width) * height, 0);
 }
 
-int LabelComponents(const cv::Mat& mask, LabelMap& map) {
+namespace {
+
+int Label(const cv::Mat& mask, LabelMap& map, std::vector<internal::ComponentSummary>* summaries) {
+  if (summaries) summaries->assign(1, internal::ComponentSummary{});
   if (!internal::IsGray8(mask)) {
     std::fill(map.labels.begin(), map.labels.end(), 0);
     return 0;
@@ -84,14 +88,34 @@ int LabelComponents(const cv::Mat& mask, LabelMap& map) {
   for (int32_t k = 1; k <= n; ++k) {
     if (parent[k] > 0) parent[k] = parent[parent[k]];
   }
+  if (summaries) {
+    summaries->assign(static_cast<size_t>(count) + 1, internal::ComponentSummary::Empty(w, h));
+  }
   for (int y = 0; y < h; ++y) {
     int32_t* row = labels + static_cast<size_t>(y) * w;
     internal::ForEachNonZero(mask.ptr<uchar>(y), w, [&](int x, uchar) {
-      row[x] = -parent[row[x]];
+      const int32_t number = -parent[row[x]];
+      row[x] = number;
+      if (summaries) (*summaries)[number].Add(x, y);
       return true;
     });
   }
   return count;
 }
+
+}  // namespace
+
+int LabelComponents(const cv::Mat& mask, LabelMap& map) {
+  return Label(mask, map, nullptr);
+}
+
+namespace internal {
+
+int LabelAndSummarize(const cv::Mat& mask, LabelMap& map,
+                      std::vector<ComponentSummary>& summaries) {
+  return Label(mask, map, &summaries);
+}
+
+}  // namespace internal
 
 }  // namespace quorvel

@@ -4,7 +4,14 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "engine/internal/level_table.h"
+#include "engine/internal/mark_paths.h"
 #include "engine/internal/pixel_helpers.h"
+#include "engine/internal/stretch.h"
 
 namespace quorvel {
 
@@ -14,6 +21,51 @@ namespace {
 constexpr int kProbeDistance = 5;
 constexpr int kMinContrast = 51;
 
+#if defined(__x86_64__) || defined(__i386__)
+// Sixty-four pixels at a time with AVX-512 BW: the comparisons give bit masks, and 255 is stored
+// at the marked pixels only, which keeps every other pixel of the mask as it was.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) inline __mmask64 BrighterOrEqual(__mmask64 lanes,
+                                                                             const uchar* p,
+                                                                             __m512i t) {
+  return _mm512_cmpge_epu8_mask(_mm512_maskz_loadu_epi8(lanes, p), t);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void DetectDarkMarksAvx512(const cv::Mat& gray,
+                                                                       cv::Mat& mask) {
+  constexpr int d = kProbeDistance;
+  const int w = gray.cols;
+  const int h = gray.rows;
+  const __m512i darkest = _mm512_set1_epi8(static_cast<char>(255 - kMinContrast));
+  const __m512i contrast = _mm512_set1_epi8(static_cast<char>(kMinContrast));
+  const __m512i mark = _mm512_set1_epi8(static_cast<char>(0xFF));
+  for (int y = d; y < h - d; ++y) {
+    const uchar* up = gray.ptr<uchar>(y - d);
+    const uchar* mid = gray.ptr<uchar>(y);
+    const uchar* down = gray.ptr<uchar>(y + d);
+    uchar* out = mask.ptr<uchar>(y);
+    for (int x = d; x < w - d; x += 64) {
+      const __mmask64 lanes = w - d - x >= 64 ? ~__mmask64{0} : (__mmask64{1} << (w - d - x)) - 1;
+      const __m512i c = _mm512_maskz_loadu_epi8(lanes, mid + x);
+      const __m512i t = _mm512_add_epi8(_mm512_min_epu8(c, darkest), contrast);  // c + 51
+      const __mmask64 horizontal =
+          BrighterOrEqual(lanes, mid + x - d, t) & BrighterOrEqual(lanes, mid + x + d, t);
+      const __mmask64 vertical =
+          BrighterOrEqual(lanes, up + x, t) & BrighterOrEqual(lanes, down + x, t);
+      const __mmask64 falling =
+          BrighterOrEqual(lanes, up + x - d, t) & BrighterOrEqual(lanes, down + x + d, t);
+      const __mmask64 rising =
+          BrighterOrEqual(lanes, up + x + d, t) & BrighterOrEqual(lanes, down + x - d, t);
+      const __mmask64 marks =
+          lanes & _mm512_cmple_epu8_mask(c, darkest) & (horizontal | vertical | falling | rising);
+      _mm512_mask_storeu_epi8(out + x, marks, mark);
+    }
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 int StretchContrast(cv::Mat& gray) {
@@ -21,33 +73,51 @@ int StretchContrast(cv::Mat& gray) {
   double minValue = 0.0;
   double maxValue = 0.0;
   cv::minMaxLoc(gray, &minValue, &maxValue);
-  const int lo = static_cast<int>(minValue);
-  const int hi = static_cast<int>(maxValue);
-  if (lo == hi) return 0;
+  return internal::StretchContrastOver(
+      gray, {static_cast<uchar>(minValue), static_cast<uchar>(maxValue)});
+}
+
+namespace internal {
+
+int StretchContrastOver(cv::Mat& gray, GrayRange range, SimdLevel limit) {
+  if (!IsGray8(gray)) return 0;
+  const int lo = range.lo;
+  const int hi = range.hi;
+  if (lo >= hi) return 0;
 
   // Only 256 inputs exist, so the double-precision formula is worked out once per level.
-  std::array<uchar, 256> table{};
+  LevelTable table{};
   bool identity = true;
   for (int v = lo; v <= hi; ++v) {
     table[v] = static_cast<uchar>(static_cast<double>(v - lo) / (hi - lo) * 255);
     identity &= table[v] == v;
   }
   if (identity) return 1;  // a picture that already spans 0..255 maps onto itself
-  // The size is read once: a byte store could alias the picture's own fields.
-  const int w = gray.cols;
-  const int h = gray.rows;
-  for (int y = 0; y < h; ++y) {
-    uchar* row = gray.ptr<uchar>(y);
-    for (int x = 0; x < w; ++x) row[x] = table[row[x]];
-  }
+  ApplyLevelTable(gray, table, limit);
   return 1;
 }
 
+}  // namespace internal
+
 int DetectDarkMarks(const cv::Mat& gray, cv::Mat& mask) {
-  if (!internal::SameGray8(gray, mask)) return 0;
+  return internal::DetectDarkMarksUpTo(gray, mask, internal::SimdLevel::kAvx512);
+}
+
+namespace internal {
+
+int DetectDarkMarksUpTo(const cv::Mat& gray, cv::Mat& mask, SimdLevel limit) {
+  if (!SameGray8(gray, mask)) return 0;
   constexpr int d = kProbeDistance;
   const int w = gray.cols;
   const int h = gray.rows;
+#if defined(__x86_64__) || defined(__i386__)
+  if (UsableSimdLevel(limit) == SimdLevel::kAvx512) {
+    DetectDarkMarksAvx512(gray, mask);
+    return 1;
+  }
+#else
+  (void)limit;
+#endif
   for (int y = d; y < h - d; ++y) {
     const uchar* up = gray.ptr<uchar>(y - d);
     const uchar* mid = gray.ptr<uchar>(y);
@@ -85,5 +155,7 @@ int DetectDarkMarks(const cv::Mat& gray, cv::Mat& mask) {
   }
   return 1;
 }
+
+}  // namespace internal
 
 }  // namespace quorvel

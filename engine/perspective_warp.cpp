@@ -86,28 +86,97 @@ __attribute__((target("avx2"))) int SourceOffsetsAvx2(const double* m, RowStart 
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// Eight pixels at a time with AVX-512: again the same operations in the same order. (GCC 12's
+// AVX-512 intrinsics start from undefined registers and warn about them.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512vl,avx2"))) int SourceOffsetsAvx512(
+    const double* m, RowStart s, int n, int srcW, int srcH, int32_t step, int32_t* offsets) {
+  const __m512d m0 = _mm512_set1_pd(m[0]), m3 = _mm512_set1_pd(m[3]), m6 = _mm512_set1_pd(m[6]);
+  const __m512d x0 = _mm512_set1_pd(s.X0), y0 = _mm512_set1_pd(s.Y0), w0 = _mm512_set1_pd(s.W0);
+  const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+  const __m512d far = _mm512_set1_pd(kFar), nearFar = _mm512_set1_pd(-kFar);
+  const __m256i width = _mm256_set1_epi32(srcW), height = _mm256_set1_epi32(srcH);
+  const __m256i rowStep = _mm256_set1_epi32(step), outside = _mm256_set1_epi32(-1);
+  __m512d vi = _mm512_set_pd(7.0, 6.0, 5.0, 4.0, 3.0, 2.0, 1.0, 0.0);
+  const __m512d eight = _mm512_set1_pd(8.0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8, vi = _mm512_add_pd(vi, eight)) {
+    const __m512d w = _mm512_add_pd(w0, _mm512_mul_pd(m6, vi));
+    const __m512d r = _mm512_maskz_div_pd(_mm512_cmp_pd_mask(w, zero, _CMP_NEQ_UQ), one, w);
+    const __m512d fx = _mm512_max_pd(
+        _mm512_min_pd(_mm512_mul_pd(_mm512_add_pd(x0, _mm512_mul_pd(m0, vi)), r), far), nearFar);
+    const __m512d fy = _mm512_max_pd(
+        _mm512_min_pd(_mm512_mul_pd(_mm512_add_pd(y0, _mm512_mul_pd(m3, vi)), r), far), nearFar);
+    const __m256i x = _mm512_cvtpd_epi32(fx);
+    const __m256i y = _mm512_cvtpd_epi32(fy);
+    const __mmask8 inside = _mm256_cmplt_epu32_mask(x, width) & _mm256_cmplt_epu32_mask(y, height);
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, rowStep), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i),
+                        _mm256_mask_blend_epi32(inside, outside, offset));
+  }
+  return i;
 }
+#pragma GCC diagnostic pop
 #endif
 
 void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, int32_t step,
-                   bool allowSimd, int32_t* offsets) {
+                   SimdLevel level, int32_t* offsets) {
   const RowStart s = StartOfBlockRow(m, x0, y);
   int done = 0;
 #if defined(__x86_64__) || defined(__i386__)
-  if (allowSimd && HasAvx2()) done = SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
+  if (level == SimdLevel::kAvx512) {
+    done = SourceOffsetsAvx512(m, s, n, srcW, srcH, step, offsets);
+  } else if (level == SimdLevel::kAvx2) {
+    done = SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
+  }
 #else
-  (void)allowSimd;
+  (void)level;
 #endif
   SourceOffsetsScalar(m, s, done, n, srcW, srcH, step, offsets);
+}
+
+// out[k][i] = src[k][offsets[i]] for the offsets that are not -1, i = 0 .. n - 1. (AVX-512
+// gathers of the bytes' words were measured slower than this loop on AMD Zen 4.)
+// With kWriteZero, -1 becomes 0.
+void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> sources,
+                  std::span<uchar* const> outputs, OutsideSource outside) {
+  const bool zero = outside == OutsideSource::kWriteZero;
+  if (sources.size() == 2) {  // the mark mask and the gray picture of the locator
+    const uchar* src0 = sources[0];
+    const uchar* src1 = sources[1];
+    uchar* out0 = outputs[0];
+    uchar* out1 = outputs[1];
+    for (int i = 0; i < n; ++i) {
+      const int32_t at = offsets[i];
+      if (at >= 0) {
+        out0[i] = src0[at];
+        out1[i] = src1[at];
+      } else if (zero) {
+        out0[i] = 0;
+        out1[i] = 0;
+      }
+    }
+    return;
+  }
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const uchar* src = sources[k];
+    uchar* out = outputs[k];
+    for (int i = 0; i < n; ++i) {
+      if (offsets[i] >= 0) {
+        out[i] = src[offsets[i]];
+      } else if (zero) {
+        out[i] = 0;
+      }
+    }
+  }
 }
 
 }  // namespace
 
 bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
-                            bool allowSimd) {
+                            OutsideSource outside, SimdLevel limit) {
+  const SimdLevel level = UsableSimdLevel(limit);
   if (pairs.empty()) return true;
   const cv::Size srcSize = pairs[0].src->size();
   const cv::Size dstSize = pairs[0].dst->size();
@@ -146,29 +215,10 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
           sources[shared] = pairs[next].src->data;
           outputs[shared] = pairs[next].dst->ptr<uchar>(y) + x0;
         }
-        SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step),
-                      allowSimd, offsets.data());
-        if (shared == 2) {  // the mark mask and the gray picture of the locator
-          const uchar* src0 = sources[0];
-          const uchar* src1 = sources[1];
-          uchar* out0 = outputs[0];
-          uchar* out1 = outputs[1];
-          for (int i = 0; i < n; ++i) {
-            const int32_t at = offsets[i];
-            if (at >= 0) {
-              out0[i] = src0[at];
-              out1[i] = src1[at];
-            }
-          }
-        } else {
-          for (size_t k = 0; k < shared; ++k) {
-            const uchar* src = sources[k];
-            uchar* out = outputs[k];
-            for (int i = 0; i < n; ++i) {
-              if (offsets[i] >= 0) out[i] = src[offsets[i]];
-            }
-          }
-        }
+        SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step), level,
+                      offsets.data());
+        SampleScalar(offsets.data(), n, std::span(sources.data(), shared),
+                     std::span(outputs.data(), shared), outside);
         first = next;
       }
     }

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/component_summary.h"
 #include "engine/internal/perspective_warp.h"
 #include "engine/internal/pixel_helpers.h"
 
@@ -18,15 +19,6 @@ constexpr int kMargin = 10;              // the frame must stay this far inside 
 constexpr int64_t kMinBoxArea = 100;     // product of the bounding box's extents
 constexpr int kCornerPixels = 11;        // pixels averaged into one corner
 constexpr float kMinBorderRatio = 0.7f;  // share of the border the warped frame must cover
-
-struct Box {
-  int minX, maxX, minY, maxY;
-};
-
-struct ComponentStats {
-  int pixels;
-  Box box;
-};
 
 // Walks the diagonals from one picture corner, d = 0, 1, ..., S - 1 and t = 0..d, visiting
 // (x0 + sx * t, y0 + sy * (d - t)) and averaging the first 11 pixels labelled `best`.
@@ -61,49 +53,23 @@ void FitOutput(cv::Mat& out, const cv::Mat& like) {
   }
 }
 
-}  // namespace
-
-int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
-                const cv::Mat& gray, cv::Mat& sheetGray) {
-  if (count <= 0) return kLocateNoComponent;
-  if (!internal::SameGray8(rawMarks, gray) || map.width != gray.cols || map.height != gray.rows ||
-      map.labels.size() != gray.total()) {
-    return kLocateNoComponent;
-  }
+// Steps from the largest component on; the outputs are written only when the code is >= 1 or -6.
+int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summaries,
+           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray, cv::Mat& sheetGray,
+           internal::SheetOutputs outputs) {
   const int w = gray.cols;
   const int h = gray.rows;
-  // A labelling never gives more components than pixels; a larger count cannot match the map.
-  if (static_cast<size_t>(count) > map.labels.size()) return kLocateBadLabel;
-
-  // The histogram also keeps each component's bounding box, so that the label map is read only
-  // once; it is still the one allocation besides the matrix.
-  std::vector<ComponentStats> histogram(static_cast<size_t>(count) + 1,
-                                        ComponentStats{0, {w, 0, h, 0}});
-  for (int y = 0; y < h; ++y) {
-    const bool valid = internal::ForEachNonZero(map.labels.data() + static_cast<size_t>(y) * w, w,
-                                                [&](int x, int32_t v) {
-                                                  if (v > count || v < 0) return false;
-                                                  ComponentStats& c = histogram[v];
-                                                  ++c.pixels;
-                                                  c.box.minX = std::min(c.box.minX, x);
-                                                  c.box.maxX = std::max(c.box.maxX, x);
-                                                  c.box.minY = std::min(c.box.minY, y);
-                                                  c.box.maxY = std::max(c.box.maxY, y);
-                                                  return true;
-                                                });
-    if (!valid) return kLocateBadLabel;
-  }
+  if (summaries.size() <= 1) return kLocateNoComponent;
   int32_t best = 0;
   int most = 0;
-  for (int k = 1; k <= count; ++k) {
-    if (histogram[k].pixels > most) {
-      most = histogram[k].pixels;
-      best = k;
+  for (size_t k = 1; k < summaries.size(); ++k) {
+    if (summaries[k].pixels > most) {
+      most = summaries[k].pixels;
+      best = static_cast<int32_t>(k);
     }
   }
   if (best == 0) return kLocateEmpty;
-  const Box box = histogram[best].box;
-  histogram = {};
+  const internal::ComponentSummary& box = summaries[best];
 
   if (box.minX < kMargin || box.minY < kMargin || box.maxX > w - kMargin ||
       box.maxY > h - kMargin) {
@@ -132,8 +98,15 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
   FitOutput(sheetMarks, gray);
   FitOutput(sheetGray, gray);
   const internal::WarpPair pairs[] = {{&rawMarks, &sheetMarks}, {&gray, &sheetGray}};
-  if (!internal::WarpPerspectiveNearest(transform, pairs)) {
+  const internal::OutsideSource outside = outputs == internal::SheetOutputs::kWrittenInFull
+                                              ? internal::OutsideSource::kWriteZero
+                                              : internal::OutsideSource::kKeep;
+  if (!internal::WarpPerspectiveNearest(transform, pairs, outside)) {
     // Pictures the fast warp does not take (huge, or sharing memory): OpenCV's gives the same.
+    if (outside == internal::OutsideSource::kWriteZero) {
+      internal::Clear(sheetMarks);
+      internal::Clear(sheetGray);
+    }
     cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
                         cv::BORDER_TRANSPARENT);
     cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
@@ -147,5 +120,52 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
   if (ratio < kMinBorderRatio) return kLocateNoSquare;
   return best;
 }
+
+}  // namespace
+
+int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
+                const cv::Mat& gray, cv::Mat& sheetGray) {
+  if (count <= 0) return kLocateNoComponent;
+  if (!internal::SameGray8(rawMarks, gray) || map.width != gray.cols || map.height != gray.rows ||
+      map.labels.size() != gray.total()) {
+    return kLocateNoComponent;
+  }
+  const int w = gray.cols;
+  const int h = gray.rows;
+  // A labelling never gives more components than pixels; a larger count cannot match the map.
+  if (static_cast<size_t>(count) > map.labels.size()) return kLocateBadLabel;
+
+  // The histogram also keeps each component's bounding box, so that the label map is read only
+  // once; it is still the one allocation besides the matrix.
+  std::vector<internal::ComponentSummary> histogram(static_cast<size_t>(count) + 1,
+                                                    internal::ComponentSummary::Empty(w, h));
+  for (int y = 0; y < h; ++y) {
+    const bool valid = internal::ForEachNonZero(map.labels.data() + static_cast<size_t>(y) * w, w,
+                                                [&](int x, int32_t v) {
+                                                  if (v > count || v < 0) return false;
+                                                  histogram[v].Add(x, y);
+                                                  return true;
+                                                });
+    if (!valid) return kLocateBadLabel;
+  }
+  return internal::LocateSummarizedSheet(map, histogram, rawMarks, sheetMarks, gray, sheetGray,
+                                         internal::SheetOutputs::kClearedByCaller);
+}
+
+namespace internal {
+
+int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
+                          const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
+                          cv::Mat& sheetGray, SheetOutputs outputs) {
+  const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs);
+  const bool warped = code > 0 || code == kLocateNoSquare;
+  if (!warped && outputs == SheetOutputs::kWrittenInFull) {
+    Clear(sheetMarks);
+    Clear(sheetGray);
+  }
+  return code;
+}
+
+}  // namespace internal
 
 }  // namespace quorvel

@@ -12,16 +12,20 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   if (picture.empty() || picture.depth() != CV_8U) return result;
   result.readable = true;
   const cv::Size frameSize(kFrameWidth, kFrameHeight);
-  cv::Mat frame;
-  // Shrinking averages (as a camera's sensor would); enlarging interpolates.
-  const bool shrink = picture.cols >= frameSize.width && picture.rows >= frameSize.height;
-  cv::resize(picture, frame, frameSize, 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-  if (upright) cv::rotate(frame, frame, cv::ROTATE_180);
-
+  // A picture of the camera's size is graded as it is; others are scaled into the work set's own
+  // buffer. Shrinking averages (as a camera's sensor would); enlarging interpolates.
+  const cv::Mat* frame = &picture;
+  if (picture.size() != frameSize) {
+    const bool shrink = picture.cols >= frameSize.width && picture.rows >= frameSize.height;
+    cv::resize(picture, work.stillFrame, frameSize, 0, 0,
+               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+    frame = &work.stillFrame;
+  }
   // A still picture: the pass must not compare it with whatever was graded before.
-  PrimeStillFrame(frame, work);
-  result.outcome = ProcessFrame(frame, work, questions, &result.graded);
-  if (result.outcome.located) result.sheet = work.sheetGrayImage.clone();
+  result.outcome =
+      ProcessStillFrame(*frame, work, questions, &result.graded,
+                        upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees);
+  if (result.outcome.located) result.sheet = work.sheetGrayImage;
   return result;
 }
 

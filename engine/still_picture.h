@@ -13,14 +13,17 @@ struct StillResult {
   bool readable = false;  // false: not an 8-bit picture, nothing was graded
   FrameOutcome outcome;   // status, score and score text of the pass
   QuestionList graded;    // the graded questions (marks and points), when located
-  cv::Mat sheet;          // the straightened sheet with grading's marks, when located
+  // The straightened sheet with grading's marks, when located. It shares its pixels with the
+  // work set's sheetGrayImage: valid until the next pass on that work set (clone it to keep it).
+  cv::Mat sheet;
 };
 
 // Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points
 // set). upright: the picture shows the sheet the right way up, as a scan or a photo taken the
 // normal way does; it is then turned by 180 degrees first, since the pipeline turns every frame
 // as the camera in the reading set-up sees the sheet upside down. The work set is reused between
-// calls (one per thread); `questions` is this thread's own copy.
+// calls (one per thread): a picture of any size costs no full-frame allocation once it has
+// served one picture. `questions` is this thread's own copy.
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                        QuestionList& questions);
 

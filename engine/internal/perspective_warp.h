@@ -8,6 +8,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/internal/simd_level.h"
+
 namespace quorvel::internal {
 
 struct WarpPair {
@@ -15,12 +17,19 @@ struct WarpPair {
   cv::Mat* dst;
 };
 
+// What a destination pixel whose source position falls outside the source gets.
+enum class OutsideSource {
+  kKeep,       // its value stays (OpenCV's BORDER_TRANSPARENT)
+  kWriteZero,  // 0, as a cleared destination warped with BORDER_TRANSPARENT would hold
+};
+
 // forward maps source to destination coordinates. All sources CV_8UC1 of one size (at most
 // 32767 pixels each way, as for OpenCV), all
-// destinations CV_8UC1 of one size; destination pixels whose source position falls outside the
-// source keep their value. Returns false (nothing written) when the pictures do not fit that.
-// allowSimd false keeps to the plain code path (the results are the same; tests compare both).
+// destinations CV_8UC1 of one size; see OutsideSource for pixels mapped from outside the source.
+// Returns false (nothing written) when the pictures do not fit that.
+// limit caps the vector instructions used (the results are the same; tests compare every level).
 bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
-                            bool allowSimd = true);
+                            OutsideSource outside = OutsideSource::kKeep,
+                            SimdLevel limit = SimdLevel::kAvx512);
 
 }  // namespace quorvel::internal

@@ -7,7 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/mark_paths.h"
 #include "template/frame_size.h"
+#include "tests/engine/simd_levels.h"
 #include "tests/engine/test_pictures.h"
 
 namespace quorvel {
@@ -178,8 +180,10 @@ cv::Mat LiteralMarks(const cv::Mat& gray, const cv::Mat& before) {
 // Frames of the camera's size (where sixteen pixels are done at a time for all but a few
 // columns) and widths that leave every remainder, against the literal rule. Half the pictures
 // use only levels 50 and 51 apart, so that the contrast's boundary is met everywhere; the mask
-// starts with noise that must be kept.
-TEST_F(DarkMarks, MatchesTheRulePixelByPixelOnWholeFrames) {
+// starts with noise that must be kept. Every level of vector instructions is run.
+class DarkMarkPaths : public ::testing::TestWithParam<internal::SimdLevel> {};
+
+TEST_P(DarkMarkPaths, MatchesTheRulePixelByPixelOnWholeFrames) {
   std::mt19937 rng(1907);
   const uchar levels[] = {0, 1, 50, 51, 52, 100, 150, 151, 152, 203, 204, 205, 254, 255};
   const cv::Size sizes[] = {{kFrameWidth, kFrameHeight},
@@ -202,12 +206,14 @@ TEST_F(DarkMarks, MatchesTheRulePixelByPixelOnWholeFrames) {
       }
       const cv::Mat expected = LiteralMarks(gray, before);
       cv::Mat got = test::StridedCopy(before, 9);
-      ASSERT_EQ(DetectDarkMarks(test::StridedCopy(gray, 3), got), 1);
+      ASSERT_EQ(internal::DetectDarkMarksUpTo(test::StridedCopy(gray, 3), got, GetParam()), 1);
       EXPECT_EQ(CountNonZero(got != expected), 0) << size << (boundaryLevels ? " boundary" : "");
       EXPECT_GT(CountNonZero(expected != before), 0) << size;  // the picture holds marks
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DarkMarkPaths, AllSimdLevels(), SimdLevelName);
 
 TEST_F(DarkMarks, MismatchedPicturesAreRefused) {
   cv::Mat gray(30, 30, CV_8UC1, cv::Scalar(0));

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "template/frame_size.h"
+#include "tests/engine/simd_levels.h"
 
 namespace quorvel {
 namespace {
@@ -23,10 +24,11 @@ cv::Mat Noise(cv::Size size, std::mt19937& rng) {
 // Quadrilaterals from tame to wild (corners far outside, nearly degenerate, mirrored), onto
 // pictures of several sizes, with the destination's previous content showing where the source
 // ends.
-class PerspectiveWarp : public ::testing::TestWithParam<bool> {};
+// Each level of vector instructions is checked (levels the processor lacks run the next lower).
+class PerspectiveWarp : public ::testing::TestWithParam<internal::SimdLevel> {};
 
 TEST_P(PerspectiveWarp, MatchesOpenCvPixelForPixel) {
-  const bool simd = GetParam();
+  const internal::SimdLevel simd = GetParam();
   std::mt19937 rng(2024);
   std::uniform_real_distribution<float> jitter(-60.0f, 60.0f);
   std::uniform_real_distribution<float> wild(-3000.0f, 3000.0f);
@@ -57,9 +59,20 @@ TEST_P(PerspectiveWarp, MatchesOpenCvPixelForPixel) {
 
     cv::Mat gotA = before.clone(), gotB = before.clone();
     const internal::WarpPair pairs[] = {{&a, &gotA}, {&b, &gotB}};
-    ASSERT_TRUE(internal::WarpPerspectiveNearest(m, pairs, simd));
+    ASSERT_TRUE(internal::WarpPerspectiveNearest(m, pairs, internal::OutsideSource::kKeep, simd));
     ASSERT_EQ(cv::countNonZero(gotA != expectedA), 0) << "round " << round;
     ASSERT_EQ(cv::countNonZero(gotB != expectedB), 0) << "round " << round;
+
+    // Writing 0 from outside is the warp onto a cleared picture.
+    cv::Mat clearedA(dst, CV_8UC1, cv::Scalar(0)), clearedB = clearedA.clone();
+    cv::warpPerspective(a, clearedA, mView, dst, cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
+    cv::warpPerspective(b, clearedB, mView, dst, cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
+    gotA = before.clone();
+    gotB = before.clone();
+    ASSERT_TRUE(
+        internal::WarpPerspectiveNearest(m, pairs, internal::OutsideSource::kWriteZero, simd));
+    ASSERT_EQ(cv::countNonZero(gotA != clearedA), 0) << "round " << round;
+    ASSERT_EQ(cv::countNonZero(gotB != clearedB), 0) << "round " << round;
   }
 }
 
@@ -71,12 +84,12 @@ TEST_P(PerspectiveWarp, SingularMatrixMatchesToo) {
   cv::warpPerspective(src, expected, cv::Mat(singular), expected.size(), cv::INTER_NEAREST,
                       cv::BORDER_TRANSPARENT);
   const internal::WarpPair pairs[] = {{&src, &got}};
-  ASSERT_TRUE(internal::WarpPerspectiveNearest(singular, pairs, GetParam()));
+  ASSERT_TRUE(internal::WarpPerspectiveNearest(singular, pairs, internal::OutsideSource::kKeep,
+                                               GetParam()));
   EXPECT_EQ(cv::countNonZero(got != expected), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PerspectiveWarp, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Simd" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Paths, PerspectiveWarp, AllSimdLevels(), SimdLevelName);
 
 TEST(PerspectiveWarpArguments, RefusesPicturesThatDoNotFit) {
   cv::Mat src(10, 10, CV_8UC1, cv::Scalar(5)), other(10, 11, CV_8UC1, cv::Scalar(5));

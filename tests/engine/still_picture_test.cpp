@@ -1,0 +1,136 @@
+// Grading a still picture must give what the camera's route gives for it: the picture scaled to
+// the camera format, turned as the camera sees the sheet when it is upright, primed as its own
+// previous frame and passed through the pipeline; with the work set reused from picture to picture.
+#include "engine/still_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/testing/synthetic_sheet.h"
+#include "template/frame_size.h"
+
+namespace quorvel {
+namespace {
+
+struct Route {
+  FrameOutcome outcome;
+  QuestionList graded;
+  cv::Mat sheet, preview;
+};
+
+// The route spelled out step by step with a fresh work set.
+Route CameraRoute(const cv::Mat& picture, bool upright, QuestionList questions) {
+  const cv::Size frameSize(kFrameWidth, kFrameHeight);
+  cv::Mat frame;
+  const bool shrink = picture.cols >= frameSize.width && picture.rows >= frameSize.height;
+  cv::resize(picture, frame, frameSize, 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+  if (upright) cv::rotate(frame, frame, cv::ROTATE_180);
+  FrameWorkSet work;
+  PrimeStillFrame(frame, work);
+  Route r;
+  r.outcome = ProcessFrame(frame, work, questions, &r.graded);
+  r.sheet = work.sheetGrayImage.clone();
+  r.preview = work.grayFrame.clone();
+  return r;
+}
+
+class StillPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    questions_ = synthetic::MakeQuestions(20, 4, 2);
+    std::vector<uint32_t> filled;
+    for (int i = 0; i < 20; ++i) {
+      questions_[i].keyMask = 1 << (i % 4);
+      questions_[i].fullScore = 1.0f;
+      filled.push_back(i % 3 == 0 ? 1u << (i % 4) : 1u << ((i + 1) % 4));
+    }
+    view_ =
+        synthetic::ViewSheet(synthetic::DrawSheet(questions_, filled), synthetic::DefaultQuad());
+  }
+  // The view in colour, each channel with its own noise, so that the gray conversion matters.
+  cv::Mat Colour(const cv::Mat& gray) const {
+    std::mt19937 rng(3);
+    cv::Mat bgr;
+    cv::cvtColor(gray, bgr, cv::COLOR_GRAY2BGR);
+    for (int y = 0; y < bgr.rows; ++y) {
+      for (int x = 0; x < bgr.cols; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          uchar& v = bgr.at<cv::Vec3b>(y, x)[c];
+          v = cv::saturate_cast<uchar>(v + static_cast<int>(rng() % 21) - 10);
+        }
+      }
+    }
+    return bgr;
+  }
+  QuestionList questions_;
+  cv::Mat view_;
+};
+
+TEST_F(StillPicture, GivesWhatTheCameraRouteGives) {
+  struct Case {
+    const char* name;
+    cv::Mat picture;
+    bool upright;
+  };
+  const cv::Mat upright = Colour(view_);
+  cv::Mat camera;
+  cv::flip(upright, camera, -1);
+  cv::Mat big, small, bgra, gray;
+  cv::resize(upright, big, {1280, 960}, 0, 0, cv::INTER_LINEAR);
+  cv::resize(upright, small, {500, 400}, 0, 0, cv::INTER_AREA);
+  cv::cvtColor(upright, bgra, cv::COLOR_BGR2BGRA);
+  cv::cvtColor(upright, gray, cv::COLOR_BGR2GRAY);
+  const Case cases[] = {{"upright", upright, true},     {"camera frame", camera, false},
+                        {"larger", big, true},          {"smaller", small, true},
+                        {"BGRA", bgra, true},           {"gray", gray, true},
+                        {"gray as camera", gray, false}};
+  FrameWorkSet work;  // one for all pictures, as a grading thread keeps it
+  for (const Case& c : cases) {
+    QuestionList list = questions_;
+    const StillResult got = GradeImage(c.picture, c.upright, work, list);
+    const Route expected = CameraRoute(c.picture, c.upright, questions_);
+    ASSERT_TRUE(got.readable) << c.name;
+    EXPECT_EQ(got.outcome.statusText, expected.outcome.statusText) << c.name;
+    EXPECT_EQ(got.outcome.locateCode, expected.outcome.locateCode) << c.name;
+    EXPECT_EQ(got.outcome.scoreText, expected.outcome.scoreText) << c.name;
+    ASSERT_EQ(got.graded.size(), expected.graded.size()) << c.name;
+    for (size_t i = 0; i < got.graded.size(); ++i) {
+      EXPECT_EQ(got.graded[i].markedMask, expected.graded[i].markedMask) << c.name << " " << i;
+    }
+    EXPECT_EQ(cv::countNonZero(work.grayFrame != expected.preview), 0) << c.name;
+    if (expected.outcome.located) {
+      ASSERT_EQ(got.sheet.size(), expected.sheet.size()) << c.name;
+      EXPECT_EQ(cv::countNonZero(got.sheet != expected.sheet), 0) << c.name;
+    }
+  }
+}
+
+// The upright sheet is read as "ok" both ways, and a picture without a sheet after a located one
+// keeps nothing of it.
+TEST_F(StillPicture, ReusedWorkSetCarriesNothingOver) {
+  FrameWorkSet work;
+  QuestionList list = questions_;
+  const StillResult first = GradeImage(Colour(view_), true, work, list);
+  ASSERT_TRUE(first.outcome.located);
+  const cv::Mat blank(kFrameHeight, kFrameWidth, CV_8UC3, cv::Scalar::all(150));
+  const StillResult second = GradeImage(blank, true, work, list);
+  EXPECT_EQ(second.outcome.statusText, kStatusNoDetect);
+  EXPECT_TRUE(second.graded.empty());
+  EXPECT_TRUE(second.sheet.empty());
+  EXPECT_EQ(cv::countNonZero(work.sheetGrayImage), 0);
+  EXPECT_EQ(cv::countNonZero(work.sheetMarkImage), 0);
+}
+
+TEST_F(StillPicture, RefusesPicturesThatAreNotEightBit) {
+  FrameWorkSet work;
+  QuestionList list = questions_;
+  EXPECT_FALSE(GradeImage(cv::Mat(), true, work, list).readable);
+  EXPECT_FALSE(
+      GradeImage(cv::Mat(480, 640, CV_16UC3, cv::Scalar::all(0)), true, work, list).readable);
+}
+
+}  // namespace
+}  // namespace quorvel
