@@ -122,7 +122,10 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
   r.located = outcome.located;
   r.score = outcome.score;
   r.expected = AnswersScore(questions, answers);
+  r.outcome = outcome;
+  r.answers = answers;
   if (!r.located) return r;
+  r.graded = graded;
   r.sheetMarks = work.sheetMarkImage.clone();
   r.fillSamples = FillSamples(work.sheetMarkImage, questions, answers);
   for (const cv::Vec4d& v : r.fillSamples) r.fillOffset += cv::Point2d(v[2], v[3]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame_pipeline.h"
 #include "sheet/sheet_layout.h"
 #include "simulator/photo_simulator.h"
 #include "template/question_list.h"
@@ -75,6 +76,9 @@ struct FrameResult {
   std::vector<cv::Vec4d> fillSamples;  // window centre x, y and the marks' offset dx, dy
   cv::Point2d fillOffset;              // mean centre of the marks around filled windows against
                                        // the windows' centres, in straightened pixels
+  std::vector<int> answers;            // what the frame shows marked
+  QuestionList graded;                 // the graded list, when located
+  FrameOutcome outcome;
 };
 
 // The points that answers (a bit mask per question, bit 0 = A) earn against the questions' keys,

@@ -17,6 +17,7 @@
 #include "sheet/sheet_layout.h"
 #include "simulator/page/page_picture.h"
 #include "tools/accuracy/accuracy_run.h"
+#include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/demo_writer.h"
 
 namespace {
@@ -193,11 +194,59 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
   }
 }
 
+// Seeds of the frames the confidence band is chosen on, far from the seeds (1.. and 100001..)
+// behind the accuracy figures so that tuning and measuring never share a frame.
+constexpr uint64_t kConfidenceSeed = 1000001;
+constexpr uint64_t kConfidenceHardSeed = 2000001;
+
+// Frames at the edge of what the reader manages (blur and tilt well past the condition range),
+// where misreads happen often enough to show whether the band catches them.
+sim::PhotoConditions HardConditions(const sheet::SheetLayout& layout, cv::RNG& rng) {
+  sim::PhotoConditions c = ModerateConditions();
+  c.blurSigma = rng.uniform(1.0, 2.5);
+  c.tiltDeg = rng.uniform(20.0, 50.0);
+  c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
+  c.marks.darkness = rng.uniform(0.55, 0.9);
+  c.marks.overflowMm = rng.uniform(0.0, 0.6);
+  sim::FitInFrame(layout, c, 14.0);
+  return c;
+}
+
+// Grades frames over the condition range and hard frames and prints the band study.
+void StudyConfidence(Bench& bench, int frames, int hardFrames) {
+  ConfidenceStudy study;
+  ConfidenceStudy hardStudy;
+  ConfidenceStudy all;
+  for (int i = 0; i < frames; ++i) {
+    const FrameResult r = bench.Run(kConfidenceSeed + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
+      return SampleConditions(ConditionRange{}, bench.layout, rng);
+    });
+    study.Add(r);
+    all.Add(r);
+  }
+  for (int i = 0; i < hardFrames; ++i) {
+    const FrameResult r =
+        bench.Run(kConfidenceHardSeed + static_cast<uint64_t>(i),
+                  [&](cv::RNG& rng) { return HardConditions(bench.layout, rng); });
+    hardStudy.Add(r);
+    all.Add(r);
+  }
+  std::printf("condition range, seeds %llu..:\n", static_cast<unsigned long long>(kConfidenceSeed));
+  study.Print(kDefaultConfidenceBand);
+  std::printf("\nhard frames, seeds %llu..:\n",
+              static_cast<unsigned long long>(kConfidenceHardSeed));
+  hardStudy.Print(kDefaultConfidenceBand);
+  std::printf("\nboth together:\n");
+  all.Print(kDefaultConfidenceBand);
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
   uint64_t seed = 1;
-  int sweepFrames = 0;  // 0: no sweep
+  int sweepFrames = 0;       // 0: no sweep
+  int confidenceFrames = 0;  // set: study the confidence band instead of measuring
+  int confidenceHardFrames = 400;
   std::string only;
   std::string dumpDir;
   std::string demoDir;  // set: write the demo instead of measuring
@@ -227,13 +276,19 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   const QCommandLineOption design("design", "Try other design values: name=value,...", "LIST");
   const QCommandLineOption hard("hard", "Only the hard end of the range (tilt, rotation).");
   const QCommandLineOption only("only", "Sweep only the conditions whose name holds TEXT.", "TEXT");
-  parser.addOptions(
-      {frames, seed, questions, options, sweep, dump, demo, verbose, design, hard, only});
+  const QCommandLineOption confidence(
+      "confidence", "Study the reading-confidence band on N frames of the condition range.", "N");
+  const QCommandLineOption confidenceHard(
+      "confidence-hard", "Hard frames for the confidence study (default 400).", "N", "400");
+  parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
+                     only, confidence, confidenceHard});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
   o.seed = parser.value(seed).toULongLong();
   o.sweepFrames = parser.isSet(sweep) ? parser.value(sweep).toInt() : 0;
+  o.confidenceFrames = parser.isSet(confidence) ? parser.value(confidence).toInt() : 0;
+  o.confidenceHardFrames = parser.value(confidenceHard).toInt();
   o.only = parser.value(only).toStdString();
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
@@ -289,6 +344,10 @@ int Run(const Options& o) {
   cv::RNG keyRng(o.seed);
   SampleKey(bench.questions, keyRng);
 
+  if (o.confidenceFrames > 0) {
+    StudyConfidence(bench, o.confidenceFrames, o.confidenceHardFrames);
+    return 0;
+  }
   ConditionRange range;
   if (o.hard) {
     range.tiltDeg = {25.0, 35.0};

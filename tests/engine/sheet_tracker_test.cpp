@@ -1,0 +1,204 @@
+// The sheet tracker's rules on scripted sequences of passes: when a sheet is recorded, flagged
+// for a look, or gone, and which picture goes with it.
+#include "engine/sheet_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+// Readings of a three-question sheet, by letter. A capital letter is a sure reading, the small
+// letter the same marks with question 1 (position 0) near the threshold.
+//   A: marks B, A, C      F: A with question 1's second bubble flickered in (marks AB, A, C)
+//   B: another sheet (marks D, A, C)
+SheetReading Letter(char c) {
+  static const std::map<char, std::vector<int>> kMarks = {{'A', {0b0010, 0b0001, 0b0100}},
+                                                          {'F', {0b0011, 0b0001, 0b0100}},
+                                                          {'B', {0b1000, 0b0001, 0b0100}}};
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  SheetReading r;
+  for (int mask : kMarks.at(upper)) {
+    QuestionReading q;
+    q.markedMask = mask;
+    q.darkShares = {0.0, 0.0, 0.0, 0.0};
+    r.questions.push_back(q);
+  }
+  r.questions[0].uncertain = c != upper;
+  r.score = static_cast<float>(upper - 'A');
+  return r;
+}
+
+char Name(const SheetReading& r) {
+  for (char c : std::string("AFB")) {
+    if (Letter(c).SameMarks(r)) return r.Uncertain() ? static_cast<char>(std::tolower(c)) : c;
+  }
+  return '?';
+}
+
+std::string Describe(const TrackerEvent& e) {
+  std::string s;
+  switch (e.kind) {
+    case TrackerEventKind::kSheetConfirmed:
+      s = "C";
+      break;
+    case TrackerEventKind::kNeedsLook:
+      s = "N";
+      break;
+    case TrackerEventKind::kSheetGone:
+      s = "G";
+      break;
+  }
+  s += Name(e.reading);
+  if (e.kind == TrackerEventKind::kNeedsLook) {
+    s += "[";
+    for (int q : e.questions) s += std::to_string(q + 1);
+    s += "]";
+  }
+  return s;
+}
+
+// Feeds a script, one character a pass: 'm' moving, '-' no sheet located, a letter a located
+// pass reading that sheet. Returns the events as "pass:event" (passes counted from 0).
+std::string Play(SheetTracker& tracker, const std::string& script) {
+  std::string out;
+  for (size_t i = 0; i < script.size(); ++i) {
+    PassInput pass;
+    SheetReading reading;
+    if (script[i] == 'm') {
+      pass.kind = PassKind::kMoving;
+    } else if (script[i] == '-') {
+      pass.kind = PassKind::kNotLocated;
+    } else {
+      reading = Letter(script[i]);
+      pass.kind = PassKind::kLocated;
+      pass.reading = &reading;
+    }
+    for (const TrackerEvent& e : tracker.Feed(pass)) {
+      if (!out.empty()) out += " ";
+      out += std::to_string(i) + ":" + Describe(e);
+    }
+  }
+  return out;
+}
+
+struct Script {
+  const char* name;
+  const char* passes;
+  const char* events;
+};
+
+class TrackerRules : public ::testing::TestWithParam<Script> {};
+
+TEST_P(TrackerRules, Events) {
+  SheetTracker tracker;  // 3 passes to confirm, 5 empty passes to gone, 9 to call a flicker
+  EXPECT_EQ(Play(tracker, GetParam().passes), GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SheetTracker, TrackerRules,
+    ::testing::Values(Script{"OnePassIsNeverEnough", "A", ""},
+                      Script{"TwoPassesAreNotEnough", "AA--", ""},
+                      Script{"StillSheetRecordedOnce", "AAAAAAAAAAAA", "2:CA"},
+                      Script{"MovingPassesDoNotBreakTheRow", "AmAmmA", "5:CA"},
+                      Script{"NoSheetBreaksTheRow", "AA-AA", ""},
+                      Script{"RowStartsAgainAfterNoSheet", "AA-AAA", "5:CA"},
+                      Script{"GoneAfterFiveEmptyPasses", "AAA-----", "2:CA 7:GA"},
+                      Script{"FourEmptyPassesAreAHand", "AAA----AAA", "2:CA"},
+                      Script{"MovingDoesNotCountAsEmpty", "AAA--mm-m--", "2:CA 10:GA"},
+                      Script{"SameSheetAgainAfterEmptyDesk", "AAA-----AAA", "2:CA 7:GA 10:CA"},
+                      Script{"ReplacedAcrossEmptyDesk", "AAA-----BBB", "2:CA 7:GA 10:CB"},
+                      Script{"LaidOnTopIsANewRecord", "AAABBB", "2:CA 5:GA 5:CB"},
+                      Script{"LaidOnTopWhileMoving", "AAAmmBmBmB", "2:CA 9:GA 9:CB"},
+                      Script{"ShortGlimpseOfAnotherReading", "AAABBAAABBA", "2:CA"},
+                      Script{"EmptyDeskNeverGoesTwice", "AAA----------", "2:CA 7:GA"},
+                      Script{"FlickeringBubbleIsNeverRecorded", "AFAFAFAF", ""},
+                      Script{"FlickeringBubbleNeedsALook", "AFAFAFAFAFAF", "8:NA[1]"},
+                      Script{"FlickerAfterARecordedSheet", "BBBAFAFAFAFAFAF",
+                             "2:CB 11:GB 11:NA[1]"},
+                      Script{"FlickerSettling", "AFAFAFAFAAA", "8:NA[1] 10:CA"},
+                      Script{"UncertainNeedsALook", "aaaaaa", "2:Na[1]"},
+                      Script{"UncertainThenSure", "aaaAAA", "2:Na[1] 5:CA"},
+                      Script{"SureRunMustBeUnbroken", "aaaAAaAAA", "2:Na[1] 8:CA"},
+                      Script{"MixedRowIsNotSure", "AaA", "2:NA[1]"},
+                      Script{"UncertainThenGone", "aaa-----", "2:Na[1] 7:Ga"},
+                      Script{"RecordedSheetStaysWhenItWavers", "AAAaaaAAA", "2:CA"},
+                      Script{"UncertainLaidOnTop", "AAAbbb", "2:CA 5:GA 5:Nb[1]"}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+
+TEST(SheetTracker, OtherOptions) {
+  SheetTracker tracker({.confirmPasses = 2, .gonePasses = 1, .unsettledPasses = 9});
+  EXPECT_EQ(Play(tracker, "AA-BmB"), "1:CA 2:GA 5:CB");
+}
+
+// A located pass without a reading cannot be judged and counts as no sheet.
+TEST(SheetTracker, LocatedWithoutReadingCountsAsEmpty) {
+  SheetTracker tracker;
+  Play(tracker, "AAA");
+  PassInput pass;
+  pass.kind = PassKind::kLocated;
+  std::vector<TrackerEvent> events;
+  for (int i = 0; i < 5; ++i) events = tracker.Feed(pass);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(Describe(events[0]), "GA");
+}
+
+TEST(SheetTracker, TeacherConfirmsAFlaggedSheetOnce) {
+  SheetTracker tracker;
+  EXPECT_FALSE(tracker.ConfirmPending().has_value());
+  EXPECT_EQ(Play(tracker, "aaa"), "2:Na[1]");
+  EXPECT_TRUE(tracker.HasPending());
+  const std::optional<TrackerEvent> confirmed = tracker.ConfirmPending();
+  ASSERT_TRUE(confirmed.has_value());
+  EXPECT_EQ(Describe(*confirmed), "Ca");
+  EXPECT_FALSE(tracker.HasPending());
+  EXPECT_FALSE(tracker.ConfirmPending().has_value());
+  // Now recorded: neither doubtful nor sure passes of the same sheet record it again.
+  EXPECT_EQ(Play(tracker, "aaaAAA"), "");
+  EXPECT_EQ(Play(tracker, "-----"), "4:Ga");
+}
+
+// Feeds located passes of `letter`, each with a picture filled with its own value.
+std::vector<TrackerEvent> FeedPictures(SheetTracker& tracker, const std::string& letters,
+                                       int firstValue) {
+  std::vector<TrackerEvent> all;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const SheetReading reading = Letter(letters[i]);
+    cv::Mat picture(4, 6, CV_8UC1, cv::Scalar(firstValue + static_cast<int>(i)));
+    const std::vector<TrackerEvent> events = tracker.Feed({PassKind::kLocated, &reading, &picture});
+    picture.setTo(0);  // the caller reuses its picture on the next pass
+    all.insert(all.end(), events.begin(), events.end());
+  }
+  return all;
+}
+
+// The recorded picture is the tracker's own copy: the first pass of the agreeing row, or the
+// first sure pass when the row began in doubt; a flagged sheet shows its doubtful picture.
+TEST(SheetTracker, PicturesAreTheTrackersOwnCopies) {
+  SheetTracker tracker;
+  std::vector<TrackerEvent> events = FeedPictures(tracker, "AAA", 10);
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].sheetPicture.size(), cv::Size(6, 4));
+  EXPECT_EQ(cv::countNonZero(events[0].sheetPicture != 10), 0);
+
+  SheetTracker doubtful;
+  events = FeedPictures(doubtful, "bbbbBBB", 20);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(Describe(events[0]), "Nb[1]");
+  EXPECT_EQ(cv::countNonZero(events[0].sheetPicture != 20), 0);
+  EXPECT_EQ(Describe(events[1]), "CB");
+  EXPECT_EQ(cv::countNonZero(events[1].sheetPicture != 24), 0);
+
+  // Passes without a picture give events without one.
+  SheetTracker blind;
+  const SheetReading a = Letter('A');
+  std::vector<TrackerEvent> last;
+  for (int i = 0; i < 3; ++i) last = blind.Feed({PassKind::kLocated, &a, nullptr});
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_TRUE(last[0].sheetPicture.empty());
+}
+
+}  // namespace
+}  // namespace quorvel
