@@ -163,11 +163,12 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(!IsAllWhite(dlg_->m_resultView->BackingCopy()));
     QVERIFY(dlg_->m_bRunning);
     QVERIFY(camera_->IsOpen());
-    // The main list never holds reading results.
-    for (const auto& q : dlg_->m_questions) QCOMPARE(q.markedMask, 0);
     Click(IDC_READ);
     QCOMPARE(Caption(), kStart);  // at once
     WaitForRunEnd();
+    // The main list never holds reading results. Read only once the thread has ended: it resets
+    // the list on every pass.
+    for (const auto& q : dlg_->m_questions) QCOMPARE(q.markedMask, 0);
     QCOMPARE(camera_->CloseCount(), 1);
     QCOMPARE(dlg_->m_scoreDisplay->DisplayText(), QString("2.0"));  // the last score stays
     QVERIFY(messages_.isEmpty());
