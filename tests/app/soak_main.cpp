@@ -5,6 +5,7 @@
 //
 // Usage: app_soak [--passes N] [--seed S]
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_writer.h"
 #include "tests/app/template_files.h"
+#include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
 namespace syn = quorvel::synthetic;
@@ -60,11 +62,12 @@ int main(int argc, char** argv) {
   SetMessageSink([&](QWidget*, const QString&) { ++messages; });
 
   CVarkoDlg dlg;
-  dlg.m_pauseDivisor = 100;
-  dlg.m_runAnswersDialog = [](QWidget*, quorvel::QuestionList& list) {
+  dlg.Session().SetPauseDivisor(100);
+  dlg.SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList& list) {
     for (auto& q : list) q.keyMask = (q.keyMask % 15) + 1, q.fullScore = 1.0f;
     return true;
-  };
+  });
+  auto* readButton = dlg.findChild<QAbstractButton*>(ControlName(IDC_READ));
   dlg.show();
   dlg.LoadTemplateFrom(templatePath);
 
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
   int lastGrabs = 0;
   qint64 lastProgress = 0;
   while (camera->GrabCount() < passes) {
-    if (dlg.m_btnRead->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
+    if (readButton->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
     QTest::qWait(static_cast<int>(rng() % 40));
     switch (rng() % 10) {
       case 0:
