@@ -35,6 +35,7 @@ constexpr int kFree = 0;
 constexpr int kNone = 1;
 constexpr int kBusy = 2;
 constexpr int kOpenFails = 3;
+constexpr int kBusyAndOpenFails = 4;
 
 std::vector<ScriptedBackend::Camera> Cameras(int script) {
   switch (script) {
@@ -44,6 +45,8 @@ std::vector<ScriptedBackend::Camera> Cameras(int script) {
       return {{"Cam A", 1, false}};
     case kOpenFails:
       return {{"Cam A", 0, true}};
+    case kBusyAndOpenFails:
+      return {{"Cam A", 1, true}};
     default:
       return {{"Cam A", 0, false}};
   }
@@ -168,6 +171,14 @@ class MainWindowTest : public QObject {
     QTest::newRow("no camera") << true << kNone << kNone << noCamera;
     QTest::newRow("busy") << true << kBusy << kBusy << busy;
     QTest::newRow("open fails") << true << kOpenFails << kOpenFails << "打开摄像头失败!";
+    // Two faults at once: the check made first wins, so these rows pin down the order.
+    QTest::newRow("no template, no camera") << false << kNone << kNone << noTemplate;
+    QTest::newRow("no template, busy") << false << kBusy << kBusy << noTemplate;
+    QTest::newRow("no template, open fails") << false << kOpenFails << kOpenFails << noTemplate;
+    // The window's list stays empty although a camera was plugged in later (busy): the empty
+    // list is reported, before any attempt to open a camera.
+    QTest::newRow("empty camera list, busy camera") << true << kNone << kBusy << noCamera;
+    QTest::newRow("busy, open fails") << true << kBusyAndOpenFails << kBusyAndOpenFails << busy;
   }
   void refusals() {
     QFETCH(bool, withTemplate);
@@ -186,6 +197,22 @@ class MainWindowTest : public QObject {
     // The next click tries again.
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, (QStringList{message, message}), 5000);
+  }
+
+  void startWhileAnEarlierRunGoesRefusesSilentlyAndStopsIt() {
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    QVERIFY(IsRunning());
+    // A second loop on the same session, as when a start overtakes a run that has not ended.
+    QCOMPARE(dlg_->Session().ReadingLoop(), 0);
+    QVERIFY(!IsRunning());  // the flag is cleared at once...
+    QCOMPARE(Caption(), kStart);
+    WaitForRunEnd();  // ...so the earlier run ends after its pass, without a stop click
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(camera_->OpenCount(), 1);
+    QCOMPARE(camera_->CloseCount(), 1);
   }
 
   void runGradesSheetAndShowsBothViews() {
@@ -271,8 +298,17 @@ class MainWindowTest : public QObject {
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{"摄像头连接存在异常!"}, 5000);
     WaitForRunEnd();
-    // A new start works again on the remaining camera list entries.
-    camera_->SetCameraCountAfterGrab(1000, 2);
+    // A new start works again with the camera that is left (the window's list keeps both
+    // entries; the first is still there).
+    camera_->SetFrames({Frame({1, 1, 1})});
+    Click(IDC_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(Score(), QString("3.0"), 5000);
+    QVERIFY(IsRunning());
+    Click(IDC_READ);
+    WaitForRunEnd();
+    QCOMPARE(messages_, QStringList{"摄像头连接存在异常!"});
+    QCOMPARE(camera_->OpenCount(), 2);
+    QCOMPARE(camera_->CloseCount(), 2);
   }
 
   void isANormalTopLevelWindowRunModally() {
