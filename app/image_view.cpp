@@ -30,15 +30,14 @@ bool CImageView::Show(const cv::Mat& image) {
 
 void CImageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (m_backing.empty()) {
-    painter.setPen(Qt::black);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    return;
+  if (!m_backing.empty()) {
+    // One image pixel per screen pixel from the top-left corner; the rest is clipped.
+    const QImage view(m_backing.data, m_backing.cols, m_backing.rows,
+                      static_cast<qsizetype>(m_backing.step), QImage::Format_Grayscale8);
+    painter.drawImage(QPoint(0, 0), view);
   }
-  // One image pixel per screen pixel from the top-left corner; the rest is clipped.
-  const QImage view(m_backing.data, m_backing.cols, m_backing.rows,
-                    static_cast<qsizetype>(m_backing.step), QImage::Format_Grayscale8);
-  painter.drawImage(QPoint(0, 0), view);
+  painter.setPen(Qt::black);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool ShowInView(CImageView* view, const cv::Mat& image) {

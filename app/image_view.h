@@ -1,6 +1,6 @@
-// The two picture views of the main window. Each draws its backing image, a gray picture of the
-// view's size. Used on the window's thread only: the reading thread hands its pictures over by
-// value, so no pixel buffer is shared with painting.
+// The two picture views of the main window: black-frame controls that show a backing image, a
+// gray picture of the view's size. Used on the window's thread only: the reading thread hands
+// its pictures over by value, so no pixel buffer is shared with painting.
 #pragma once
 
 #include <QWidget>
@@ -24,6 +24,8 @@ class CImageView : public QWidget {
   bool Show(const cv::Mat& image);
 
  protected:
+  // The backing image from the top-left corner, one pixel per pixel, then the black frame
+  // along the view's edge, which the view always shows.
   void paintEvent(QPaintEvent* event) override;
 
  private:

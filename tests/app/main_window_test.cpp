@@ -29,6 +29,18 @@ bool IsAllWhite(const cv::Mat& m) {
   return !m.empty() && cv::countNonZero(m != 255) == 0;
 }
 
+// A one-pixel black line along all four edges of a view's picture on screen.
+bool HasBlackFrame(const QImage& shot) {
+  const int right = shot.width() - 1, bottom = shot.height() - 1;
+  for (int x = 0; x <= right; ++x) {
+    if (qGray(shot.pixel(x, 0)) != 0 || qGray(shot.pixel(x, bottom)) != 0) return false;
+  }
+  for (int y = 0; y <= bottom; ++y) {
+    if (qGray(shot.pixel(0, y)) != 0 || qGray(shot.pixel(right, y)) != 0) return false;
+  }
+  return true;
+}
+
 // The cameras the scripted camera layer lists, by what is wrong with them (an int column of the
 // test tables).
 constexpr int kFree = 0;
@@ -309,6 +321,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(messages_, QStringList{"摄像头连接存在异常!"});
     QCOMPARE(camera_->OpenCount(), 2);
     QCOMPARE(camera_->CloseCount(), 2);
+  }
+
+  void viewsAlwaysShowTheirBlackFrame() {
+    const int views[] = {IDC_PREVIEW, IDC_RESULT};
+    // At start: a white picture inside the frame.
+    for (int id : views) {
+      const QImage shot = View(id)->grab().toImage();
+      QVERIFY2(HasBlackFrame(shot), qPrintable(ControlName(id)));
+      QCOMPARE(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
+    }
+    // While showing pictures.
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(Score(), QString("1.0"), 5000);
+    Click(IDC_READ);
+    WaitForRunEnd();
+    for (int id : views) {
+      QVERIFY(!IsAllWhite(View(id)->BackingCopy()));
+      QVERIFY2(HasBlackFrame(View(id)->grab().toImage()), qPrintable(ControlName(id)));
+    }
+    // After the pictures were released.
+    dlg_->ReleaseViewImages();
+    for (int id : views) {
+      QVERIFY(!View(id)->HasBacking());
+      QVERIFY2(HasBlackFrame(View(id)->grab().toImage()), qPrintable(ControlName(id)));
+    }
   }
 
   void isANormalTopLevelWindowRunModally() {
