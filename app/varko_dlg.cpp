@@ -164,8 +164,9 @@ void CVarkoDlg::BindHandlers() {
   connect(m_btnTemplate, &QAbstractButton::clicked, this, &CVarkoDlg::LoadTemplate);
   connect(m_btnAnswers, &QAbstractButton::clicked, this, &CVarkoDlg::OnAnswersClicked);
   connect(m_btnRead, &QAbstractButton::clicked, this, &CVarkoDlg::OnReadClicked);
-  // Only a choice the user makes stops reading, not the list being filled.
-  connect(m_cameraList, &QComboBox::activated, this, [this] { OnCameraSelChange(); });
+  // A new selection stops reading; picking the entry already selected does not. Filling the
+  // list blocks the signal (RefreshCameraList).
+  connect(m_cameraList, &QComboBox::currentIndexChanged, this, [this] { OnCameraSelChange(); });
 }
 
 // ---- Start-up ----
@@ -207,6 +208,8 @@ void CVarkoDlg::RefreshCameraList() {
   const int n = CCameraDS::DeviceCount();
   if (n == 0) return;
   if (n == m_session.KnownCameras() && m_cameraList->count() > 0) return;
+  // Filling the list is not a choice of the user: it must not stop reading.
+  const QSignalBlocker filling(m_cameraList);
   m_cameraList->clear();
   m_session.SetKnownCameras(n);
   char buffer[32] = {};

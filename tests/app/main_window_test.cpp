@@ -1,4 +1,5 @@
 // The main window as a teacher uses it, with a scripted camera and sheets drawn by the test.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -321,6 +322,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(messages_, QStringList{"摄像头连接存在异常!"});
     QCOMPARE(camera_->OpenCount(), 2);
     QCOMPARE(camera_->CloseCount(), 2);
+  }
+
+  void pickingTheSelectedCameraAgainKeepsReading() {
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    // The user opens the list and picks the entry that is already selected.
+    QComboBox* list = CameraList();
+    list->showPopup();
+    QAbstractItemView* popup = list->view();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(0, 0)).center());
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(Caption(), kStop);
+    const int grabs = camera_->GrabCount();
+    QVERIFY(camera_->WaitForGrabCount(grabs + 2, std::chrono::seconds(5)));
+    QVERIFY(IsRunning());
+    // Another entry stops reading at once.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(Caption(), kStart);
+    WaitForRunEnd();
+    QVERIFY(messages_.isEmpty());
   }
 
   void viewsAlwaysShowTheirBlackFrame() {
