@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "camera/device_name.h"
 #include "engine/engine.h"
 
 namespace {
@@ -14,8 +15,6 @@ constexpr const char* kMessageNoCamera = "未检测到摄像头!";
 constexpr const char* kMessageCameraBusy = "当前摄像头已经打开!";
 constexpr const char* kMessageOpenFailed = "打开摄像头失败!";
 constexpr const char* kMessageCamerasChanged = "摄像头连接存在异常!";
-
-constexpr int kCameraNameBytes = 32;
 
 }  // namespace
 
@@ -85,7 +84,7 @@ int ReadingSession::ReadingLoop() {
   RunState starting = RunState::Starting;
   m_runState.compare_exchange_strong(starting, RunState::Running);
   const int index = m_cameraChoice.selected;
-  char name[kCameraNameBytes];
+  char name[quorvel::kDeviceNameMaxBytes + 1];
   std::memset(name, 0, sizeof name);
   CCameraDS::DeviceName(index, name);
   if (CCameraDS::IsDeviceBusy(name) != 0) return Refuse(kMessageCameraBusy, RunningFlag::Clear);

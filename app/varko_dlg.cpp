@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/app_settings.h"
+#include "camera/device_name.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/widgets/background.h"
@@ -212,7 +213,7 @@ void CVarkoDlg::RefreshCameraList() {
   const QSignalBlocker filling(m_cameraList);
   m_cameraList->clear();
   m_session.SetKnownCameras(n);
-  char buffer[32] = {};
+  char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
     m_cameraList->insertItem(i, QString::fromUtf8(buffer));

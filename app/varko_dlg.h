@@ -37,8 +37,8 @@ enum MainWindowControl {
 class CVarkoDlg : public QWidget, private ReadingObserver {
   Q_OBJECT
  public:
-  // How the modal run ended.
-  enum ModalResult { IDOK = 1, IDCANCEL = 2 };
+  // How the modal run ended: every way of closing the window cancels it.
+  enum ModalResult { IDCANCEL = 2 };
 
   CVarkoDlg();
   ~CVarkoDlg() override;
