@@ -32,15 +32,17 @@ bool UseDemoCamera(const QString& demoFolder, QString* error) {
 
 bool LoadDemoTemplate(CVarkoDlg& dlg, const QString& demoFolder, QString* error) {
   dlg.LoadTemplateFrom(demoFolder + "/sheet.jpg");
-  if (dlg.m_questions.empty()) {
+  quorvel::QuestionList questions = dlg.Questions();
+  if (questions.empty()) {
     if (error) *error = QStringLiteral("the demo template could not be read");
     return false;
   }
   const std::string keyPath = (demoFolder + "/key.txt").toStdString();
   std::string why;
-  if (!quorvel::ApplyAnswerKeyFile(keyPath, dlg.m_questions, &why)) {
+  if (!quorvel::ApplyAnswerKeyFile(keyPath, questions, &why)) {
     if (error) *error = QString::fromStdString(why);
     return false;
   }
+  dlg.SetQuestions(std::move(questions));
   return true;
 }

@@ -1,9 +1,8 @@
-// The two picture views of the main window. Each draws its backing image, a gray picture of the
-// view's size; the reading thread scales frames into the backing image while the window's thread
-// paints it, so both go through the view's lock.
+// The two picture views of the main window: black-frame controls that show a backing image, a
+// gray picture of the view's size. Used on the window's thread only: the reading thread hands
+// its pictures over by value, so no pixel buffer is shared with painting.
 #pragma once
 
-#include <QMutex>
 #include <QWidget>
 #include <opencv2/core.hpp>
 
@@ -16,19 +15,20 @@ class CImageView : public QWidget {
   void CreateBacking();
   // Releases it; the view then shows its black frame only. A second call does nothing.
   void ReleaseBacking();
-  bool HasBacking() const;
+  bool HasBacking() const { return !m_backing.empty(); }
   // A copy of the backing image (empty when none), for tests and screenshots.
-  cv::Mat BackingCopy() const;
+  cv::Mat BackingCopy() const { return m_backing.clone(); }
 
   // Scales the whole image into the backing image (bicubic, aspect not kept) and repaints.
-  // Any thread. false, drawing nothing, when the image or the backing image is missing.
+  // false, drawing nothing, when the image or the backing image is missing.
   bool Show(const cv::Mat& image);
 
  protected:
+  // The backing image from the top-left corner, one pixel per pixel, then the black frame
+  // along the view's edge, which the view always shows.
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  mutable QMutex m_lock;  // protects m_backing: written by the reading thread, painted here
   cv::Mat m_backing;
 };
 

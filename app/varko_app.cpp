@@ -1,8 +1,9 @@
 #include "app/varko_app.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <clocale>
 #include <iostream>
+#include <optional>
 
 #include "app/demo.h"
 #include "app/varko_dlg.h"
@@ -18,6 +19,12 @@ constexpr const char* kUsage =
     "  --replay PATH   play a folder of pictures or a video file as the camera\n"
     "  --list-cameras  print the cameras the system finds and exit\n";
 
+// The texts of the program are Chinese; numbers in files and on screen are read and written the
+// same way in every locale.
+void SetProgramLocale() {
+  if (!std::setlocale(LC_ALL, "zh_CN.UTF-8")) std::setlocale(LC_ALL, "C.UTF-8");
+}
+
 }  // namespace
 
 int CVarkoApp::Run(int argc, char** argv) {
@@ -30,10 +37,13 @@ int CVarkoApp::Run(int argc, char** argv) {
     }
     if (a == "--list-cameras") return quorvel::ListCameras(std::cout);
   }
-  QApplication app(argc, argv);
+  std::optional<QApplication> ownApplication;
+  if (!QApplication::instance()) ownApplication.emplace(argc, argv);  // takes Qt's own options
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   int exitCode = 0;
-  InitInstance(QApplication::arguments().mid(1), exitCode);
+  InitInstance(args, exitCode);
   return exitCode;
 }
 
@@ -74,6 +84,7 @@ bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
     CCameraDS::SetBackend(std::move(backend));
   }
 
+  SetProgramLocale();
   CVarkoDlg dlg;
   if (demo) {
     QString why;
@@ -81,6 +92,6 @@ bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
       std::cerr << "quorvel: " << why.toStdString() << "\n";
     }
   }
-  dlg.exec();
+  dlg.DoModal();
   return false;
 }

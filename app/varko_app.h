@@ -1,12 +1,13 @@
-// The application object: parses the command line, chooses the camera backend, and runs the
-// main window until it is closed.
+// The application object: parses the command line, sets the program's locale, chooses the camera
+// backend, and runs the main window until it is closed.
 #pragma once
 
 #include <QStringList>
 
 class CVarkoApp {
  public:
-  // Returns the program's exit code.
+  // Runs the whole program and returns its exit code. Makes the QApplication unless one exists
+  // already (a test that drives the program's start-up brings its own).
   int Run(int argc, char** argv);
 
  private:

@@ -4,17 +4,18 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
 #include <QUrl>
-#include <clocale>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/app_settings.h"
-#include "app/reading_loop.h"
+#include "camera/device_name.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/widgets/background.h"
@@ -24,6 +25,9 @@
 #include "ui/widgets/message_box.h"
 
 namespace {
+
+constexpr int kFontPoints = 9;
+constexpr int kClosePauseMs = 500;  // the pause of a close, for the reading thread's last pass
 
 bool RunAnswersDialog(QWidget* parent, quorvel::QuestionList& list) {
   CAnserDlg answers(list, parent);
@@ -38,81 +42,114 @@ QString ChooseJpgFile(QWidget* parent) {
                                       QStringLiteral("图像文件(*.jpg *.JPG *.Jpg *.jpeg *.JPEG)"));
 }
 
+// Puts a control at a rectangle given in dialog units of its window's font.
+void Place(QWidget* control, int x, int y, int cx, int cy) {
+  control->setGeometry(DialogRect(control->parentWidget()->font(), x, y, cx, cy));
+}
+
+QLabel* MakeRightAlignedLabel(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  return label;
+}
+
 }  // namespace
 
-CVarkoDlg::CVarkoDlg(QWidget* parent) : QDialog(parent) {
+CVarkoDlg::CVarkoDlg() : QWidget(nullptr) {
   m_hAppIcon = ProgramIcon("app");
   m_chooseTemplateFile = ChooseJpgFile;
   m_runAnswersDialog = RunAnswersDialog;
+  CreateControls();
+  BindHandlers();
+  m_session.AddObserver(this);
   OnInitDialog();
 }
 
 CVarkoDlg::~CVarkoDlg() {
-  // Whatever ended the window, the reading thread is gone before the members it uses.
+  // Whatever ended the window, the reading thread is gone before the members it reports to.
   StopReading();
-  m_camera.Close();
 }
 
-void CVarkoDlg::OnInitDialog() {
-  const QFont font = DialogFont(9);
+// ---- Layout ----
+
+void CVarkoDlg::CreateControls() {
+  SetUpWindowFrame();
+  // Creation order follows the window's layout; the tab order is set afterwards.
+  CreateViews();
+  CreateUpdateButton();
+  CreateCameraChoice();
+  CreateStepButtons();
+  CreateScoreGroup();
+  SetTabOrder();
+}
+
+void CVarkoDlg::SetUpWindowFrame() {
+  const QFont font = DialogFont(kFontPoints);
   setFont(font);
   setWindowTitle(QStringLiteral("Quorvel(摄像头版)"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+  // A normal window, so that window managers give it a minimise box and a task-bar entry; no
+  // maximise box, fixed size.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::CustomizeWindowHint);
   setFixedSize(DialogRect(font, 0, 0, 575, 285).size());
-  setWindowIcon(m_hAppIcon);
+}
 
-  auto place = [&](QWidget* w, int x, int y, int cx, int cy) {
-    w->setGeometry(DialogRect(font, x, y, cx, cy));
-  };
-
-  // Creation order follows the window's layout; the tab order is set explicitly below.
+void CVarkoDlg::CreateViews() {
   m_previewView = new CImageView(this);
   SetControlId(m_previewView, IDC_PREVIEW);
-  place(m_previewView, 17, 31, 200, 150);
+  Place(m_previewView, 17, 31, 200, 150);
   m_resultView = new CImageView(this);
   SetControlId(m_resultView, IDC_RESULT);
-  place(m_resultView, 237, 31, 320, 240);
+  Place(m_resultView, 237, 31, 320, 240);
+}
 
-  auto makeButton = [&](int id, const char* text, int x, int y, int cx, int cy) {
-    auto* b = new CButtonST(this);
-    SetControlId(b, id);
-    b->setText(QString::fromUtf8(text));
-    place(b, x, y, cx, cy);
-    return b;
-  };
-  m_btnUpdate = makeButton(IDC_UPDATE, "软件更新", 502, 7, 54, 21);
+void CVarkoDlg::CreateUpdateButton() {
+  m_btnUpdate = new CButtonST(this);
+  SetControlId(m_btnUpdate, IDC_UPDATE);
+  m_btnUpdate->setText(QStringLiteral("软件更新"));
+  Place(m_btnUpdate, 502, 7, 54, 21);
+}
 
+void CVarkoDlg::CreateCameraChoice() {
   m_cameraList = new QComboBox(this);
   SetControlId(m_cameraList, IDC_CAMERAS);
-  place(m_cameraList, 73, 16, 118, 12);
+  Place(m_cameraList, 73, 16, 118, 12);
   m_cameraList->setMaxVisibleItems(6);
 
-  auto* cameraLabel = new QLabel(QStringLiteral("1.摄像头预览:"), this);
-  cameraLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  place(cameraLabel, 17, 17, 47, 10);
+  Place(MakeRightAlignedLabel(this, QStringLiteral("1.摄像头预览:")), 17, 17, 47, 10);
+}
 
+void CVarkoDlg::CreateStepButtons() {
   auto* stepsGroup = new QGroupBox(this);
-  place(stepsGroup, 17, 181, 200, 88);
+  Place(stepsGroup, 17, 181, 200, 88);
   stepsGroup->lower();
 
-  m_btnTemplate = makeButton(IDC_TEMPLATE, "2.模板设置", 31, 191, 54, 18);
-  m_btnAnswers = makeButton(IDC_ANSWERS, "3.答案设置", 31, 216, 54, 18);
-  m_btnRead = makeButton(IDC_READ, kCaptionStart, 31, 242, 54, 18);
+  auto makeButton = [this](int id, const QString& text, int y) {
+    auto* b = new CButtonST(this);
+    SetControlId(b, id);
+    b->setText(text);
+    Place(b, 31, y, 54, 18);
+    return b;
+  };
+  m_btnTemplate = makeButton(IDC_TEMPLATE, QStringLiteral("2.模板设置"), 191);
+  m_btnAnswers = makeButton(IDC_ANSWERS, QStringLiteral("3.答案设置"), 216);
+  m_btnRead = makeButton(IDC_READ, QString::fromUtf8(kCaptionStart), 242);
+}
 
+void CVarkoDlg::CreateScoreGroup() {
   auto* scoreGroup = new QGroupBox(QStringLiteral("6.识别结果:"), this);
-  place(scoreGroup, 105, 193, 105, 70);
+  Place(scoreGroup, 105, 193, 105, 70);
   scoreGroup->lower();
 
-  auto* resultLabel = new QLabel(QStringLiteral("5.识别效果图"), this);
-  resultLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  place(resultLabel, 237, 16, 43, 10);
+  Place(MakeRightAlignedLabel(this, QStringLiteral("5.识别效果图")), 237, 16, 43, 10);
 
   m_scoreDisplay = new CDigiStatic(this);
   SetControlId(m_scoreDisplay, IDC_SCORE);
-  place(m_scoreDisplay, 118, 206, 79, 49);
+  Place(m_scoreDisplay, 118, 206, 79, 49);
+}
 
+void CVarkoDlg::SetTabOrder() {
   setTabOrder(m_btnUpdate, m_cameraList);
   setTabOrder(m_cameraList, m_btnTemplate);
   setTabOrder(m_btnTemplate, m_btnAnswers);
@@ -121,34 +158,44 @@ void CVarkoDlg::OnInitDialog() {
                      static_cast<QWidget*>(m_scoreDisplay)}) {
     w->setFocusPolicy(Qt::NoFocus);
   }
+}
 
-  m_pFrame = nullptr;
-  m_templateImage.release();
-  m_previewView->CreateBacking();
-  m_resultView->CreateBacking();
-
-  m_btnUpdate->SetIcon(ProgramIcon("info"));
-  m_btnTemplate->SetIcon(ProgramIcon("landscape"));
-  m_btnAnswers->SetIcon(ProgramIcon("pencil"));
-  m_btnRead->SetIcon(ProgramIcon("bubble"));
-
+void CVarkoDlg::BindHandlers() {
   connect(m_btnUpdate, &QAbstractButton::clicked, this, &CVarkoDlg::OnUpdateClicked);
   connect(m_btnTemplate, &QAbstractButton::clicked, this, &CVarkoDlg::LoadTemplate);
   connect(m_btnAnswers, &QAbstractButton::clicked, this, &CVarkoDlg::OnAnswersClicked);
   connect(m_btnRead, &QAbstractButton::clicked, this, &CVarkoDlg::OnReadClicked);
-  connect(m_cameraList, &QComboBox::currentIndexChanged, this, [this](int index) {
-    m_cameraSelection = index;
-    m_cameraCount = m_cameraList->count();
-  });
-  // Only a choice the user makes stops reading, not the list being filled.
-  connect(m_cameraList, &QComboBox::activated, this, [this](int) { OnCameraSelChange(); });
+  // A new selection stops reading; picking the entry already selected does not. Filling the
+  // list blocks the signal (RefreshCameraList).
+  connect(m_cameraList, &QComboBox::currentIndexChanged, this, [this] { OnCameraSelChange(); });
+}
 
-  m_nKnownCameras = 0;
-  m_bRunning = false;
+// ---- Start-up ----
+
+void CVarkoDlg::OnInitDialog() {
+  setWindowIcon(m_hAppIcon);
+  m_templateImage.release();
+  CreateViewImages();
+  SetUpStepButtons();
+  m_session.SetKnownCameras(0);
   RefreshCameraList();
+  SetUpScoreDisplay();
+  m_btnUpdate->setFocus();
+}
 
-  if (!std::setlocale(LC_ALL, "zh_CN.UTF-8")) std::setlocale(LC_ALL, "C.UTF-8");
+void CVarkoDlg::CreateViewImages() {
+  m_previewView->CreateBacking();
+  m_resultView->CreateBacking();
+}
 
+void CVarkoDlg::SetUpStepButtons() {
+  m_btnUpdate->SetIcon(ProgramIcon("info"));
+  m_btnTemplate->SetIcon(ProgramIcon("landscape"));
+  m_btnAnswers->SetIcon(ProgramIcon("pencil"));
+  m_btnRead->SetIcon(ProgramIcon("bubble"));
+}
+
+void CVarkoDlg::SetUpScoreDisplay() {
   m_scoreDisplay->SetSegmentColors(QColor(255, 0, 0), QColor(52, 0, 0));
   m_scoreDisplay->SetDisplayText(QStringLiteral("0.0"));
   m_scoreDisplay->SetSeeThrough(true);
@@ -156,24 +203,22 @@ void CVarkoDlg::OnInitDialog() {
   m_scoreDisplay->ChangeDigitStyle(CDigiStatic::FourteenSegments, 0);
   m_scoreDisplay->ChangeDigitStyle(0, CDigiStatic::KeepAspect);
   m_scoreDisplay->ChangeDigitStyle(0, CDigiStatic::HideUnlit);
-
-  m_btnUpdate->setFocus();
 }
 
 void CVarkoDlg::RefreshCameraList() {
   const int n = CCameraDS::DeviceCount();
   if (n == 0) return;
-  if (n == m_nKnownCameras && m_cameraList->count() > 0) return;
+  if (n == m_session.KnownCameras() && m_cameraList->count() > 0) return;
+  // Filling the list is not a choice of the user: it must not stop reading.
+  const QSignalBlocker filling(m_cameraList);
   m_cameraList->clear();
-  m_nKnownCameras = n;
-  char buffer[32] = {};
+  m_session.SetKnownCameras(n);
+  char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
     m_cameraList->insertItem(i, QString::fromUtf8(buffer));
   }
   if (m_cameraList->count() > 0) m_cameraList->setCurrentIndex(0);
-  m_cameraCount = m_cameraList->count();
-  m_cameraSelection = m_cameraList->currentIndex();
 }
 
 void CVarkoDlg::ReleaseViewImages() {
@@ -192,36 +237,18 @@ QString CVarkoDlg::UpdatePageAddress() {
   return QStringLiteral(QUORVEL_UPDATE_URL);
 }
 
+void CVarkoDlg::SetTemplateFileChooser(TemplateFileChooser chooser) {
+  m_chooseTemplateFile = std::move(chooser);
+}
+
+void CVarkoDlg::SetAnswersDialogRunner(AnswersDialogRunner runner) {
+  m_runAnswersDialog = std::move(runner);
+}
+
+// ---- Handlers ----
+
 void CVarkoDlg::OnUpdateClicked() {
   QDesktopServices::openUrl(QUrl(UpdatePageAddress()));
-}
-
-void CVarkoDlg::RequestStop() {
-  m_stopRequested = true;
-  m_bRunning = false;
-}
-
-void CVarkoDlg::StopReading() {
-  RequestStop();
-  if (!m_pReadingThread.joinable()) return;
-  // The reading thread may be waiting for a caption change or a message box on this thread:
-  // keep delivering those hand-overs (but no clicks) until it has ended.
-  DeliverHandOversUntil([this] { return m_readingThreadDone.load(); });
-  m_pReadingThread.join();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  DeliverHandOversUntil([&] { return timer.elapsed() >= milliseconds; });
-}
-
-void CVarkoDlg::DeliverHandOversUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QThread::msleep(2);
-  }
 }
 
 void CVarkoDlg::LoadTemplate() {
@@ -247,6 +274,11 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   }
 }
 
+void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
+  StopReading();
+  m_questions = std::move(questions);
+}
+
 void CVarkoDlg::OnAnswersClicked() {
   StopReading();
   if (m_templateImage.empty() || m_questions.empty()) {
@@ -265,12 +297,7 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == QString::fromUtf8(kCaptionStart)) {
     StopReading();
     m_btnRead->setText(QString::fromUtf8(kCaptionStop));
-    m_stopRequested = false;
-    m_readingThreadDone = false;
-    m_pReadingThread = std::thread([this] {
-      ReadingThreadProc(this);
-      m_readingThreadDone = true;
-    });
+    m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()});
   } else {
     RequestStop();
     m_btnRead->setText(QString::fromUtf8(kCaptionStart));
@@ -282,23 +309,86 @@ void CVarkoDlg::OnCameraSelChange() {
   m_btnRead->setText(QString::fromUtf8(kCaptionStart));
 }
 
-void CVarkoDlg::SetReadCaptionFromAnyThread(const QString& text) {
-  if (QThread::currentThread() == thread()) {
-    m_btnRead->setText(text);
-  } else {
-    HandOver([this, text] { m_btnRead->setText(text); }, false);
+// ---- The reading thread ----
+
+void CVarkoDlg::RequestStop() {
+  m_session.RequestStop();
+}
+
+void CVarkoDlg::StopReading() {
+  m_session.RequestStop();
+  if (!m_session.HasThread()) return;
+  // The reading thread may be waiting for a caption change or a message box on this thread:
+  // keep delivering those hand-overs (but no clicks) until it has ended.
+  DeliverHandOversUntil([this] { return m_session.ThreadEnded(); });
+  m_session.Join();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  DeliverHandOversUntil([&] { return timer.elapsed() >= milliseconds; });
+}
+
+void CVarkoDlg::DeliverHandOversUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(2);
   }
 }
 
-void CVarkoDlg::ShowMessageFromAnyThread(const QString& text) {
-  if (QThread::currentThread() == thread()) {
-    ShowMessage(this, text);
-  } else {
-    HandOver([this, text] { ShowMessage(this, text); }, true);
-  }
+void CVarkoDlg::OnScoreText(const std::string& text) {
+  // The display takes its text from any thread.
+  m_scoreDisplay->SetDisplayText(QString::fromStdString(text));
 }
 
-void CVarkoDlg::HandOver(std::function<void()> task, bool waitForIt) {
+void CVarkoDlg::OnPreviewPicture(cv::Mat picture) {
+  PostPicture(kPreviewSlot, std::move(picture));
+}
+
+void CVarkoDlg::OnResultPicture(cv::Mat picture) {
+  PostPicture(kResultSlot, std::move(picture));
+}
+
+void CVarkoDlg::PostPicture(PictureSlot slot, cv::Mat picture) {
+  bool announce = false;
+  {
+    std::lock_guard lock(m_pictureLock);
+    std::swap(m_postedPictures[slot], picture);
+    announce = !m_picturesAnnounced;
+    m_picturesAnnounced = true;
+  }
+  // `picture` now holds a picture that was never shown, if any; it is dropped here.
+  if (announce) QMetaObject::invokeMethod(this, "ShowPostedPictures", Qt::QueuedConnection);
+}
+
+void CVarkoDlg::ShowPostedPictures() {
+  cv::Mat pictures[kPictureSlots];
+  {
+    std::lock_guard lock(m_pictureLock);
+    for (int i = 0; i < kPictureSlots; ++i) std::swap(pictures[i], m_postedPictures[i]);
+    m_picturesAnnounced = false;
+  }
+  if (!pictures[kPreviewSlot].empty()) ShowInView(m_previewView, pictures[kPreviewSlot]);
+  if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
+}
+
+void CVarkoDlg::OnReadCaption(const std::string& caption) {
+  const QString text = QString::fromStdString(caption);
+  HandOver([this, text] { m_btnRead->setText(text); }, HandOverWait::No);
+}
+
+void CVarkoDlg::OnMessage(const std::string& text) {
+  const QString message = QString::fromStdString(text);
+  HandOver([this, message] { ShowMessage(this, message); }, HandOverWait::UntilDone);
+}
+
+void CVarkoDlg::HandOver(std::function<void()> task, HandOverWait wait) {
+  if (QThread::currentThread() == thread()) {
+    task();
+    return;
+  }
   uint64_t ticket;
   {
     std::lock_guard lock(m_handOverLock);
@@ -306,7 +396,7 @@ void CVarkoDlg::HandOver(std::function<void()> task, bool waitForIt) {
     ticket = ++m_handOversPosted;
   }
   QMetaObject::invokeMethod(this, "RunHandOvers", Qt::QueuedConnection);
-  if (!waitForIt) return;
+  if (wait == HandOverWait::No) return;
   std::unique_lock lock(m_handOverLock);
   m_handOverDone.wait(lock, [&] { return m_handOversDone >= ticket; });
 }
@@ -329,37 +419,61 @@ void CVarkoDlg::RunHandOvers() {
   }
 }
 
+// ---- Closing ----
+
+int CVarkoDlg::DoModal() {
+  show();
+  QEventLoop loop;
+  m_modalLoop = &loop;
+  m_modalResult = IDCANCEL;
+  loop.exec(QEventLoop::DialogExec);
+  m_modalLoop = nullptr;
+  return m_modalResult;
+}
+
+void CVarkoDlg::EndModalRun(ModalResult result) {
+  m_modalResult = result;
+  hide();
+  if (m_modalLoop) m_modalLoop->quit();
+}
+
 // Both the close box and the cancel that follows it stop, pause and release; after the close
 // box there is nothing left to release the second time.
 void CVarkoDlg::OnClose() {
   StopPauseAndRelease();
+  OnCancel();  // what the close box turns into
 }
 
 void CVarkoDlg::OnCancel() {
   StopPauseAndRelease();
+  EndModalRun(IDCANCEL);
 }
 
 void CVarkoDlg::StopPauseAndRelease() {
   RequestStop();
-  PauseKeepingHandOvers(500);
+  PauseKeepingHandOvers(kClosePauseMs);
   StopReading();
   ReleaseViewImages();
 }
 
 void CVarkoDlg::closeEvent(QCloseEvent* event) {
-  OnClose();
-  QDialog::closeEvent(event);  // turns the close into reject(), that is OnCancel
-}
-
-void CVarkoDlg::reject() {
-  if (m_closing) return;
+  if (m_closing) {
+    event->ignore();  // the close in progress ends the window
+    return;
+  }
   m_closing = true;
-  OnCancel();
-  QDialog::reject();
+  OnClose();
   m_closing = false;
+  event->accept();
 }
 
-void CVarkoDlg::accept() {
-  OnCancel();
-  QDialog::accept();
+void CVarkoDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (m_closing) return;
+    m_closing = true;
+    OnCancel();
+    m_closing = false;
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

@@ -1,24 +1,24 @@
 // The main window: camera list, the numbered step buttons, the preview and result views and the
-// score display. It owns everything that outlives one reading run and starts and stops the
-// reading thread.
+// score display. It owns what outlives one reading run (the question list with its answer key, the
+// template picture, the views) and the reading session, which it starts, stops and observes.
 #pragma once
 
 #include <QComboBox>
-#include <QDialog>
 #include <QIcon>
-#include <atomic>
+#include <QWidget>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <opencv2/core.hpp>
-#include <thread>
 
 #include "app/image_view.h"
-#include "camera/camera_ds.h"
+#include "app/reading_session.h"
 #include "template/question_list.h"
 #include "ui/display/digi_static.h"
 #include "ui/widgets/button_st.h"
+
+class QEventLoop;
 
 // Fixed control numbers of the main window.
 enum MainWindowControl {
@@ -32,14 +32,19 @@ enum MainWindowControl {
   IDC_SCORE = 1040,
 };
 
-inline constexpr const char* kCaptionStart = "4.开始读卡";
-inline constexpr const char* kCaptionStop = "4.停止读卡";
-
-class CVarkoDlg : public QDialog {
+// A normal top-level window (minimise box, task-bar entry, fixed size) that the program runs
+// modally: DoModal returns when it is closed.
+class CVarkoDlg : public QWidget, private ReadingObserver {
   Q_OBJECT
  public:
-  explicit CVarkoDlg(QWidget* parent = nullptr);
+  // How the modal run ended: every way of closing the window cancels it.
+  enum ModalResult { IDCANCEL = 2 };
+
+  CVarkoDlg();
   ~CVarkoDlg() override;
+
+  // Shows the window and returns when it was closed (close box, Escape): IDCANCEL.
+  int DoModal();
 
   // Button handlers; public so that the program's start-up and tests can drive them.
   void OnUpdateClicked();
@@ -54,81 +59,110 @@ class CVarkoDlg : public QDialog {
   void RefreshCameraList();
   void ReleaseViewImages();
 
-  // Clears m_bRunning and waits for the reading thread's end while the thread's hand-overs
-  // (captions, message boxes, view updates) keep being delivered.
+  // Asks the reading run to stop and waits for the reading thread's end while the thread's
+  // hand-overs (captions, message boxes, pictures) keep being delivered.
   void StopReading();
-  // Asks a running or starting reading thread to end after its current pass; does not wait.
+  // Asks a running or starting reading run to end after its current pass; does not wait.
   void RequestStop();
-  bool IsReadingThreadAlive() const { return m_pReadingThread.joinable(); }
 
-  // Where LoadTemplate asks for a picture; tests replace the file dialog. An empty result is a
-  // cancelled dialog.
-  std::function<QString(QWidget*)> m_chooseTemplateFile;
+  // The question list with its answer key. Like every change of the list, SetQuestions first
+  // waits for a reading thread's end.
+  const quorvel::QuestionList& Questions() const { return m_questions; }
+  void SetQuestions(quorvel::QuestionList questions);
+  bool HasTemplatePicture() const { return !m_templateImage.empty(); }
+
+  // The reading session the window starts and observes.
+  ReadingSession& Session() { return m_session; }
+
+  // Where LoadTemplate asks for a picture (an empty result is a cancelled dialog); tests replace
+  // the file dialog.
+  using TemplateFileChooser = std::function<QString(QWidget* parent)>;
+  void SetTemplateFileChooser(TemplateFileChooser chooser);
   // Runs the answer settings dialog on a copy of the list; true with the new list on OK.
-  std::function<bool(QWidget*, quorvel::QuestionList&)> m_runAnswersDialog;
-
-  // Members shared with the reading thread and the template command. The reading thread uses
-  // them only while a run lasts; the window changes none of them before that thread has ended.
-  QIcon m_hAppIcon;
-  CImageView* m_previewView = nullptr;
-  CImageView* m_resultView = nullptr;
-  cv::Mat* m_pFrame = nullptr;
-  CCameraDS m_camera;
-  std::atomic<bool> m_bRunning{false};
-  // Set by every stop request, cleared by a start click. The reading thread sets m_bRunning
-  // only after its first checks; a stop that came before would otherwise be lost and the run
-  // would never end.
-  std::atomic<bool> m_stopRequested{false};
-  std::thread m_pReadingThread;
-  std::atomic<bool> m_readingThreadDone{true};
-  CButtonST* m_btnUpdate = nullptr;
-  CButtonST* m_btnTemplate = nullptr;
-  CButtonST* m_btnAnswers = nullptr;
-  CButtonST* m_btnRead = nullptr;
-  QComboBox* m_cameraList = nullptr;
-  std::atomic<int> m_cameraCount{0};       // entries of m_cameraList, readable from any thread
-  std::atomic<int> m_cameraSelection{-1};  // its current position, readable from any thread
-  std::atomic<int> m_nKnownCameras{0};
-  quorvel::QuestionList m_questions;
-  cv::Mat m_templateImage;
-  CDigiStatic* m_scoreDisplay = nullptr;
-
-  // Divides the pause after each pass; only soak runs raise it, to reach many passes quickly.
-  int m_pauseDivisor = 1;
-
-  // Hand-overs from the reading thread to the window's thread.
-  void SetReadCaptionFromAnyThread(const QString& text);
-  void ShowMessageFromAnyThread(const QString& text);  // returns when the box is closed
+  using AnswersDialogRunner = std::function<bool(QWidget* parent, quorvel::QuestionList& list)>;
+  void SetAnswersDialogRunner(AnswersDialogRunner runner);
 
   // The update page; fixed when the program is built.
   static QString UpdatePageAddress();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;   // the close box: OnClose, then OnCancel
+  void keyPressEvent(QKeyEvent* event) override;  // Escape: OnCancel
 
  private:
-  // Work the reading thread hands to the window's thread, run there in order. A queue of our
-  // own, announced by a queued call, keeps the hand-over visible to thread checkers.
-  void HandOver(std::function<void()> task, bool waitForIt);
+  // The layout of the window (positions in dialog units), made once by the constructor.
+  void CreateControls();
+  void SetUpWindowFrame();
+  void CreateViews();
+  void CreateUpdateButton();
+  void CreateCameraChoice();
+  void CreateStepButtons();
+  void CreateScoreGroup();
+  void SetTabOrder();
+  void BindHandlers();
+
+  // Start-up once the controls exist, in this order.
+  void OnInitDialog();
+  void CreateViewImages();
+  void SetUpStepButtons();
+  void SetUpScoreDisplay();
+
+  // What the reading session reports, on the reading thread.
+  void OnScoreText(const std::string& text) override;
+  void OnPreviewPicture(cv::Mat picture) override;
+  void OnResultPicture(cv::Mat picture) override;
+  void OnReadCaption(const std::string& caption) override;
+  void OnMessage(const std::string& text) override;
+
+  // Pictures travel to the window's thread through one slot per view: a newer picture replaces
+  // one not shown yet, so a busy window thread never falls behind the camera.
+  enum PictureSlot { kPreviewSlot, kResultSlot, kPictureSlots };
+  void PostPicture(PictureSlot slot, cv::Mat picture);
+  Q_INVOKABLE void ShowPostedPictures();
+
+  // Other work the reading thread hands to the window's thread, run there in order. A queue of
+  // our own, announced by a queued call, keeps the hand-over visible to thread checkers.
+  enum class HandOverWait { No, UntilDone };
+  void HandOver(std::function<void()> task, HandOverWait wait);
   Q_INVOKABLE void RunHandOvers();
+  void PauseKeepingHandOvers(int milliseconds);
+  // Delivers hand-overs from the reading thread (no user input) until done() is true.
+  void DeliverHandOversUntil(const std::function<bool()>& done);
+
+  void StopPauseAndRelease();
+  void OnClose();
+  void OnCancel();
+  void EndModalRun(ModalResult result);
+
+  QIcon m_hAppIcon;
+  CImageView* m_previewView = nullptr;
+  CImageView* m_resultView = nullptr;
+  CButtonST* m_btnUpdate = nullptr;
+  CButtonST* m_btnTemplate = nullptr;
+  CButtonST* m_btnAnswers = nullptr;
+  CButtonST* m_btnRead = nullptr;
+  QComboBox* m_cameraList = nullptr;
+  CDigiStatic* m_scoreDisplay = nullptr;
+  quorvel::QuestionList m_questions;  // changed only while no reading thread works
+  cv::Mat m_templateImage;
+  TemplateFileChooser m_chooseTemplateFile;
+  AnswersDialogRunner m_runAnswersDialog;
+
+  std::mutex m_pictureLock;  // protects m_postedPictures, m_picturesAnnounced
+  cv::Mat m_postedPictures[kPictureSlots];
+  bool m_picturesAnnounced = false;
+
   std::mutex m_handOverLock;  // protects m_handOvers, m_handOversPosted, m_handOversDone
   std::condition_variable m_handOverDone;
   std::deque<std::function<void()>> m_handOvers;
   uint64_t m_handOversPosted = 0;
   uint64_t m_handOversDone = 0;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;  // Escape, or the close box after OnClose
-  void accept() override;
+  QEventLoop* m_modalLoop = nullptr;  // while DoModal runs
+  ModalResult m_modalResult = IDCANCEL;
+  bool m_closing = false;  // a close is being handled; a second one waits for it
 
- private:
-  void OnInitDialog();
-  void PauseKeepingHandOvers(int milliseconds);
-  // Delivers hand-overs from the reading thread (no user input) until done() is true.
-  void DeliverHandOversUntil(const std::function<bool()>& done);
-  void StopPauseAndRelease();
-  void OnClose();
-  void OnCancel();
-  bool m_closing = false;
+  // Last member: destroyed first, after the destructor has waited for the reading thread.
+  ReadingSession m_session;
 };

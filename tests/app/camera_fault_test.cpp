@@ -11,6 +11,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_writer.h"
 #include "tests/app/template_files.h"
+#include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
 using quorvel::ScriptedBackend;
@@ -39,7 +40,7 @@ class CameraFaultTest : public QObject {
   void cleanup() { CCameraDS::SetBackend(nullptr); }
 
   void faultEndsRunAndNextStartWorks_data() {
-    QTest::addColumn<int>("fault");  // 0 unplugged (no frames), 1 camera count changes, 2 hangs
+    QTest::addColumn<int>("fault");  // 0 unplugged (no frames), 1 camera count changes, 2 times out
     QTest::addColumn<int>("atGrab");
     QTest::addColumn<QString>("message");
     const QString changed = "摄像头连接存在异常!";
@@ -48,7 +49,8 @@ class CameraFaultTest : public QObject {
       QTest::addRow("unplugged at grab %d", grab) << 0 << grab << "";
       // The count is taken after the first grab, so a change from grab 2 on is seen.
       if (grab > 1) QTest::addRow("camera added after grab %d", grab) << 1 << grab << changed;
-      QTest::addRow("grab %d never returns", grab) << 2 << grab << "";
+      // The scripted grab gives up after 300 ms, as a real one does after its time limit.
+      QTest::addRow("grab %d times out", grab) << 2 << grab << "";
     }
   }
   void faultEndsRunAndNextStartWorks() {
@@ -67,10 +69,14 @@ class CameraFaultTest : public QObject {
     CVarkoDlg dlg;
     dlg.show();
     dlg.LoadTemplateFrom(templatePath_);
-    for (auto& q : dlg.m_questions) q.keyMask = 1, q.fullScore = 1.0f;
+    quorvel::QuestionList keyed = dlg.Questions();
+    for (auto& q : keyed) q.keyMask = 1, q.fullScore = 1.0f;
+    dlg.SetQuestions(keyed);
+    auto* readButton = dlg.findChild<QAbstractButton*>(ControlName(IDC_READ));
+    auto* score = dlg.findChild<CDigiStatic*>(ControlName(IDC_SCORE));
     dlg.OnReadClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.m_bRunning && !camera->IsOpen() &&
-                                 dlg.m_btnRead->text() == QString::fromUtf8(kCaptionStart),
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Session().IsRunning() && !camera->IsOpen() &&
+                                 readButton->text() == QString::fromUtf8(kCaptionStart),
                              5000);
     QCOMPARE(messages_, message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(camera->OpenCount(), camera->CloseCount());
@@ -79,7 +85,7 @@ class CameraFaultTest : public QObject {
     camera->FailGrabsFrom(1 << 30);
     camera->SetCameraCountAfterGrab(camera->GrabCount(), 1);
     dlg.OnReadClicked();
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.m_scoreDisplay->DisplayText(), QString("4.0"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(score->DisplayText(), QString("4.0"), 5000);
     dlg.OnReadClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!camera->IsOpen(), 5000);
   }

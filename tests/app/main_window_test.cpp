@@ -1,10 +1,12 @@
 // The main window as a teacher uses it, with a scripted camera and sheets drawn by the test.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
@@ -28,6 +30,41 @@ bool IsAllWhite(const cv::Mat& m) {
   return !m.empty() && cv::countNonZero(m != 255) == 0;
 }
 
+// A one-pixel black line along all four edges of a view's picture on screen.
+bool HasBlackFrame(const QImage& shot) {
+  const int right = shot.width() - 1, bottom = shot.height() - 1;
+  for (int x = 0; x <= right; ++x) {
+    if (qGray(shot.pixel(x, 0)) != 0 || qGray(shot.pixel(x, bottom)) != 0) return false;
+  }
+  for (int y = 0; y <= bottom; ++y) {
+    if (qGray(shot.pixel(0, y)) != 0 || qGray(shot.pixel(right, y)) != 0) return false;
+  }
+  return true;
+}
+
+// The cameras the scripted camera layer lists, by what is wrong with them (an int column of the
+// test tables).
+constexpr int kFree = 0;
+constexpr int kNone = 1;
+constexpr int kBusy = 2;
+constexpr int kOpenFails = 3;
+constexpr int kBusyAndOpenFails = 4;
+
+std::vector<ScriptedBackend::Camera> Cameras(int script) {
+  switch (script) {
+    case kNone:
+      return {};
+    case kBusy:
+      return {{"Cam A", 1, false}};
+    case kOpenFails:
+      return {{"Cam A", 0, true}};
+    case kBusyAndOpenFails:
+      return {{"Cam A", 1, true}};
+    default:
+      return {{"Cam A", 0, false}};
+  }
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -40,9 +77,18 @@ class MainWindowTest : public QObject {
   quorvel::QuestionList questions_;
   QString templatePath_;
 
-  QString Caption() { return dlg_->m_btnRead->text(); }
+  // What the teacher sees, found by the controls' fixed numbers.
+  template <typename W>
+  W* Control(int id) {
+    return dlg_->findChild<W*>(ControlName(id));
+  }
+  QString Caption() { return Control<QAbstractButton>(IDC_READ)->text(); }
+  QString Score() { return Control<CDigiStatic>(IDC_SCORE)->DisplayText(); }
+  CImageView* View(int id) { return Control<CImageView>(id); }
+  QComboBox* CameraList() { return Control<QComboBox>(IDC_CAMERAS); }
+  bool IsRunning() { return dlg_->Session().IsRunning(); }
   void Click(int id) {
-    auto* b = dlg_->findChild<QAbstractButton*>(ControlName(id));
+    auto* b = Control<QAbstractButton>(id);
     QVERIFY(b);
     QTest::mouseClick(b, Qt::LeftButton);
   }
@@ -60,14 +106,16 @@ class MainWindowTest : public QObject {
     dlg_->LoadTemplateFrom(templatePath_);
     QVERIFY(messages_.isEmpty());
     // Key A for every question, 1.0 for full marks, 0.5 partial.
-    for (auto& q : dlg_->m_questions) {
+    quorvel::QuestionList keyed = dlg_->Questions();
+    for (auto& q : keyed) {
       q.keyMask = 1;
       q.fullScore = 1.0f;
       q.partialScore = 0.5f;
     }
+    dlg_->SetQuestions(keyed);
   }
   void WaitForRunEnd() {
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg_->m_bRunning && Caption() == kStart && !camera_->IsOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!IsRunning() && Caption() == kStart && !camera_->IsOpen(), 5000);
   }
 
  private slots:
@@ -98,16 +146,16 @@ class MainWindowTest : public QObject {
              QString("2.模板设置"));
     QCOMPARE(dlg_->findChild<QAbstractButton*>(ControlName(IDC_ANSWERS))->text(),
              QString("3.答案设置"));
-    QCOMPARE(dlg_->m_scoreDisplay->DisplayText(), QString("0.0"));
-    QVERIFY(IsAllWhite(dlg_->m_previewView->BackingCopy()));
-    QVERIFY(IsAllWhite(dlg_->m_resultView->BackingCopy()));
-    QCOMPARE(dlg_->m_cameraList->count(), 2);
-    QCOMPARE(dlg_->m_cameraList->itemText(0), QString("Cam A"));
-    QCOMPARE(dlg_->m_cameraList->itemText(1), QString("Cam B"));
-    QCOMPARE(dlg_->m_cameraList->currentIndex(), 0);
+    QCOMPARE(Score(), QString("0.0"));
+    QVERIFY(IsAllWhite(View(IDC_PREVIEW)->BackingCopy()));
+    QVERIFY(IsAllWhite(View(IDC_RESULT)->BackingCopy()));
+    QCOMPARE(CameraList()->count(), 2);
+    QCOMPARE(CameraList()->itemText(0), QString("Cam A"));
+    QCOMPARE(CameraList()->itemText(1), QString("Cam B"));
+    QCOMPARE(CameraList()->currentIndex(), 0);
     // Tab order: update, camera list, template, answers, read.
-    QWidget* order[] = {dlg_->m_btnUpdate, dlg_->m_cameraList, dlg_->m_btnTemplate,
-                        dlg_->m_btnAnswers, dlg_->m_btnRead};
+    QWidget* order[] = {Control<QWidget>(IDC_UPDATE), CameraList(), Control<QWidget>(IDC_TEMPLATE),
+                        Control<QWidget>(IDC_ANSWERS), Control<QWidget>(IDC_READ)};
     QApplication::setActiveWindow(dlg_.get());
     QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
     QTRY_COMPARE(QApplication::focusWidget(), order[0]);
@@ -120,36 +168,64 @@ class MainWindowTest : public QObject {
   void noCameraAtStart() {
     camera_->SetCameras({});
     NewWindow();
-    QCOMPARE(dlg_->m_cameraList->count(), 0);
-    QCOMPARE(dlg_->m_cameraList->currentIndex(), -1);
+    QCOMPARE(CameraList()->count(), 0);
+    QCOMPARE(CameraList()->currentIndex(), -1);
   }
 
   void refusals_data() {
     QTest::addColumn<bool>("withTemplate");
-    QTest::addColumn<int>("cameraSetup");  // 0 normal, 1 none, 2 busy, 3 open fails
+    QTest::addColumn<int>("camerasAtStart");  // cameras when the window opens
+    QTest::addColumn<int>("camerasAtClick");  // cameras when reading is started
     QTest::addColumn<QString>("message");
-    QTest::newRow("no template") << false << 0 << "请先设置\"模板\"与\"答案\"后，在进行此操作！";
-    QTest::newRow("no camera") << true << 1 << "未检测到摄像头!";
-    QTest::newRow("busy") << true << 2 << "当前摄像头已经打开!";
-    QTest::newRow("open fails") << true << 3 << "打开摄像头失败!";
+    const QString noTemplate = "请先设置\"模板\"与\"答案\"后，在进行此操作！";
+    const QString noCamera = "未检测到摄像头!";
+    const QString busy = "当前摄像头已经打开!";
+    QTest::newRow("no template") << false << kFree << kFree << noTemplate;
+    QTest::newRow("no camera") << true << kNone << kNone << noCamera;
+    QTest::newRow("busy") << true << kBusy << kBusy << busy;
+    QTest::newRow("open fails") << true << kOpenFails << kOpenFails << "打开摄像头失败!";
+    // Two faults at once: the check made first wins, so these rows pin down the order.
+    QTest::newRow("no template, no camera") << false << kNone << kNone << noTemplate;
+    QTest::newRow("no template, busy") << false << kBusy << kBusy << noTemplate;
+    QTest::newRow("no template, open fails") << false << kOpenFails << kOpenFails << noTemplate;
+    // The window's list stays empty although a camera was plugged in later (busy): the empty
+    // list is reported, before any attempt to open a camera.
+    QTest::newRow("empty camera list, busy camera") << true << kNone << kBusy << noCamera;
+    QTest::newRow("busy, open fails") << true << kBusyAndOpenFails << kBusyAndOpenFails << busy;
   }
   void refusals() {
     QFETCH(bool, withTemplate);
-    QFETCH(int, cameraSetup);
+    QFETCH(int, camerasAtStart);
+    QFETCH(int, camerasAtClick);
     QFETCH(QString, message);
-    if (cameraSetup == 1) camera_->SetCameras({});
-    if (cameraSetup == 2) camera_->SetCameras({{"Cam A", 1, false}});
-    if (cameraSetup == 3) camera_->SetCameras({{"Cam A", 0, true}});
+    camera_->SetCameras(Cameras(camerasAtStart));
     NewWindow();
     if (withTemplate) LoadGoodTemplate();
+    camera_->SetCameras(Cameras(camerasAtClick));
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{message}, 5000);
     QTRY_COMPARE(Caption(), kStart);
-    QVERIFY(!dlg_->m_bRunning);
+    QVERIFY(!IsRunning());
     QCOMPARE(camera_->OpenCount(), 0);
     // The next click tries again.
     Click(IDC_READ);
-    QTRY_COMPARE_WITH_TIMEOUT(messages_.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages_, (QStringList{message, message}), 5000);
+  }
+
+  void startWhileAnEarlierRunGoesRefusesSilentlyAndStopsIt() {
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    QVERIFY(IsRunning());
+    // A second loop on the same session, as when a start overtakes a run that has not ended.
+    QCOMPARE(dlg_->Session().ReadingLoop(), 0);
+    QVERIFY(!IsRunning());  // the flag is cleared at once...
+    QCOMPARE(Caption(), kStart);
+    WaitForRunEnd();  // ...so the earlier run ends after its pass, without a stop click
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(camera_->OpenCount(), 1);
+    QCOMPARE(camera_->CloseCount(), 1);
   }
 
   void runGradesSheetAndShowsBothViews() {
@@ -158,19 +234,18 @@ class MainWindowTest : public QObject {
     camera_->SetFrames({Frame({0b0001, 0b0010, 0b0001})});
     Click(IDC_READ);
     QCOMPARE(Caption(), kStop);
-    QTRY_COMPARE_WITH_TIMEOUT(dlg_->m_scoreDisplay->DisplayText(), QString("2.0"), 5000);
-    QVERIFY(!IsAllWhite(dlg_->m_previewView->BackingCopy()));
-    QTRY_VERIFY(!IsAllWhite(dlg_->m_resultView->BackingCopy()));
-    QVERIFY(dlg_->m_bRunning);
+    QTRY_COMPARE_WITH_TIMEOUT(Score(), QString("2.0"), 5000);
+    QVERIFY(!IsAllWhite(View(IDC_PREVIEW)->BackingCopy()));
+    QTRY_VERIFY(!IsAllWhite(View(IDC_RESULT)->BackingCopy()));
+    QVERIFY(IsRunning());
     QVERIFY(camera_->IsOpen());
     Click(IDC_READ);
     QCOMPARE(Caption(), kStart);  // at once
     WaitForRunEnd();
-    // The main list never holds reading results. Read only once the thread has ended: it resets
-    // the list on every pass.
-    for (const auto& q : dlg_->m_questions) QCOMPARE(q.markedMask, 0);
+    // The main list never holds reading results.
+    for (const auto& q : dlg_->Questions()) QCOMPARE(q.markedMask, 0);
     QCOMPARE(camera_->CloseCount(), 1);
-    QCOMPARE(dlg_->m_scoreDisplay->DisplayText(), QString("2.0"));  // the last score stays
+    QCOMPARE(Score(), QString("2.0"));  // the last score stays
     QVERIFY(messages_.isEmpty());
   }
 
@@ -184,22 +259,22 @@ class MainWindowTest : public QObject {
   void stopRules() {
     QFETCH(int, how);
     LoadGoodTemplate();
-    dlg_->m_chooseTemplateFile = [](QWidget*) { return QString(); };
-    dlg_->m_runAnswersDialog = [](QWidget*, quorvel::QuestionList&) { return true; };
+    dlg_->SetTemplateFileChooser([](QWidget*) { return QString(); });
+    dlg_->SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList&) { return true; });
     camera_->SetFrames({Frame({1})});
     Click(IDC_READ);
     QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
     switch (how) {
       case 0:
-        dlg_->m_cameraList->setCurrentIndex(1);
-        emit dlg_->m_cameraList->activated(1);
+        QTest::keyClick(CameraList(), Qt::Key_Down);  // the user picks "Cam B"
+        QCOMPARE(CameraList()->currentIndex(), 1);
         QCOMPARE(Caption(), kStart);
         break;
       case 1:
         Click(IDC_TEMPLATE);
         // The wait happened inside the click: the thread is gone already.
         QVERIFY(!camera_->IsOpen());
-        QCOMPARE(dlg_->m_questions.size(), questions_.size());  // cancelled: nothing else changed
+        QCOMPARE(dlg_->Questions().size(), questions_.size());  // cancelled: nothing else changed
         break;
       case 2:
         Click(IDC_ANSWERS);
@@ -208,7 +283,7 @@ class MainWindowTest : public QObject {
       case 3:
         dlg_->close();
         QVERIFY(!camera_->IsOpen());
-        QVERIFY(!dlg_->m_previewView->HasBacking());
+        QVERIFY(!View(IDC_PREVIEW)->HasBacking());
         dlg_->close();  // a second close releases nothing twice
         break;
     }
@@ -223,9 +298,9 @@ class MainWindowTest : public QObject {
     for (int i = 0; i < 100; ++i) {
       dlg_->OnReadClicked();
       dlg_->StopReading();
-      QVERIFY(!dlg_->IsReadingThreadAlive());
+      QVERIFY(!dlg_->Session().HasThread());
       QVERIFY(!camera_->IsOpen());
-      dlg_->m_btnRead->setText(kStart);
+      QCOMPARE(Caption(), kStart);
     }
   }
 
@@ -236,8 +311,111 @@ class MainWindowTest : public QObject {
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{"摄像头连接存在异常!"}, 5000);
     WaitForRunEnd();
-    // A new start works again on the remaining camera list entries.
-    camera_->SetCameraCountAfterGrab(1000, 2);
+    // A new start works again with the camera that is left (the window's list keeps both
+    // entries; the first is still there).
+    camera_->SetFrames({Frame({1, 1, 1})});
+    Click(IDC_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(Score(), QString("3.0"), 5000);
+    QVERIFY(IsRunning());
+    Click(IDC_READ);
+    WaitForRunEnd();
+    QCOMPARE(messages_, QStringList{"摄像头连接存在异常!"});
+    QCOMPARE(camera_->OpenCount(), 2);
+    QCOMPARE(camera_->CloseCount(), 2);
+  }
+
+  void pickingTheSelectedCameraAgainKeepsReading() {
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    // The user opens the list and picks the entry that is already selected.
+    QComboBox* list = CameraList();
+    list->showPopup();
+    QAbstractItemView* popup = list->view();
+    QTRY_VERIFY(popup->isVisible());
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(0, 0)).center());
+    QTRY_VERIFY(!popup->isVisible());
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(Caption(), kStop);
+    const int grabs = camera_->GrabCount();
+    QVERIFY(camera_->WaitForGrabCount(grabs + 2, std::chrono::seconds(5)));
+    QVERIFY(IsRunning());
+    // Another entry stops reading at once.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(Caption(), kStart);
+    WaitForRunEnd();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void viewsAlwaysShowTheirBlackFrame() {
+    const int views[] = {IDC_PREVIEW, IDC_RESULT};
+    // At start: a white picture inside the frame.
+    for (int id : views) {
+      const QImage shot = View(id)->grab().toImage();
+      QVERIFY2(HasBlackFrame(shot), qPrintable(ControlName(id)));
+      QCOMPARE(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
+    }
+    // While showing pictures.
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    Click(IDC_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(Score(), QString("1.0"), 5000);
+    Click(IDC_READ);
+    WaitForRunEnd();
+    for (int id : views) {
+      QVERIFY(!IsAllWhite(View(id)->BackingCopy()));
+      QVERIFY2(HasBlackFrame(View(id)->grab().toImage()), qPrintable(ControlName(id)));
+    }
+    // After the pictures were released.
+    dlg_->ReleaseViewImages();
+    for (int id : views) {
+      QVERIFY(!View(id)->HasBacking());
+      QVERIFY2(HasBlackFrame(View(id)->grab().toImage()), qPrintable(ControlName(id)));
+    }
+  }
+
+  void isANormalTopLevelWindowRunModally() {
+    // A dialog would lose its minimise box and task-bar entry under some window managers.
+    QCOMPARE(dlg_->windowType(), Qt::Window);
+    QCOMPARE(dlg_->windowHandle()->type(), Qt::Window);  // what the window system is told
+    const Qt::WindowFlags flags = dlg_->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(dlg_->minimumSize(), dlg_->maximumSize());
+    QCOMPARE(dlg_->windowModality(), Qt::NonModal);
+    // The program's run: DoModal returns once the window is closed.
+    QTimer::singleShot(0, [this] { dlg_->close(); });
+    QCOMPARE(dlg_->DoModal(), int(CVarkoDlg::IDCANCEL));
+    QVERIFY(!dlg_->isVisible());
+  }
+
+  void escapeStopsReleasesAndEndsTheModalRun() {
+    LoadGoodTemplate();
+    camera_->SetFrames({Frame({1})});
+    bool endedByEscape = false;
+    QTimer::singleShot(0, [&] {
+      Click(IDC_READ);
+      camera_->WaitForGrabCount(3, std::chrono::seconds(5));
+      // Focus is on a button, which leaves Escape to the window.
+      QTest::keyClick(Control<QWidget>(IDC_UPDATE), Qt::Key_Escape);
+      endedByEscape = !dlg_->isVisible();
+      if (!endedByEscape) dlg_->close();  // ends the modal run, so that the test can fail
+    });
+    QCOMPARE(dlg_->DoModal(), int(CVarkoDlg::IDCANCEL));
+    QVERIFY(endedByEscape);
+    QVERIFY(camera_->GrabCount() >= 3);
+    QVERIFY(!dlg_->isVisible());
+    QVERIFY(!dlg_->Session().HasThread());
+    QVERIFY(!camera_->IsOpen());
+    QCOMPARE(camera_->CloseCount(), 1);
+    QVERIFY(!View(IDC_PREVIEW)->HasBacking());
+    QVERIFY(!View(IDC_RESULT)->HasBacking());
+    QVERIFY(!dlg_->HasTemplatePicture());
+    QVERIFY(messages_.isEmpty());
   }
 
   void grabWithoutFrameEndsRunSilently() {
@@ -287,7 +465,7 @@ class MainWindowTest : public QObject {
     quorvel::QuestionList three(questions_.begin(), questions_.begin() + 3);
     const QString first = WriteTemplate(dir_.path(), three, "three.jpg");
     dlg_->LoadTemplateFrom(first);
-    QCOMPARE(dlg_->m_questions.size(), size_t{3});
+    QCOMPARE(dlg_->Questions().size(), size_t{3});
     QString chosen;
     if (kind == 1) {
       chosen = dir_.path() + "/not-a-picture.jpg";
@@ -318,17 +496,19 @@ class MainWindowTest : public QObject {
       std::ofstream(chosen.toStdString(), std::ios::binary)
           .write(reinterpret_cast<const char*>(header), sizeof header);
     }
-    dlg_->m_chooseTemplateFile = [chosen](QWidget*) { return chosen; };
+    dlg_->SetTemplateFileChooser([chosen](QWidget*) { return chosen; });
     Click(IDC_TEMPLATE);
     QCOMPARE(messages_, message.isEmpty() ? QStringList{} : QStringList{message});
-    QCOMPARE(dlg_->m_questions.size(), size_t(questions));
-    QCOMPARE(!dlg_->m_templateImage.empty(), picture);
-    if (picture && kind != 0) QVERIFY(!IsAllWhite(dlg_->m_resultView->BackingCopy()));
+    QCOMPARE(dlg_->Questions().size(), size_t(questions));
+    QCOMPARE(dlg_->HasTemplatePicture(), picture);
+    if (picture && kind != 0) QVERIFY(!IsAllWhite(View(IDC_RESULT)->BackingCopy()));
   }
 
   void answersButtonOpensTheAnswerDialog() {
     LoadGoodTemplate();
-    for (auto& q : dlg_->m_questions) q.keyMask = 0;
+    quorvel::QuestionList unkeyed = dlg_->Questions();
+    for (auto& q : unkeyed) q.keyMask = 0;
+    dlg_->SetQuestions(unkeyed);
     // In the dialog (single choice by default), tick A for question 1, then finish.
     QTimer::singleShot(0, [] {
       QWidget* box = QApplication::activeModalWidget();
@@ -338,14 +518,14 @@ class MainWindowTest : public QObject {
     });
     Click(IDC_ANSWERS);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(dlg_->m_questions[0].keyMask, 1);
-    QCOMPARE(dlg_->m_questions[0].fullScore, 1.0f);
-    QCOMPARE(dlg_->m_questions[1].keyMask, 0);  // rows without an answer keep their key
+    QCOMPARE(dlg_->Questions()[0].keyMask, 1);
+    QCOMPARE(dlg_->Questions()[0].fullScore, 1.0f);
+    QCOMPARE(dlg_->Questions()[1].keyMask, 0);  // rows without an answer keep their key
     // Closing the dialog any other way keeps the key and says so.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     Click(IDC_ANSWERS);
     QCOMPARE(messages_, QStringList{"答案未设置"});
-    QCOMPARE(dlg_->m_questions[0].keyMask, 1);
+    QCOMPARE(dlg_->Questions()[0].keyMask, 1);
   }
 
   void answersButton() {
@@ -354,26 +534,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(messages_, QStringList{"请先设置\"模板\"后,再进行此操作!"});
     messages_.clear();
     LoadGoodTemplate();
-    const int keyBefore = dlg_->m_questions[0].keyMask;
+    const int keyBefore = dlg_->Questions()[0].keyMask;
     // Cancelled: the list stays.
-    dlg_->m_runAnswersDialog = [](QWidget*, quorvel::QuestionList& list) {
+    dlg_->SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList& list) {
       list[0].keyMask = 8;
       return false;
-    };
+    });
     Click(IDC_ANSWERS);
     QCOMPARE(messages_, QStringList{"答案未设置"});
-    QCOMPARE(dlg_->m_questions[0].keyMask, keyBefore);
+    QCOMPARE(dlg_->Questions()[0].keyMask, keyBefore);
     messages_.clear();
     // Confirmed: the dialog's copy replaces the list.
-    dlg_->m_runAnswersDialog = [](QWidget*, quorvel::QuestionList& list) {
+    dlg_->SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList& list) {
       list[0].keyMask = 8;
       list[0].fullScore = 2.0f;
       return true;
-    };
+    });
     Click(IDC_ANSWERS);
     QVERIFY(messages_.isEmpty());
-    QCOMPARE(dlg_->m_questions[0].keyMask, 8);
-    QCOMPARE(dlg_->m_questions[0].fullScore, 2.0f);
+    QCOMPARE(dlg_->Questions()[0].keyMask, 8);
+    QCOMPARE(dlg_->Questions()[0].fullScore, 2.0f);
   }
 };
 

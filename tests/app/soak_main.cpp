@@ -1,29 +1,39 @@
-// Soak run of the main window's reading loop: many passes with start and stop clicks, template
+// Soak run of the main window's reading session: many passes with start and stop clicks, template
 // and answer changes and camera changes in between, on a scripted camera showing drawn sheets.
-// Prints the passes made, the actions taken and the resident memory after warm-up and at the
-// end; fails when the reading loop stops working or memory keeps growing.
+// Prints the grabs, passes and graded sheets, the actions taken and the memory after warm-up and
+// at the end; fails when reading stops working, sheets stop being graded or shown, or memory
+// keeps growing.
 //
-// Usage: app_soak [--passes N] [--seed S]
+// Usage: app_soak [--passes N] [--seed S]   (N counts camera grabs)
+#include <malloc.h>
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
+#include <vector>
 
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_writer.h"
 #include "tests/app/template_files.h"
+#include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
 namespace syn = quorvel::synthetic;
 
 namespace {
+
+constexpr int kQuestions = 20;
 
 long ResidentKiB() {
   std::ifstream statm("/proc/self/statm");
@@ -32,11 +42,69 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Bytes the program holds from the heap now, in every arena, mapped blocks included. Unlike the
+// resident size it does not depend on what the allocator keeps cached or gives back.
+long HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// The heap at a quiet moment: no run going, every hand-over delivered.
+struct HeapSample {
+  int grabs = 0;
+  int runs = 0;  // camera opens so far
+  long bytes = 0;
+};
+
+// The sample with the least heap among those taken from grab `from` up to (not including) `to`;
+// nullptr when there is none.
+const HeapSample* LowestHeap(const std::vector<HeapSample>& samples, int from, int to) {
+  const HeapSample* lowest = nullptr;
+  for (const HeapSample& s : samples) {
+    if (s.grabs >= from && s.grabs < to && (!lowest || s.bytes < lowest->bytes)) lowest = &s;
+  }
+  return lowest;
+}
+
+// Watches every pass of the session (on the reading thread).
+class PassCounter : public ReadingObserver {
+ public:
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded) override {
+    std::lock_guard lock(m_lock);
+    ++m_passes;
+    if (graded) {
+      ++m_graded;
+      m_lastScore = QString::fromStdString(outcome.scoreText);
+    }
+  }
+  int Passes() const {
+    std::lock_guard lock(m_lock);
+    return m_passes;
+  }
+  int Graded() const {
+    std::lock_guard lock(m_lock);
+    return m_graded;
+  }
+  QString LastScore() const {
+    std::lock_guard lock(m_lock);
+    return m_lastScore;
+  }
+
+ private:
+  mutable std::mutex m_lock;  // protects the three members below
+  int m_passes = 0;
+  int m_graded = 0;
+  QString m_lastScore = QStringLiteral("0.0");  // what the display shows before any sheet
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Qt's styles keep drawn controls in the pixmap cache and drop them some time after their last
+  // use; without it, the heap shows only what the program itself keeps.
+  QPixmapCache::setCacheLimit(0);
   int passes = 10000;
   unsigned seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -45,38 +113,85 @@ int main(int argc, char** argv) {
   }
 
   QTemporaryDir dir;
-  const quorvel::QuestionList questions = syn::MakeQuestions(20, 4, 2);
+  const quorvel::QuestionList questions = syn::MakeQuestions(kQuestions, 4, 2);
   const QString templatePath = WriteTemplate(dir.path(), questions, "soak.jpg");
   auto camera = std::make_shared<quorvel::ScriptedBackend>();
   camera->SetCameras({{"Soak A", 0, false}, {"Soak B", 0, false}});
   const auto frame = [&](uint32_t marks) {
     return syn::AsCameraFrame(syn::ViewSheet(
-        syn::DrawSheet(questions, std::vector<uint32_t>(20, marks)), syn::DefaultQuad()));
+        syn::DrawSheet(questions, std::vector<uint32_t>(kQuestions, marks)), syn::DefaultQuad()));
   };
-  // Two sheets, each held for a few frames: moving, located and graded passes alternate.
+  // Two sheets, A marked everywhere and B marked everywhere, each held for three frames. The
+  // motion check looks at the frame's border only, so every pass but the first of a run grades.
   camera->SetFrames({frame(1), frame(1), frame(1), frame(2), frame(2), frame(2)});
   CCameraDS::SetBackend(camera);
   int messages = 0;
   SetMessageSink([&](QWidget*, const QString&) { ++messages; });
 
   CVarkoDlg dlg;
-  dlg.m_pauseDivisor = 100;
-  dlg.m_runAnswersDialog = [](QWidget*, quorvel::QuestionList& list) {
-    for (auto& q : list) q.keyMask = (q.keyMask % 15) + 1, q.fullScore = 1.0f;
-    return true;
+  PassCounter counter;
+  dlg.Session().AddObserver(&counter);
+  dlg.Session().SetPauseDivisor(100);
+  // The answers change from key to key (A, B, AB, C, ...): the scores shown are 20.0 for a sheet
+  // marked exactly as the key, 10.0 for a part of it and 0.0 otherwise.
+  const auto nextKey = [](quorvel::QuestionList& list) {
+    for (auto& q : list) {
+      q.keyMask = (q.keyMask % 15) + 1;
+      q.fullScore = 1.0f;
+      q.partialScore = 0.5f;
+    }
   };
+  dlg.SetAnswersDialogRunner([&](QWidget*, quorvel::QuestionList& list) {
+    nextKey(list);
+    return true;
+  });
+  // A template comes with its key, as in the demo: key A.
+  const auto loadTemplate = [&] {
+    dlg.LoadTemplateFrom(templatePath);
+    quorvel::QuestionList keyed = dlg.Questions();
+    nextKey(keyed);
+    dlg.SetQuestions(keyed);
+  };
+  auto* readButton = dlg.findChild<QAbstractButton*>(ControlName(IDC_READ));
+  auto* scoreDisplay = dlg.findChild<CDigiStatic*>(ControlName(IDC_SCORE));
   dlg.show();
-  dlg.LoadTemplateFrom(templatePath);
+  loadTemplate();
+
+  // Quiet moments after warm-up, for the memory check.
+  const int warmGrabs = passes / 10;
+  std::vector<HeapSample> heapSamples;
+  const auto sampleHeap = [&] {
+    if (camera->GrabCount() >= warmGrabs) {
+      heapSamples.push_back({camera->GrabCount(), camera->OpenCount(), HeapBytesInUse()});
+    }
+  };
+  // After every action that waits for the reading thread's end, the display must show the score
+  // of the last sheet graded.
+  int displayChecks = 0;
+  int displayMismatches = 0;
+  const auto checkDisplay = [&] {
+    sampleHeap();
+    ++displayChecks;
+    if (scoreDisplay->DisplayText() != counter.LastScore()) {
+      if (displayMismatches++ == 0) {
+        std::fprintf(stderr, "soak: the display shows %s, the last sheet graded %s\n",
+                     qPrintable(scoreDisplay->DisplayText()), qPrintable(counter.LastScore()));
+      }
+    }
+  };
 
   std::mt19937 rng(seed);
   int actions[5] = {};
   long warmRss = 0;
+  // Besides the actions, a stop every passes / 40 grabs gives the memory check quiet moments.
+  const int quietEvery = std::max(1, passes / 40);
+  int nextQuiet = warmGrabs;
   QElapsedTimer clock;
   clock.start();
   int lastGrabs = 0;
   qint64 lastProgress = 0;
   while (camera->GrabCount() < passes) {
-    if (dlg.m_btnRead->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
+    if (readButton->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
     QTest::qWait(static_cast<int>(rng() % 40));
     switch (rng() % 10) {
       case 0:
@@ -88,18 +203,25 @@ int main(int argc, char** argv) {
         ++actions[1];
         break;  // camera change
       case 2:
-        dlg.LoadTemplateFrom(templatePath);
+        loadTemplate();
+        checkDisplay();
         ++actions[2];
         break;
       case 3:
         dlg.OnAnswersClicked();
+        checkDisplay();
         ++actions[3];
         break;
       default:
         ++actions[4];
         break;  // keep reading
     }
-    if (!warmRss && camera->GrabCount() >= passes / 10) warmRss = ResidentKiB();
+    if (camera->GrabCount() >= nextQuiet) {
+      dlg.StopReading();
+      sampleHeap();
+      if (!warmRss) warmRss = ResidentKiB();
+      nextQuiet += quietEvery;
+    }
     if (clock.elapsed() - lastProgress > 20000) {
       // The loop must keep making passes; a stuck run is a failure.
       if (camera->GrabCount() == lastGrabs) {
@@ -111,12 +233,15 @@ int main(int argc, char** argv) {
     }
   }
   dlg.StopReading();
+  checkDisplay();
   const long endRss = ResidentKiB();
+  const int grabs = camera->GrabCount();
   std::printf(
-      "soak: %d grabs in %.1f s; %d start/stop clicks, %d camera changes, %d template loads, "
-      "%d answer changes; %d opens, %d closes, %d messages\n",
-      camera->GrabCount(), clock.elapsed() / 1000.0, actions[0], actions[1], actions[2], actions[3],
-      camera->OpenCount(), camera->CloseCount(), messages);
+      "soak: %d grabs, %d passes, %d sheets graded in %.1f s; %d start/stop clicks, %d camera "
+      "changes, %d template loads, %d answer changes; %d opens, %d closes, %d messages; "
+      "%d display checks\n",
+      grabs, counter.Passes(), counter.Graded(), clock.elapsed() / 1000.0, actions[0], actions[1],
+      actions[2], actions[3], camera->OpenCount(), camera->CloseCount(), messages, displayChecks);
   std::printf("soak: resident memory %ld KiB after warm-up, %ld KiB at the end (%+ld KiB)\n",
               warmRss, endRss, endRss - warmRss);
   bool ok = true;
@@ -128,17 +253,52 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "soak: unexpected message boxes\n");
     ok = false;
   }
-  // Allocator noise stays well under this; a leak per pass over thousands of passes does not.
-  // Under a sanitizer the resident size says nothing (freed memory is held in quarantine); the
-  // sanitizer's own leak check stands in there.
+  // Each run spends its first grab on sizing and its first pass on a motion check against a
+  // cleared picture; every other pass must grade the sheet in front of the camera.
+  if (counter.Graded() < grabs - 2 * camera->OpenCount()) {
+    std::fprintf(stderr, "soak: only %d of %d passes graded a sheet (%d runs)\n", counter.Graded(),
+                 counter.Passes(), camera->OpenCount());
+    ok = false;
+  }
+  if (displayMismatches != 0) {
+    std::fprintf(stderr, "soak: %d of %d display checks did not show the last score\n",
+                 displayMismatches, displayChecks);
+    ok = false;
+  }
+  // Memory: the least heap among the quiet moments of the first third after warm-up is compared
+  // with the least among those of the last third, which lie at least a third of the grabs after
+  // warm-up apart (two thirds, as a rule). OpenCV keeps about 0.9 KiB of thread-local data of
+  // every reading thread that has ended, so each run may add 1 KiB; beyond that the heap moved
+  // by at most 16 KiB in 60 runs of 400 grabs, and 64 KiB are allowed. Over 400 grabs a leak of
+  // 512 bytes per pass or more is reported (tried). Under a sanitizer the allocator is the
+  // sanitizer's, and its own leak check stands in.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr bool kMemoryMeaningful = false;
 #else
   constexpr bool kMemoryMeaningful = true;
 #endif
-  if (kMemoryMeaningful && endRss - warmRss > 16 * 1024) {
-    std::fprintf(stderr, "soak: memory grew after warm-up\n");
+  constexpr long kHeapPerRun = 1024;
+  constexpr long kHeapAllowance = 64 * 1024;
+  const int third = (passes - warmGrabs) / 3;
+  const HeapSample* early = LowestHeap(heapSamples, warmGrabs, warmGrabs + third);
+  const HeapSample* late = LowestHeap(heapSamples, passes - third, grabs + 1);
+  if (!early || !late) {
+    std::fprintf(stderr, "soak: too few quiet moments to judge memory:");
+    for (const HeapSample& h : heapSamples) std::fprintf(stderr, " %d", h.grabs);
+    std::fprintf(stderr, "\n");
     ok = false;
+  } else {
+    const long growth = late->bytes - early->bytes;
+    const long allowed = kHeapAllowance + kHeapPerRun * (late->runs - early->runs);
+    std::printf(
+        "soak: heap in use %ld KiB at grab %d, %ld KiB at grab %d (%+ld KiB over %d runs; "
+        "%ld KiB allowed)\n",
+        early->bytes / 1024, early->grabs, late->bytes / 1024, late->grabs, growth / 1024,
+        late->runs - early->runs, allowed / 1024);
+    if (kMemoryMeaningful && growth > allowed) {
+      std::fprintf(stderr, "soak: the heap grew by %ld KiB after warm-up\n", growth / 1024);
+      ok = false;
+    }
   }
   std::printf(ok ? "1 passed, 0 failed\n" : "0 passed, 1 failed\n");
   return ok ? 0 : 1;

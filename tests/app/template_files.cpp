@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/testing/synthetic_sheet.h"
+#include "template/template_file.h"
 #include "template/template_writer.h"
 
 QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions,
@@ -12,7 +13,7 @@ QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions
   cv::imwrite(picture.toStdString(), quorvel::synthetic::DrawSheet(questions, {}));
   std::string plain;
   for (quorvel::QuestionItem q : questions) {
-    q.name = "xuanze";
+    q.name = quorvel::kQuestionKeyword;
     plain += *quorvel::FormatQuestionLine(q) + "\n";
   }
   std::ofstream(picture.toStdString() + ".dat", std::ios::binary)

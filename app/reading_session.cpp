@@ -1,0 +1,158 @@
+#include "app/reading_session.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstring>
+
+#include "camera/device_name.h"
+#include "engine/engine.h"
+
+namespace {
+
+constexpr const char* kMessageNoTemplate = "请先设置\"模板\"与\"答案\"后，在进行此操作！";
+constexpr const char* kMessageNoCamera = "未检测到摄像头!";
+constexpr const char* kMessageCameraBusy = "当前摄像头已经打开!";
+constexpr const char* kMessageOpenFailed = "打开摄像头失败!";
+constexpr const char* kMessageCamerasChanged = "摄像头连接存在异常!";
+
+}  // namespace
+
+ReadingSession::~ReadingSession() {
+  RequestStop();
+  if (m_readingThread.joinable()) m_readingThread.join();
+}
+
+void ReadingSession::AddObserver(ReadingObserver* observer) {
+  assert(!HasThread() || ThreadEnded());
+  m_observers.push_back(observer);
+}
+
+void ReadingSession::RemoveObserver(ReadingObserver* observer) {
+  assert(!HasThread() || ThreadEnded());
+  std::erase(m_observers, observer);
+}
+
+void ReadingSession::SetPauseDivisor(int divisor) {
+  assert(!HasThread() || ThreadEnded());
+  m_pauseDivisor = std::max(1, divisor);
+}
+
+void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice camera) {
+  Join();
+  m_questions = questions;
+  m_cameraChoice = camera;
+  m_runState = RunState::Starting;
+  m_readingThread = std::thread([this] {
+    ReadingThreadProc(this);
+    // The last touch of the session by this thread: the owner may join from here on.
+    m_runState = RunState::Idle;
+  });
+}
+
+void ReadingSession::RequestStop() {
+  RunState state = m_runState.load();
+  while ((state == RunState::Starting || state == RunState::Running) &&
+         !m_runState.compare_exchange_weak(state, RunState::Stopping)) {
+  }
+}
+
+void ReadingSession::ClearRunning() {
+  RunState running = RunState::Running;
+  m_runState.compare_exchange_strong(running, RunState::Stopping);
+}
+
+void ReadingSession::Join() {
+  if (m_readingThread.joinable()) m_readingThread.join();
+}
+
+unsigned ReadingSession::ReadingThreadProc(ReadingSession* session) {
+  return static_cast<unsigned>(session->ReadingLoop());
+}
+
+int ReadingSession::ReadingLoop() {
+  if (m_questions.empty()) return Refuse(kMessageNoTemplate, RunningFlag::Keep);
+  // An earlier run that has not finished: clearing its flag also stops it.
+  RunState running = RunState::Running;
+  if (m_runState.compare_exchange_strong(running, RunState::Stopping)) {
+    return Refuse(nullptr, RunningFlag::Clear);
+  }
+  if (m_cameraChoice.entries == 0) return Refuse(kMessageNoCamera, RunningFlag::Clear);
+
+  // Only a run that is still starting begins: a stop asked for since Start stays in force, and
+  // the run then ends before its first pass.
+  RunState starting = RunState::Starting;
+  m_runState.compare_exchange_strong(starting, RunState::Running);
+  const int index = m_cameraChoice.selected;
+  char name[quorvel::kDeviceNameMaxBytes + 1];
+  std::memset(name, 0, sizeof name);
+  CCameraDS::DeviceName(index, name);
+  if (CCameraDS::IsDeviceBusy(name) != 0) return Refuse(kMessageCameraBusy, RunningFlag::Clear);
+  if (!m_camera.Open(index)) return Refuse(kMessageOpenFailed, RunningFlag::Clear);
+
+  // The first frame sizes the run and is not graded.
+  m_pFrame = m_camera.GrabFrame();
+  if (m_pFrame && !m_pFrame->empty()) {
+    m_work.Create(m_pFrame->cols, m_pFrame->rows);
+  } else {
+    ClearRunning();  // the run ends without sizing anything
+  }
+  m_nKnownCameras = CCameraDS::DeviceCount();
+
+  while (IsRunning() && RunPass() == PassEnd::Continue) {
+  }
+
+  m_work.Release();
+  m_camera.Close();
+  m_pFrame = nullptr;
+  ReportCaption(kCaptionStart);
+  ClearRunning();
+  return 1;
+}
+
+ReadingSession::PassEnd ReadingSession::RunPass() {
+  m_pFrame = m_camera.GrabFrame();
+  if (!m_pFrame || m_pFrame->empty()) return PassEnd::EndRun;
+  if (CCameraDS::DeviceCount() != m_nKnownCameras) {
+    ReportMessage(kMessageCamerasChanged);
+    return PassEnd::EndRun;
+  }
+  // A camera that changes its frame size mid-run cannot be graded with this run's images.
+  if (!m_work.Matches(*m_pFrame)) return PassEnd::EndRun;
+  const quorvel::FrameOutcome outcome =
+      quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded);
+  ReportPass(outcome);
+  std::this_thread::sleep_for(std::chrono::milliseconds(outcome.pauseMs / m_pauseDivisor));
+  return PassEnd::Continue;
+}
+
+void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
+  if (outcome.located) {
+    for (ReadingObserver* o : m_observers) o->OnScoreText(outcome.scoreText);
+  }
+  // Copies made once per pass and shared by the observers: nothing writes them afterwards, so
+  // no pixel buffer is shared with the next pass.
+  const cv::Mat preview = m_work.grayFrame.clone();
+  for (ReadingObserver* o : m_observers) o->OnPreviewPicture(preview);
+  if (outcome.located) {
+    const cv::Mat result = m_work.sheetGrayImage.clone();
+    for (ReadingObserver* o : m_observers) o->OnResultPicture(result);
+  }
+  const quorvel::QuestionList* graded = outcome.located ? &m_graded : nullptr;
+  for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded);
+}
+
+int ReadingSession::Refuse(const char* message, RunningFlag flag) {
+  if (message) ReportMessage(message);
+  ReportCaption(kCaptionStart);
+  if (flag == RunningFlag::Clear) ClearRunning();
+  return 0;
+}
+
+void ReadingSession::ReportCaption(const char* caption) {
+  for (ReadingObserver* o : m_observers) o->OnReadCaption(caption);
+}
+
+void ReadingSession::ReportMessage(const char* text) {
+  for (ReadingObserver* o : m_observers) o->OnMessage(text);
+}

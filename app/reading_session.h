@@ -1,0 +1,128 @@
+// A reading session: the reading thread that checks that reading can start, opens the chosen
+// camera and grades frame after frame with the engine until it is asked to stop or the camera
+// fails. It owns everything a run uses (camera source, work set, its copy of the question list)
+// and reports through observers; it knows nothing of windows or Qt.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "camera/camera_ds.h"
+#include "engine/frame_pipeline.h"
+#include "template/question_list.h"
+
+// Captions of the read button: "start" while no run goes; a run puts it back when it refuses or
+// ends.
+inline constexpr const char* kCaptionStart = "4.开始读卡";
+inline constexpr const char* kCaptionStop = "4.停止读卡";
+
+// What a run reports, in this order on every pass: score text (located sheet only), preview
+// picture, result picture (located sheet only), the pass itself. Called on the thread that runs
+// ReadingLoop, normally the reading thread; every method does nothing unless overridden.
+class ReadingObserver {
+ public:
+  virtual ~ReadingObserver() = default;
+
+  // The score of a located sheet, formatted "%.1f".
+  virtual void OnScoreText(const std::string& /*text*/) {}
+  // The gray frame of the pass with its status text. The picture is a copy made for the
+  // observers, which share it: nobody writes into it, so it may be kept and read on any thread.
+  virtual void OnPreviewPicture(cv::Mat /*picture*/) {}
+  // The straightened sheet with grading's marks, after a pass that located the sheet; a copy as
+  // above.
+  virtual void OnResultPicture(cv::Mat /*picture*/) {}
+  // Every pass, after the pictures: its outcome and, when the sheet was located, the graded copy
+  // of the question list (nullptr otherwise). Both are valid only during the call.
+  virtual void OnPass(const quorvel::FrameOutcome& /*outcome*/,
+                      const quorvel::QuestionList* /*graded*/) {}
+  // The read button's caption changes (kCaptionStart when a run refuses or ends).
+  virtual void OnReadCaption(const std::string& /*caption*/) {}
+  // A message for the user. The run waits until this returns, that is until the user closed it.
+  virtual void OnMessage(const std::string& /*text*/) {}
+};
+
+// The camera list of the window when reading starts.
+struct CameraChoice {
+  int entries = 0;    // entries in the list
+  int selected = -1;  // position of the selected entry (camera `selected` of the camera source)
+};
+
+class ReadingSession {
+ public:
+  // Idle: no reading thread works. Starting: the thread makes its first checks. Running: the run
+  // goes on (the running flag of the program is set). Stopping: a stop was asked for or the run
+  // is ending; the thread still works.
+  enum class RunState { Idle, Starting, Running, Stopping };
+
+  ReadingSession() = default;
+  // Asks the run to stop and waits for the thread. An observer that needs the destroying thread
+  // to deliver something would deadlock: the owner waits for the thread's end before.
+  ~ReadingSession();
+  ReadingSession(const ReadingSession&) = delete;
+  ReadingSession& operator=(const ReadingSession&) = delete;
+
+  // Observers are added and removed only while no reading thread works; each must outlive its
+  // membership.
+  void AddObserver(ReadingObserver* observer);
+  void RemoveObserver(ReadingObserver* observer);
+
+  // Starts the reading thread on a copy of `questions` with the camera chosen in the list. Only
+  // when no thread works (ThreadEnded()); a finished thread is joined first.
+  void Start(const quorvel::QuestionList& questions, CameraChoice camera);
+  // Any thread, any time: a starting or running run ends after its current pass and pause.
+  // Returns at once.
+  void RequestStop();
+
+  RunState State() const { return m_runState.load(); }
+  bool IsRunning() const { return State() == RunState::Running; }
+  // A thread was started and not joined yet. The owner's thread only.
+  bool HasThread() const { return m_readingThread.joinable(); }
+  // The thread last started has done all its work (or none was started); Join returns at once.
+  bool ThreadEnded() const { return State() == RunState::Idle; }
+  // Waits for the thread's end and joins it. The owner's thread only.
+  void Join();
+
+  // The number of cameras present as last counted: by the window when it fills its camera list,
+  // and by every run after opening its camera; each pass compares against it.
+  int KnownCameras() const { return m_nKnownCameras.load(); }
+  void SetKnownCameras(int count) { m_nKnownCameras = count; }
+
+  // Divides the pause after each pass; only soak runs raise it, to reach many passes quickly.
+  // Only while no reading thread works.
+  void SetPauseDivisor(int divisor);
+
+  // The body of the reading thread: 0 when it refused to start, 1 after a run (also one that ended
+  // on a camera fault). Runs on the calling thread; a loop that starts while an earlier run of
+  // this session still goes refuses without a message and stops that run.
+  int ReadingLoop();
+  static unsigned ReadingThreadProc(ReadingSession* session);
+
+ private:
+  enum class RunningFlag { Keep, Clear };
+  enum class PassEnd { Continue, EndRun };
+
+  int Refuse(const char* message, RunningFlag flag);
+  PassEnd RunPass();
+  void ClearRunning();  // Running -> Stopping; other states stay
+  void ReportCaption(const char* caption);
+  void ReportMessage(const char* text);
+  void ReportPass(const quorvel::FrameOutcome& outcome);
+
+  std::atomic<RunState> m_runState{RunState::Idle};
+  std::thread m_readingThread;
+  std::atomic<int> m_nKnownCameras{0};
+  std::vector<ReadingObserver*> m_observers;
+  int m_pauseDivisor = 1;
+
+  // Used by the reading thread while a run lasts; set by Start before the thread begins.
+  CameraChoice m_cameraChoice;
+  quorvel::QuestionList m_questions;  // the run's copy; every pass resets its reading state
+  CCameraDS m_camera;
+  cv::Mat* m_pFrame = nullptr;  // the frame last grabbed; owned by m_camera
+  quorvel::FrameWorkSet m_work;
+  quorvel::QuestionList m_graded;  // the graded copy of the last located pass
+};

@@ -1,0 +1,159 @@
+// The program started as a user starts it, through its command line: the demo mode and the replay
+// of a folder choose the camera, and the main window grades what that camera shows.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <clocale>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+
+#include "app/varko_app.h"
+#include "app/varko_dlg.h"
+#include "engine/testing/synthetic_sheet.h"
+#include "tests/app/template_files.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/message_box.h"
+
+namespace syn = quorvel::synthetic;
+
+class CommandLineTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QStringList messages_;
+
+  // Runs the program with `args` after its name. Once the main window's modal run has begun,
+  // `drive` acts on the window, which is closed afterwards whatever drive found. `windowSeen`
+  // tells whether there was a window.
+  int RunProgram(const QStringList& args, const std::function<void(CVarkoDlg&)>& drive,
+                 bool* windowSeen) {
+    *windowSeen = false;
+    // Owned here, so that it never fires into a later test when the program ends without a
+    // window.
+    QTimer inWindow;
+    inWindow.setSingleShot(true);
+    connect(&inWindow, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dlg = qobject_cast<CVarkoDlg*>(w);
+        if (!dlg || !dlg->isVisible()) continue;
+        *windowSeen = true;
+        drive(*dlg);
+        dlg->close();
+      }
+    });
+    inWindow.start(0);
+    std::vector<QByteArray> bytes{"quorvel"};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    return CVarkoApp().Run(static_cast<int>(bytes.size()), argv.data());
+  }
+
+  static QString Score(CVarkoDlg& dlg) {
+    return dlg.findChild<CDigiStatic*>(ControlName(IDC_SCORE))->DisplayText();
+  }
+  static void Click(CVarkoDlg& dlg, int id) {
+    QTest::mouseClick(dlg.findChild<QAbstractButton*>(ControlName(id)), Qt::LeftButton);
+  }
+  static QComboBox* CameraList(CVarkoDlg& dlg) {
+    return dlg.findChild<QComboBox*>(ControlName(IDC_CAMERAS));
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
+  }
+  void init() {
+    messages_.clear();
+    std::setlocale(LC_ALL, "C");
+  }
+  void cleanup() { CCameraDS::SetBackend(nullptr); }
+
+  void demoGradesTheDemoSheets() {
+    bool windowSeen = false;
+    const int code = RunProgram(
+        {"--demo"},
+        [](CVarkoDlg& dlg) {
+          // The demo frames are the camera, the demo template and key are loaded.
+          QCOMPARE(CameraList(dlg)->count(), 1);
+          QVERIFY(CameraList(dlg)->itemText(0).startsWith("Replay: "));
+          QVERIFY(dlg.HasTemplatePicture());
+          Click(dlg, IDC_READ);
+          // The first sheet laid on the desk, then the second.
+          QTRY_COMPARE_WITH_TIMEOUT(Score(dlg), QString("92.0"), 10000);
+          QTRY_COMPARE_WITH_TIMEOUT(Score(dlg), QString("77.0"), 10000);
+        },
+        &windowSeen);
+    QVERIFY(windowSeen);
+    QCOMPARE(code, 0);
+    QVERIFY(messages_.isEmpty());
+    // The program's start sets the Chinese locale for the whole process.
+    QCOMPARE(QByteArray(std::setlocale(LC_CTYPE, nullptr)), QByteArray("zh_CN.UTF-8"));
+  }
+
+  void replayGradesTheFramesOfAFolder() {
+    // A folder of camera frames showing a sheet with A marked on its first three questions.
+    const quorvel::QuestionList questions = syn::MakeQuestions(6, 4, 2);
+    const QString templatePath = WriteTemplate(dir_.path(), questions, "replayed.jpg");
+    const QString frames = dir_.path() + "/frames";
+    QVERIFY(QDir().mkpath(frames));
+    const cv::Mat frame = syn::AsCameraFrame(
+        syn::ViewSheet(syn::DrawSheet(questions, {1, 1, 1}), syn::DefaultQuad()));
+    for (const char* name : {"000.png", "001.png", "002.png"}) {
+      QVERIFY(cv::imwrite((frames + "/" + name).toStdString(), frame));
+    }
+    bool windowSeen = false;
+    const int code = RunProgram(
+        {"--replay", frames},
+        [&](CVarkoDlg& dlg) {
+          QCOMPARE(CameraList(dlg)->count(), 1);
+          QCOMPARE(CameraList(dlg)->itemText(0), QString("Replay: frames"));
+          // The teacher loads the template and enters key A, one point each.
+          dlg.SetTemplateFileChooser([&](QWidget*) { return templatePath; });
+          Click(dlg, IDC_TEMPLATE);
+          dlg.SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList& list) {
+            for (auto& q : list) q.keyMask = 1, q.fullScore = 1.0f;
+            return true;
+          });
+          Click(dlg, IDC_ANSWERS);
+          Click(dlg, IDC_READ);
+          QTRY_COMPARE_WITH_TIMEOUT(Score(dlg), QString("3.0"), 10000);
+        },
+        &windowSeen);
+    QVERIFY(windowSeen);
+    QCOMPARE(code, 0);
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void startUpRefusals_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("replay of a missing folder") << QStringList{"--replay", "/no/such/folder"} << 1;
+    QTest::newRow("unknown argument") << QStringList{"--bogus"} << 2;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+  }
+  void startUpRefusals() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    bool windowSeen = false;
+    QCOMPARE(RunProgram(
+                 args, [](CVarkoDlg&) {}, &windowSeen),
+             exitCode);
+    QVERIFY(!windowSeen);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  CommandLineTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "command_line_test.moc"
