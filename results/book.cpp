@@ -1,8 +1,13 @@
 #include "results/book.h"
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +40,60 @@ bool IsNoRoom(int e) {
 }
 bool IsNotWritable(int e) {
   return e == EACCES || e == EPERM || e == EROFS;
+}
+
+uintmax_t SizeOr0(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+fs::path FolderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// Whether the folder the file is in cannot be written: permissions or a read-only disk.
+bool FolderNotWritable(const std::string& path) {
+  return ::access(FolderOf(path).c_str(), W_OK) != 0 && IsNotWritable(errno);
+}
+
+// Whether the file or its folder cannot be written.
+bool NotWritable(const std::string& path) {
+  return (::access(path.c_str(), W_OK) != 0 && IsNotWritable(errno)) || FolderNotWritable(path);
+}
+
+// An SQLite URI that opens the book as a file nobody changes (no locks, no shared files).
+std::string UnchangingFileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : fs::absolute(path).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Whether the book's disk has next to no room left, or its files have reached this process's file
+// size limit. A write that failed for either is reported by SQLite as a plain I/O error when the
+// system's error number did not survive to the report.
+bool OutOfRoom(const std::string& path) {
+  constexpr uintmax_t kNearlyFull = 1 << 20;
+  struct statvfs disk {};
+  if (::statvfs(FolderOf(path).c_str(), &disk) == 0 &&
+      static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize < kNearlyFull) {
+    return true;
+  }
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    if (SizeOr0(path + suffix) + kNearlyFull >= limit.rlim_cur) return true;
+  }
+  return false;
 }
 
 // The answers of a PRAGMA integrity_check or quick_check: "ok", or up to kShownProblems lines.
@@ -77,6 +136,58 @@ int BookVersionOf(SQLite::Database& db) {
   return version;
 }
 
+// The checks of a book just opened, and its settings; upgrades an earlier version. On failure
+// the book is left as it was (its write-ahead log is not folded into it on closing).
+bool CheckOpened(Book& book, BookMode mode, std::string* error) {
+  SQLite::Database& db = book.impl().db;
+  // Until the checks below have passed, closing must not fold the write-ahead log into the file.
+  sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  const bool ok = internal::Guarded(book, "opening it", error, [&](SQLite::Database&) {
+    int version = 0;
+    {
+      // One read transaction, so that the checks see one state of a book that another program
+      // may be making or changing at this moment.
+      SQLite::Transaction snapshot(db);
+      version = BookVersionOf(db);
+      if (version > kBookVersion) {
+        throw internal::DamagedBook("it was written by a newer Quorvel (book version " +
+                                    std::to_string(version) + "; this one knows up to " +
+                                    std::to_string(kBookVersion) + ")");
+      }
+      std::string problems;
+      if (version > 0 && !RunCheck(db, "quick_check", problems)) {
+        throw internal::DamagedBook("integrity check: " + problems);
+      }
+      snapshot.commit();
+    }
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    const bool readOnly = sqlite3_db_readonly(db.getHandle(), "main") == 1;
+    if (readOnly && mode == BookMode::kWrite) {
+      throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
+    }
+    if (readOnly && version < kBookVersion) {
+      throw std::runtime_error(
+          "it was made by an earlier version and must be upgraded, which needs write access; "
+          "make it writable once, or work on a writable copy");
+    }
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("PRAGMA synchronous = FULL");
+    if (readOnly) return true;
+    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") {
+      db.execAndGet("PRAGMA journal_mode = WAL");
+    }
+    if (version < kBookVersion) {
+      SQLite::Transaction upgrade(db, SQLite::TransactionBehavior::IMMEDIATE);
+      version = PragmaInt(db, "user_version");  // another program may have done it meanwhile
+      if (version < kBookVersion) Upgrade(db, version);
+      upgrade.commit();
+    }
+    return true;
+  });
+  if (!ok) sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return ok;
+}
+
 }  // namespace
 
 std::string DefaultBookPath() {
@@ -98,12 +209,12 @@ std::string FailureMessage(const std::string& path, const std::string& doing, in
                            int systemErrno, const std::string& sqliteMessage) {
   const int code = extendedCode & 0xff;
   const std::string nothingSaved = "; nothing of it was saved";
-  if (code == SQLITE_FULL || (code == SQLITE_IOERR && IsNoRoom(systemErrno))) {
+  if (code == SQLITE_FULL || (code == SQLITE_IOERR && (IsNoRoom(systemErrno) || OutOfRoom(path)))) {
     return path + ": no room left on the disk (or over the file size limit) while " + doing +
            nothingSaved + ". Free some space, then do it again.";
   }
-  if (code == SQLITE_READONLY ||
-      ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) && IsNotWritable(systemErrno))) {
+  if (code == SQLITE_READONLY || ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
+                                  (IsNotWritable(systemErrno) || NotWritable(path)))) {
     return path + ": the book is read-only (file permissions or a read-only disk) while " + doing +
            nothingSaved + ". Make the file and its folder writable, or use another book.";
   }
@@ -176,67 +287,35 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
     }
   }
 
-  std::unique_ptr<Impl> impl;
-  try {
-    const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
-                                               : SQLite::OPEN_READWRITE;
-    impl = std::make_unique<Impl>(path, SQLite::Database(path, flags, kBusyTimeoutMs));
-  } catch (const SQLite::Exception& e) {
-    SetError(error, internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), errno,
-                                             e.what()));
-    return nullptr;
+  // Opens `name` (the path, or a URI for it) and checks it; the book keeps `path` for messages.
+  auto attempt = [&](const std::string& name, int flags,
+                     std::string* failure) -> std::unique_ptr<Book> {
+    std::unique_ptr<Impl> impl;
+    try {
+      impl = std::make_unique<Impl>(path, SQLite::Database(name, flags, kBusyTimeoutMs));
+    } catch (const SQLite::Exception& e) {
+      SetError(failure,
+               internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), 0, e.what()));
+      return nullptr;
+    }
+    std::unique_ptr<Book> book(new Book(std::move(impl)));
+    return CheckOpened(*book, mode, failure) ? std::move(book) : nullptr;
+  };
+  const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+                                             : SQLite::OPEN_READWRITE;
+  std::string failure;
+  if (std::unique_ptr<Book> book = attempt(path, flags, &failure)) return book;
+  // A book on a read-only disk or in a read-only folder: SQLite cannot make the files beside it
+  // that readers share. With nobody able to write there, it can be read as an unchanging file,
+  // unless a crash left a log beside it that holds its last records.
+  if (mode == BookMode::kRead && FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
+    if (std::unique_ptr<Book> book =
+            attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, nullptr)) {
+      return book;
+    }
   }
-  std::unique_ptr<Book> book(new Book(std::move(impl)));
-  SQLite::Database& db = book->impl_->db;
-  // Until the checks below have passed, closing must not fold the write-ahead log into the file.
-  sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  const bool ok = internal::Guarded(*book, "opening it", error, [&](SQLite::Database&) {
-    int version = 0;
-    {
-      // One read transaction, so that the checks see one state of a book that another program
-      // may be making or changing at this moment.
-      SQLite::Transaction snapshot(db);
-      version = BookVersionOf(db);
-      if (version > kBookVersion) {
-        throw internal::DamagedBook("it was written by a newer Quorvel (book version " +
-                                    std::to_string(version) + "; this one knows up to " +
-                                    std::to_string(kBookVersion) + ")");
-      }
-      std::string problems;
-      if (version > 0 && !RunCheck(db, "quick_check", problems)) {
-        throw internal::DamagedBook("integrity check: " + problems);
-      }
-      snapshot.commit();
-    }
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    const bool readOnly = sqlite3_db_readonly(db.getHandle(), "main") == 1;
-    if (readOnly && mode == BookMode::kWrite) {
-      throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
-    }
-    if (readOnly && version < kBookVersion) {
-      throw std::runtime_error(
-          "it was made by an earlier version and must be upgraded, which needs write access; "
-          "make it writable once, or work on a writable copy");
-    }
-    db.exec("PRAGMA foreign_keys = ON");
-    db.exec("PRAGMA synchronous = FULL");
-    if (readOnly) return true;
-    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") {
-      db.execAndGet("PRAGMA journal_mode = WAL");
-    }
-    if (version < kBookVersion) {
-      SQLite::Transaction upgrade(db, SQLite::TransactionBehavior::IMMEDIATE);
-      version = PragmaInt(db, "user_version");  // another program may have done it meanwhile
-      if (version < kBookVersion) Upgrade(db, version);
-      upgrade.commit();
-    }
-    return true;
-  });
-  if (!ok) {
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    return nullptr;
-  }
-  return book;
+  SetError(error, failure);
+  return nullptr;
 }
 
 bool Book::CheckIntegrity(std::string* error) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,8 +19,11 @@
 
 namespace {
 
+// In memory where there is a memory file system: syncing the book costs nothing there.
 const std::string& BookPath() {
-  static const std::string path = "/tmp/fuzz_book_" + std::to_string(::getpid()) + ".sqlite";
+  static const std::string path =
+      std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp") + "/fuzz_book_" +
+      std::to_string(::getpid()) + ".sqlite";
   return path;
 }
 

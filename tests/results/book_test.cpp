@@ -108,6 +108,10 @@ struct DefaultPathCase {
   std::string expected;
 };
 
+void PrintTo(const DefaultPathCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DefaultBookPathTest : public ::testing::TestWithParam<DefaultPathCase> {
  protected:
   void SetUp() override {
@@ -200,6 +204,10 @@ struct ForeignCase {
   void (*make)(const std::string& path);
   const char* expected;  // part of the message
 };
+
+void PrintTo(const ForeignCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void MakeNewerBook(const std::string& path) {
   SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -66,6 +66,10 @@ struct FieldCase {
   const char* field;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.text;
+}
+
 class CsvFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(CsvFieldTest, QuotesOnlyWhatNeedsIt) {

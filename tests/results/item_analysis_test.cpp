@@ -131,6 +131,10 @@ struct EdgeCase {
   std::vector<double> totals;  // one keyed question; right when the total is above 0
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ItemAnalysisEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
 
 // Figures that would divide by zero are left out, never infinite or NaN.

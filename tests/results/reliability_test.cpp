@@ -236,13 +236,18 @@ uintmax_t SizeOrZero(const fs::path& p) {
   return ec ? 0 : size;
 }
 
-// The disk fills up while a sheet with a large picture is being saved. The writer runs with a
-// file size limit just above what the book's files hold, so the next write past it fails as on
-// a full disk; the limit is the process's own, so the test needs no file system of its own.
+// The disk fills up while sheets with large pictures are being saved. By default the writer runs
+// with a file size limit just above what the book's files hold, so the next write past it fails
+// as on a full disk; the limit is the process's own, so CI needs no file system of its own.
+// scripts/results-soak.sh also runs it on a small file system of its own making, named by
+// QUORVEL_RESULTS_FULL_DISK_DIR, which the writer fills up for real.
 TEST_F(ReliabilityTest, FullDiskGivesAClearMessageAndNoHalfRecord) {
   constexpr int kBefore = 5;
-  constexpr size_t kBigPicture = 2 << 20;
+  constexpr size_t kBigPicture = 256 << 10;
   constexpr uintmax_t kRoom = 64 << 10;
+  constexpr int kMostSheets = 10000;
+  const char* smallDisk = std::getenv("QUORVEL_RESULTS_FULL_DISK_DIR");
+  if (smallDisk) UseFolder(fs::path(smallDisk) / Dir().filename());
   Exam exam;
   ExamKey key;
   ASSERT_NO_FATAL_FAILURE(MakeClosedBook(kBefore, exam, key));
@@ -254,92 +259,109 @@ TEST_F(ReliabilityTest, FullDiskGivesAClearMessageAndNoHalfRecord) {
       Send(fd, "open: " + error);
       return kChildFailed;
     }
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const uintmax_t largest = std::max(SizeOrZero(path), SizeOrZero(path + "-wal"));
-    const rlimit limit{largest + kRoom, largest + kRoom};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      Send(fd, "setrlimit failed");
-      return kChildFailed;
+    if (!smallDisk) {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+      const uintmax_t largest = std::max(SizeOrZero(path), SizeOrZero(path + "-wal"));
+      const rlimit limit{largest + kRoom, largest + kRoom};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        Send(fd, "setrlimit failed");
+        return kChildFailed;
+      }
     }
-    SheetRecord big = Graded(exam, key, "big", kMarks);
     std::mt19937 noise(7);
-    for (size_t i = 0; i < kBigPicture; ++i) big.png.push_back(static_cast<unsigned char>(noise()));
-    if (AddSheet(*book, big, &error)) {
-      Send(fd, "saved although the disk was full");
-      return kChildFailed;
+    for (int saved = 0; saved < kMostSheets; ++saved) {
+      SheetRecord big = Graded(exam, key, "big" + std::to_string(saved), kMarks);
+      for (size_t i = 0; i < kBigPicture; ++i)
+        big.png.push_back(static_cast<unsigned char>(noise()));
+      if (!AddSheet(*book, big, &error)) {
+        Send(fd, std::to_string(saved));
+        Send(fd, error);
+        return kChildOk;
+      }
     }
-    Send(fd, error);
-    return kChildOk;
+    Send(fd, "the disk never filled up");
+    return kChildFailed;
   });
+  const std::string saved = Receive(c.fd);
   const std::string message = Receive(c.fd);
   ::close(c.fd);
-  EXPECT_EQ(Wait(c.pid), kChildOk) << message;
+  ASSERT_EQ(Wait(c.pid), kChildOk) << saved << message;
   EXPECT_NE(message.find(path), std::string::npos) << message;
   EXPECT_NE(message.find("no room left on the disk"), std::string::npos) << message;
   EXPECT_NE(message.find("nothing of it was saved"), std::string::npos) << message;
 
-  std::unique_ptr<Book> book = OpenBook();
+  std::unique_ptr<Book> book = OpenBook(BookMode::kRead);
   ASSERT_TRUE(book);
   std::string error;
   EXPECT_TRUE(book->CheckIntegrity(&error)) << error;
-  std::vector<SheetRecord> sheets = AllSheets(*book);
-  EXPECT_EQ(sheets.size(), static_cast<size_t>(kBefore)) << "no half record of the big sheet";
+  const std::vector<SheetRecord> sheets = AllSheets(*book);
+  EXPECT_EQ(sheets.size(), kBefore + std::stoul(saved)) << "every sheet saved, and no half one";
   ExpectWholeRecords(sheets, kKey.size());
-  Add(*book, Graded(exam, key, "later", kMarks));
-  EXPECT_EQ(AllSheets(*book).size(), static_cast<size_t>(kBefore + 1));
+  if (!smallDisk) {
+    Add(*book, Graded(exam, key, "later", kMarks));
+    EXPECT_EQ(AllSheets(*book).size(), kBefore + std::stoul(saved) + 1);
+  }
 }
 
-// The book's file is made read-only. Root may write any file, so when the test runs as root the
-// writer gives up root's rights first (to the user nobody), as a teacher's program has none.
+// The book's file is made read-only, then its folder too (as on a read-only disk, where SQLite
+// cannot make the files beside the book that readers share). Root may write anything, so when
+// the test runs as root the writer gives up root's rights first (to the user nobody), as a
+// teacher's program has none.
 TEST_F(ReliabilityTest, ReadOnlyBookGivesAClearMessageAndCanStillBeRead) {
   constexpr int kBefore = 3;
   Exam exam;
   ExamKey key;
   ASSERT_NO_FATAL_FAILURE(MakeClosedBook(kBefore, exam, key));
   const std::string path = BookPath();
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(Dir().c_str(), 0777), 0);  // the folder stays writable, only the file is not
   const std::string before = testing::ReadFile(path);
-  Child c = Spawn([&](int fd) {
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      Send(fd, "cannot become nobody");
-      return kChildFailed;
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  for (const mode_t folder : {0777, 0555}) {
+    SCOPED_TRACE(folder == 0777 ? "read-only file" : "read-only file and folder");
+    // What the reader before left beside the book goes: a read-only disk has none of it.
+    for (const char* shared : {"-wal", "-shm"}) fs::remove(path + shared);
+    ASSERT_EQ(::chmod(Dir().c_str(), folder), 0);
+    Child c = Spawn([&](int fd) {
+      if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        Send(fd, "cannot become nobody");
+        return kChildFailed;
+      }
+      std::string error;
+      if (Book::Open(path, BookMode::kWrite, &error)) {
+        Send(fd, "opened for writing");
+        return kChildFailed;
+      }
+      Send(fd, error);
+      std::unique_ptr<Book> book = Book::Open(path, BookMode::kRead, &error);
+      if (!book) {
+        Send(fd, "cannot read: " + error);
+        return kChildFailed;
+      }
+      std::vector<SheetRecord> sheets;
+      if (!ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error) ||
+          sheets.size() != kBefore) {
+        Send(fd, "sheets not read: " + error);
+        return kChildFailed;
+      }
+      SheetRecord r = Graded(exam, key, "new", kMarks);
+      if (AddSheet(*book, r, &error)) {
+        Send(fd, "saved into a read-only book");
+        return kChildFailed;
+      }
+      Send(fd, error);
+      return kChildOk;
+    });
+    const std::string openMessage = Receive(c.fd);
+    const std::string addMessage = Receive(c.fd);
+    ::close(c.fd);
+    ASSERT_EQ(Wait(c.pid), kChildOk) << openMessage << "\n" << addMessage;
+    for (const std::string& m : {openMessage, addMessage}) {
+      EXPECT_NE(m.find(path), std::string::npos) << m;
+      EXPECT_NE(m.find("the book is read-only"), std::string::npos) << m;
+      EXPECT_NE(m.find("Make the file and its folder writable"), std::string::npos) << m;
     }
-    std::string error;
-    if (Book::Open(path, BookMode::kWrite, &error)) {
-      Send(fd, "opened for writing");
-      return kChildFailed;
-    }
-    Send(fd, error);
-    std::unique_ptr<Book> book = Book::Open(path, BookMode::kRead, &error);
-    if (!book) {
-      Send(fd, "cannot read: " + error);
-      return kChildFailed;
-    }
-    std::vector<SheetRecord> sheets;
-    if (!ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error) ||
-        sheets.size() != kBefore) {
-      Send(fd, "sheets not read: " + error);
-      return kChildFailed;
-    }
-    SheetRecord r = Graded(exam, key, "new", kMarks);
-    if (AddSheet(*book, r, &error)) {
-      Send(fd, "saved into a read-only book");
-      return kChildFailed;
-    }
-    Send(fd, error);
-    return kChildOk;
-  });
-  const std::string openMessage = Receive(c.fd);
-  const std::string addMessage = Receive(c.fd);
-  ::close(c.fd);
-  ASSERT_EQ(Wait(c.pid), kChildOk) << openMessage << "\n" << addMessage;
-  for (const std::string& m : {openMessage, addMessage}) {
-    EXPECT_NE(m.find(path), std::string::npos) << m;
-    EXPECT_NE(m.find("the book is read-only"), std::string::npos) << m;
-    EXPECT_NE(m.find("Make the file and its folder writable"), std::string::npos) << m;
+    EXPECT_EQ(testing::ReadFile(path), before);
   }
-  EXPECT_EQ(testing::ReadFile(path), before);
+  ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   std::unique_ptr<Book> book = OpenBook(BookMode::kRead);
   ASSERT_TRUE(book);

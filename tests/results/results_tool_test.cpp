@@ -127,6 +127,7 @@ TEST_F(ResultsTool, ExportsWriteWhatTheLibraryWrites) {
   EXPECT_TRUE(Has(bad.out, "folder.csv: cannot write the file")) << bad.out;
 }
 
+#if defined(QUORVEL_RESULTS_REPORT)
 TEST_F(ResultsTool, ReportAsPdfAndAsPicture) {
   const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));
   EXPECT_EQ(pdf.code, 0) << pdf.out;
@@ -134,7 +135,17 @@ TEST_F(ResultsTool, ReportAsPdfAndAsPicture) {
   const ToolRun png = RunTool(book_ + " report Quiz " + Path("quiz.png"));
   EXPECT_EQ(png.code, 0) << png.out;
   EXPECT_EQ(testing::ReadFile(Path("quiz.png")).substr(1, 3), "PNG");
+  const ToolRun bad = RunTool(book_ + " report Quiz " + Path("no/folder/quiz.pdf"));
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  EXPECT_TRUE(Has(bad.out, "quiz.pdf: cannot write the report there")) << bad.out;
 }
+#else
+TEST_F(ResultsTool, ReportNeedsTheQtBuild) {
+  const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));
+  EXPECT_EQ(pdf.code, 1) << pdf.out;
+  EXPECT_TRUE(Has(pdf.out, "this build has no Qt")) << pdf.out;
+}
+#endif
 
 TEST_F(ResultsTool, RosterImportReportsCountsOrEveryBadLine) {
   testing::WriteFile(Path("class.csv"),

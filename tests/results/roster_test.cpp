@@ -17,6 +17,10 @@ struct GoodCase {
   std::vector<RosterEntry> expected;  // number, name, class, line
 };
 
+void PrintTo(const GoodCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RosterGoodTest : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(RosterGoodTest, ReadsEveryStudent) {
@@ -60,6 +64,10 @@ struct BadCase {
   std::string text;
   std::vector<std::pair<int64_t, std::string>> errors;  // line, part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RosterBadTest : public ::testing::TestWithParam<BadCase> {};
 

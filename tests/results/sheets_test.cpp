@@ -131,6 +131,10 @@ struct CountCase {
   std::vector<size_t> counted;
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class CountedSheetsTest : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(CountedSheetsTest, LatestRecordOfAStudentCounts) {
@@ -267,6 +271,10 @@ struct PointsCase {
   double value;
   const char* text;
 };
+
+void PrintTo(const PointsCase& c, std::ostream* os) {
+  *os << c.text;
+}
 
 class FormatPointsTest : public ::testing::TestWithParam<PointsCase> {};
 

@@ -64,12 +64,15 @@ void BookTest::SetUp() {
 void BookTest::UseMemoryFolder() {
   const fs::path memory = "/dev/shm";
   std::error_code ec;
-  if (!fs::is_directory(memory, ec)) return;
-  const fs::path moved = memory / dir_.filename();
-  fs::remove_all(moved, ec);
-  if (!fs::create_directories(moved, ec)) return;
+  if (fs::is_directory(memory, ec)) UseFolder(memory / dir_.filename());
+}
+
+void BookTest::UseFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  ASSERT_TRUE(fs::create_directories(folder, ec)) << folder << ": " << ec.message();
   fs::remove_all(dir_, ec);
-  dir_ = moved;
+  dir_ = folder;
 }
 
 void BookTest::TearDown() {

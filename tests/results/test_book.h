@@ -42,6 +42,8 @@ class BookTest : public ::testing::Test {
   // syncing costs nothing there, and a killed process loses nothing the page cache holds, so
   // what such a test checks stays the same.
   void UseMemoryFolder();
+  // Moves the test's folder to `folder` (made here, removed at the end).
+  void UseFolder(const std::filesystem::path& folder);
   std::filesystem::path Dir() const { return dir_; }
 
   // Opens (making) the book at BookPath(); fails the test when it cannot.
