@@ -26,6 +26,7 @@ constexpr double kSmallPt = 7.5;
 constexpr double kLineMm = 0.3;
 constexpr double kCellPadMm = 1.2;
 constexpr int kMaxCountTicks = 5;
+constexpr double kFigureGapMm = 8.0;  // least room between two figures
 
 // Column widths in millimetres.
 constexpr double kQuestionColMm = 12.0;
@@ -132,15 +133,30 @@ void DrawTitle(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r
   DrawRule(p, mm, r, r.bottom() - 1.0);
 }
 
+// The exam's figures side by side, each its name over its value, the room shared out by the
+// length of the names.
 void DrawFigures(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r) {
-  QString line;
-  for (const ExamFigure& f : ExamFigures(in.analysis.exam)) {
-    if (!line.isEmpty()) line += QStringLiteral("    ");
-    line += QString::fromLatin1(f.label) + QStringLiteral(" ") + Figure(f.value, f.decimals);
-  }
+  const std::vector<ExamFigure> figures = ExamFigures(in.analysis.exam);
   p.setPen(kInk);
-  p.setFont(Font(kTextPt, QFont::DemiBold));
-  p.drawText(mm(r), Qt::AlignLeft | Qt::AlignVCenter, line);
+  p.setFont(Font(kSmallPt));
+  std::vector<double> widths;
+  double total = 0.0;
+  for (const ExamFigure& f : figures) {
+    widths.push_back(p.fontMetrics().horizontalAdvance(QString::fromLatin1(f.label)) / mm.dots +
+                     kFigureGapMm);
+    total += widths.back();
+  }
+  double x = r.left();
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const double width = widths[i] * r.width() / total;
+    p.setFont(Font(kSmallPt));
+    p.drawText(mm(QRectF(x, r.top(), width, 4.0)), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromLatin1(figures[i].label));
+    p.setFont(Font(kTextPt + 2.0, QFont::Bold));
+    p.drawText(mm(QRectF(x, r.top() + 4.0, width, 6.0)), Qt::AlignLeft | Qt::AlignVCenter,
+               Figure(figures[i].value, figures[i].decimals));
+    x += width;
+  }
 }
 
 void DrawHistogram(QPainter& p, const Mm& mm, const ReportLayout& layout, const QRectF& r) {
@@ -177,7 +193,7 @@ void DrawHistogram(QPainter& p, const Mm& mm, const ReportLayout& layout, const 
     const HistogramBin& bin = layout.bins[b];
     const QString label =
         unit ? QString::number(bin.from)
-             : Text(FormatPoints(bin.from)) + QStringLiteral("–") + Text(FormatPoints(bin.to));
+             : QString::number(bin.from) + QStringLiteral("–") + QString::number(bin.to);
     p.drawText(mm(QRectF(plot.left() + slot * b, plot.bottom() + 1.0, slot, 4.0)),
                Qt::AlignHCenter | Qt::AlignVCenter, label);
   }

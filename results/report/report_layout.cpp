@@ -11,7 +11,7 @@ constexpr double kContentWidthMm = kPageWidthMm - 2 * kMarginMm;
 constexpr double kFooterMm = 8.0;
 constexpr double kContentBottomMm = kPageHeightMm - kMarginMm - kFooterMm;
 constexpr double kTitleMm = 22.0;
-constexpr double kFiguresMm = 9.0;
+constexpr double kFiguresMm = 12.0;
 constexpr double kHistogramMm = 72.0;
 constexpr double kSectionTitleMm = 10.0;
 constexpr double kHeaderMm = 6.5;
@@ -80,13 +80,25 @@ std::vector<HistogramBin> ScoreHistogram(const std::vector<double>& scores, doub
   double top = maxScore;
   for (const double s : scores) top = std::max(top, s);
   if (!(top > 0.0)) top = 1.0;
+  int count = 0;
+  double width = 1.0;
+  if (top <= kMaxUnitBins) {
+    count = static_cast<int>(std::floor(top)) + 1;
+  } else {
+    // 2, 5, 10, 20, 50, 100, ...
+    for (double decade = 1.0;; decade *= 10.0) {
+      for (const double step : {2.0, 5.0, 10.0}) {
+        width = step * decade;
+        count = static_cast<int>(std::ceil(top / width));
+        if (count <= kMaxWideBins) break;
+      }
+      if (count <= kMaxWideBins) break;
+    }
+  }
   std::vector<HistogramBin> bins;
-  const bool unit = top <= kMaxUnitBins;
-  const int count = unit ? static_cast<int>(std::floor(top)) + 1 : kWideBins;
-  const double width = unit ? 1.0 : top / kWideBins;
   for (int b = 0; b < count; ++b) bins.push_back({b * width, (b + 1) * width, 0});
   for (const double s : scores) {
-    int b = static_cast<int>(std::floor(std::max(s, 0.0) / width));
+    const int b = static_cast<int>(std::floor(std::max(s, 0.0) / width));
     bins[std::clamp(b, 0, count - 1)].count += 1;
   }
   return bins;

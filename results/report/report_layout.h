@@ -25,9 +25,10 @@ struct HistogramBin {
 };
 
 // Bars of one point each (0, 1, 2, ... up to the highest possible score) when that is at most
-// kMaxUnitBins points, else kWideBins bars of equal width.
+// kMaxUnitBins points; else bars of 2, 5, 10, 20, 50, ... points, the narrowest width that needs
+// at most kMaxWideBins bars.
 inline constexpr int kMaxUnitBins = 20;
-inline constexpr int kWideBins = 10;
+inline constexpr int kMaxWideBins = 15;
 std::vector<HistogramBin> ScoreHistogram(const std::vector<double>& scores, double maxScore);
 
 // What a placed piece of the report shows.

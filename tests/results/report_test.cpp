@@ -53,12 +53,18 @@ TEST(ReportHistogram, OneBarPerPointUpToTheHighestPossibleScore) {
   ASSERT_EQ(bins.size(), 5u);
   const int counts[] = {1, 2, 0, 2, 1};  // 1.5 goes with 1; the highest score has a bar of its own
   for (size_t b = 0; b < bins.size(); ++b) EXPECT_EQ(bins[b].count, counts[b]) << b;
-  const std::vector<HistogramBin> wide = ScoreHistogram({0, 49, 50, 100}, 100.0);
-  ASSERT_EQ(wide.size(), static_cast<size_t>(kWideBins));
-  EXPECT_EQ(wide[0].count, 1);
-  EXPECT_EQ(wide[4].count, 1);
-  EXPECT_EQ(wide[5].count, 1);
-  EXPECT_EQ(wide[9].count, 1) << "the top score goes into the last bar";
+  // 26 points: 13 bars of 2, the last from 24 to 26 with 26 in it; 100 points: bars of 10.
+  const std::vector<HistogramBin> two = ScoreHistogram({0, 1.5, 2, 25.5, 26}, 26.0);
+  ASSERT_EQ(two.size(), 13u);
+  EXPECT_EQ(two[0].count, 2);
+  EXPECT_EQ(two[1].count, 1);
+  EXPECT_EQ(two[12].from, 24.0);
+  EXPECT_EQ(two[12].count, 2) << "the top score goes into the last bar";
+  const std::vector<HistogramBin> ten = ScoreHistogram({0, 49, 50, 100}, 100.0);
+  ASSERT_EQ(ten.size(), 10u);
+  EXPECT_EQ(ten[4].count, 1);
+  EXPECT_EQ(ten[5].count, 1);
+  EXPECT_EQ(ten[9].count, 1);
 }
 
 TEST(ReportPage, ShowsEveryBarAtItsHeightAndMarksTheWeakQuestion) {
