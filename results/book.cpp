@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <SQLiteCpp/Statement.h>
@@ -112,6 +114,25 @@ int PragmaInt(SQLite::Database& db, const char* pragma) {
   return db.execAndGet(std::string("PRAGMA ") + pragma).getInt();
 }
 
+// Puts a new book into write-ahead-log mode, which stays with the file. The switch needs the file
+// to itself, and SQLite does not wait for that (it never waits to turn a read lock into a write
+// lock), so when another program is making the same new book at this moment, wait here.
+void SwitchToWriteAheadLog(SQLite::Database& db) {
+  constexpr auto kRetry = std::chrono::milliseconds(10);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    try {
+      db.execAndGet("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const SQLite::Exception& e) {
+      if ((e.getErrorCode() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp) {
+        throw;
+      }
+    }
+    std::this_thread::sleep_for(kRetry);
+  }
+}
+
 // The steps from `from` to kBookVersion, in one transaction that also stamps the file as ours.
 void Upgrade(SQLite::Database& db, int from) {
   const std::vector<std::string_view>& steps = SchemaSteps();
@@ -173,9 +194,7 @@ bool CheckOpened(Book& book, BookMode mode, std::string* error) {
     db.exec("PRAGMA foreign_keys = ON");
     db.exec("PRAGMA synchronous = FULL");
     if (readOnly) return true;
-    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") {
-      db.execAndGet("PRAGMA journal_mode = WAL");
-    }
+    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") SwitchToWriteAheadLog(db);
     if (version < kBookVersion) {
       SQLite::Transaction upgrade(db, SQLite::TransactionBehavior::IMMEDIATE);
       version = PragmaInt(db, "user_version");  // another program may have done it meanwhile

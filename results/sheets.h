@@ -60,7 +60,8 @@ bool IsKnownNumber(const std::string& studentNumber);
 
 // Adds the record as one transaction: it is in the book, whole, when the call returns true, and
 // nothing of it when false. Fills in id, pictureId and, when empty, gradedAt, numberRead and
-// studentName (from the roster). The record must have one answer per question of its key.
+// studentName (from the roster). The record must have one answer per question of its key. A
+// record without picture bytes may name an earlier record's pictureId to share its picture.
 bool AddSheet(Book& book, SheetRecord& record, std::string* error);
 
 // Every record of the exam, oldest first.

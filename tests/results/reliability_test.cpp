@@ -15,6 +15,8 @@
 #include <set>
 #include <thread>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "results/sheets.h"
 #include "tests/results/test_book.h"
 
@@ -178,6 +180,29 @@ TEST_F(ReliabilityTest, TwoWritersAtOnceBothWaitAndEveryRecordIsKept) {
   EXPECT_TRUE(numbers.count("0") && numbers.count(std::to_string(kEach - 1)) &&
               numbers.count("100000") && numbers.count(std::to_string(100000 + kEach - 1)));
   ExpectWholeRecords(sheets, kKey.size());
+}
+
+// A new, empty book that another program is about to write into (it holds the write lock) when
+// this one opens it and turns it into a write-ahead-log book: SQLite does not wait for the lock
+// there by itself, so opening must.
+TEST_F(ReliabilityTest, OpeningANewBookWaitsForAnotherWriter) {
+  constexpr int kHoldMs = 300;
+  const std::string path = BookPath();
+  { SQLite::Database make(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE); }
+  Child holder = Spawn([&](int fd) {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE);
+    db.exec("BEGIN IMMEDIATE");
+    Send(fd, "holding");
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+    db.exec("ROLLBACK");
+    return kChildOk;
+  });
+  ASSERT_EQ(Receive(holder.fd), "holding");
+  std::string error;
+  std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
+  EXPECT_TRUE(book) << error;
+  ::close(holder.fd);
+  EXPECT_EQ(Wait(holder.pid), kChildOk);
 }
 
 TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommittedRecord) {
