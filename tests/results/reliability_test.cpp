@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <set>
 #include <thread>
@@ -210,6 +211,8 @@ TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommitte
   UseMemoryFolder();
   std::mt19937 random(std::random_device{}());
   const int rounds = KillRounds();
+  size_t checked = 0;
+  size_t unreported = 0;
   for (int round = 0; round < rounds; ++round) {
     fs::remove(BookPath());
     const int killAfter = std::uniform_int_distribution<int>(0, kRecords - 1)(random);
@@ -242,6 +245,8 @@ TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommitte
     for (const int64_t id : reported) EXPECT_TRUE(stored.count(id)) << "lost sheet " << id;
     // At most the one record committed in the moment before its id could be sent.
     EXPECT_LE(stored.size(), reported.size() + 1);
+    checked += stored.size();
+    unreported += stored.size() - std::min(stored.size(), reported.size());
     ExpectWholeRecords(sheets, kKey.size());
     for (const SheetRecord& s : sheets) {
       ASSERT_EQ(s.png.size(), 600u) << "picture of sheet " << s.id;
@@ -253,6 +258,8 @@ TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommitte
     ASSERT_TRUE(RecordKey(*book, exam.id, Key(kKey), key, &error)) << error;
     Add(*book, Graded(exam, key, "after", kMarks));
   }
+  std::cout << rounds << " writers killed; " << checked << " saved sheets found whole, "
+            << unreported << " of them saved in the moment before the writer could report it\n";
 }
 
 uintmax_t SizeOrZero(const fs::path& p) {
@@ -321,6 +328,8 @@ TEST_F(ReliabilityTest, FullDiskGivesAClearMessageAndNoHalfRecord) {
   EXPECT_TRUE(book->CheckIntegrity(&error)) << error;
   const std::vector<SheetRecord> sheets = AllSheets(*book);
   EXPECT_EQ(sheets.size(), kBefore + std::stoul(saved)) << "every sheet saved, and no half one";
+  std::cout << "the disk was full after " << saved << " more sheet(s) of " << (kBigPicture >> 10)
+            << " KiB pictures\n";
   ExpectWholeRecords(sheets, kKey.size());
   if (!smallDisk) {
     Add(*book, Graded(exam, key, "later", kMarks));
