@@ -1,0 +1,355 @@
+#include "results/book.h"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "results/internal/book_impl.h"
+#include "results/schema.h"
+
+namespace quorvel::results {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBookFolder = "quorvel";
+constexpr const char* kBookFile = "results.sqlite";
+constexpr int kShownProblems = 5;  // integrity problems quoted in a message
+
+std::string ErrnoText(int e) {
+  return e != 0 ? std::strerror(e) : "unknown cause";
+}
+
+bool IsNoRoom(int e) {
+  return e == ENOSPC || e == EFBIG || e == EDQUOT;
+}
+bool IsNotWritable(int e) {
+  return e == EACCES || e == EPERM || e == EROFS;
+}
+
+uintmax_t SizeOr0(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+fs::path FolderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// Whether the folder the file is in cannot be written: permissions or a read-only disk.
+bool FolderNotWritable(const std::string& path) {
+  return ::access(FolderOf(path).c_str(), W_OK) != 0 && IsNotWritable(errno);
+}
+
+// Whether the file or its folder cannot be written.
+bool NotWritable(const std::string& path) {
+  return (::access(path.c_str(), W_OK) != 0 && IsNotWritable(errno)) || FolderNotWritable(path);
+}
+
+// An SQLite URI that opens the book as a file nobody changes (no locks, no shared files).
+std::string UnchangingFileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : fs::absolute(path).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Whether the book's disk has next to no room left, or its files have reached this process's file
+// size limit. A write that failed for either is reported by SQLite as a plain I/O error when the
+// system's error number did not survive to the report.
+bool OutOfRoom(const std::string& path) {
+  constexpr uintmax_t kNearlyFull = 1 << 20;
+  struct statvfs disk {};
+  if (::statvfs(FolderOf(path).c_str(), &disk) == 0 &&
+      static_cast<uintmax_t>(disk.f_bavail) * disk.f_frsize < kNearlyFull) {
+    return true;
+  }
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    if (SizeOr0(path + suffix) + kNearlyFull >= limit.rlim_cur) return true;
+  }
+  return false;
+}
+
+// The answers of a PRAGMA integrity_check or quick_check: "ok", or up to kShownProblems lines.
+bool RunCheck(SQLite::Database& db, const char* pragma, std::string& problems) {
+  SQLite::Statement check(
+      db, std::string("PRAGMA ") + pragma + "(" + std::to_string(kShownProblems) + ")");
+  std::vector<std::string> lines;
+  while (check.executeStep()) lines.push_back(check.getColumn(0).getString());
+  if (lines.size() == 1 && lines[0] == "ok") return true;
+  problems.clear();
+  for (const std::string& line : lines) problems += (problems.empty() ? "" : "; ") + line;
+  return false;
+}
+
+int PragmaInt(SQLite::Database& db, const char* pragma) {
+  return db.execAndGet(std::string("PRAGMA ") + pragma).getInt();
+}
+
+// Puts a new book into write-ahead-log mode, which stays with the file. The switch needs the file
+// to itself, and SQLite does not wait for that (it never waits to turn a read lock into a write
+// lock), so when another program is making the same new book at this moment, wait here.
+void SwitchToWriteAheadLog(SQLite::Database& db) {
+  constexpr auto kRetry = std::chrono::milliseconds(10);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    try {
+      db.execAndGet("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const SQLite::Exception& e) {
+      if ((e.getErrorCode() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp) {
+        throw;
+      }
+    }
+    std::this_thread::sleep_for(kRetry);
+  }
+}
+
+// The steps from `from` to kBookVersion, in one transaction that also stamps the file as ours.
+void Upgrade(SQLite::Database& db, int from) {
+  const std::vector<std::string_view>& steps = SchemaSteps();
+  for (int v = from; v < kBookVersion; ++v) db.exec(std::string(steps[v]));
+  db.exec("PRAGMA application_id = " + std::to_string(kBookApplicationId));
+  db.exec("PRAGMA user_version = " + std::to_string(kBookVersion));
+}
+
+// What the file's header says it is; throws DamagedBook for a file that is not our book.
+// Returns the version, 0 for a new, empty database.
+int BookVersionOf(SQLite::Database& db) {
+  const int app = PragmaInt(db, "application_id");
+  const int version = PragmaInt(db, "user_version");
+  if (app == 0 && version == 0) {
+    const int tables = db.execAndGet("SELECT count(*) FROM sqlite_schema").getInt();
+    if (tables == 0) return 0;
+  }
+  if (app != kBookApplicationId) {
+    throw internal::DamagedBook("it is an SQLite database of another program, not a results book");
+  }
+  if (version < 1) throw internal::DamagedBook("its version number is missing");
+  return version;
+}
+
+// The checks of a book just opened, and its settings; upgrades an earlier version. On failure
+// the book is left as it was (its write-ahead log is not folded into it on closing).
+bool CheckOpened(Book& book, BookMode mode, std::string* error) {
+  SQLite::Database& db = book.impl().db;
+  // Until the checks below have passed, closing must not fold the write-ahead log into the file.
+  sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  const bool ok = internal::Guarded(book, "opening it", error, [&](SQLite::Database&) {
+    int version = 0;
+    {
+      // One read transaction, so that the checks see one state of a book that another program
+      // may be making or changing at this moment.
+      SQLite::Transaction snapshot(db);
+      version = BookVersionOf(db);
+      if (version > kBookVersion) {
+        throw internal::DamagedBook("it was written by a newer Quorvel (book version " +
+                                    std::to_string(version) + "; this one knows up to " +
+                                    std::to_string(kBookVersion) + ")");
+      }
+      std::string problems;
+      if (version > 0 && !RunCheck(db, "quick_check", problems)) {
+        throw internal::DamagedBook("integrity check: " + problems);
+      }
+      snapshot.commit();
+    }
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    const bool readOnly = sqlite3_db_readonly(db.getHandle(), "main") == 1;
+    if (readOnly && mode == BookMode::kWrite) {
+      throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
+    }
+    if (readOnly && version < kBookVersion) {
+      throw std::runtime_error(
+          "it was made by an earlier version and must be upgraded, which needs write access; "
+          "make it writable once, or work on a writable copy");
+    }
+    db.exec("PRAGMA foreign_keys = ON");
+    db.exec("PRAGMA synchronous = FULL");
+    if (readOnly) return true;
+    if (db.execAndGet("PRAGMA journal_mode").getString() != "wal") SwitchToWriteAheadLog(db);
+    if (version < kBookVersion) {
+      SQLite::Transaction upgrade(db, SQLite::TransactionBehavior::IMMEDIATE);
+      version = PragmaInt(db, "user_version");  // another program may have done it meanwhile
+      if (version < kBookVersion) Upgrade(db, version);
+      upgrade.commit();
+    }
+    return true;
+  });
+  if (!ok) sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+std::string DefaultBookPath() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (data && *data && fs::path(data).is_absolute()) {
+    base = data;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    return {};
+  }
+  return (base / kBookFolder / kBookFile).string();
+}
+
+namespace internal {
+
+std::string FailureMessage(const std::string& path, const std::string& doing, int extendedCode,
+                           int systemErrno, const std::string& sqliteMessage) {
+  const int code = extendedCode & 0xff;
+  const std::string nothingSaved = "; nothing of it was saved";
+  if (code == SQLITE_FULL || (code == SQLITE_IOERR && (IsNoRoom(systemErrno) || OutOfRoom(path)))) {
+    return path + ": no room left on the disk (or over the file size limit) while " + doing +
+           nothingSaved + ". Free some space, then do it again.";
+  }
+  if (code == SQLITE_READONLY || ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
+                                  (IsNotWritable(systemErrno) || NotWritable(path)))) {
+    return path + ": the book is read-only (file permissions or a read-only disk) while " + doing +
+           nothingSaved + ". Make the file and its folder writable, or use another book.";
+  }
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    return path + ": another program kept the book busy for more than " +
+           std::to_string(kBusyTimeoutMs / 1000) + " s while " + doing + nothingSaved +
+           ". Try again when it has finished.";
+  }
+  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+    return DamagedMessage(path, doing, sqliteMessage);
+  }
+  if (code == SQLITE_CANTOPEN) {
+    return path + ": cannot open the book while " + doing + " (" + ErrnoText(systemErrno) +
+           "). Check the name and that its folder exists and can be read.";
+  }
+  if (code == SQLITE_IOERR) {
+    return path + ": the disk failed while " + doing + " (" + ErrnoText(systemErrno) + ")" +
+           nothingSaved + ".";
+  }
+  if (code == SQLITE_NOMEM) return path + ": out of memory while " + doing + nothingSaved + ".";
+  return path + ": " + doing + " failed: " + sqliteMessage;
+}
+
+std::string DamagedMessage(const std::string& path, const std::string& doing,
+                           const std::string& problem) {
+  return path + ": the results book is damaged or is not a results book (" + problem +
+         ", found while " + doing +
+         "). It was left exactly as it is: keep a copy, and grade into a new book; "
+         "'sqlite3 " +
+         path + " .recover' can rescue what is still readable.";
+}
+
+int SystemErrno(Book& book) {
+  return sqlite3_system_errno(book.impl().db.getHandle());
+}
+
+}  // namespace internal
+
+Book::Book(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Book::~Book() = default;
+
+const std::string& Book::path() const {
+  return impl_->path;
+}
+
+std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error) {
+  using internal::SetError;
+  if (path.empty()) {
+    SetError(error, "no results book named (and no HOME to put the default one in)");
+    return nullptr;
+  }
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (mode == BookMode::kRead && !exists) {
+    SetError(error, path +
+                        ": there is no results book here; it is made when the first sheet is "
+                        "graded into it (check the name given with --book)");
+    return nullptr;
+  }
+  if (exists && fs::is_directory(path, ec)) {
+    SetError(error, path + ": this is a folder; name the book's file");
+    return nullptr;
+  }
+  if (!exists) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::exists(folder, ec) && !fs::create_directories(folder, ec)) {
+      SetError(error, folder.string() + ": cannot make the folder for the results book (" +
+                          ec.message() + ")");
+      return nullptr;
+    }
+  }
+
+  // Opens `name` (the path, or a URI for it) and checks it; the book keeps `path` for messages.
+  auto attempt = [&](const std::string& name, int flags,
+                     std::string* failure) -> std::unique_ptr<Book> {
+    std::unique_ptr<Impl> impl;
+    try {
+      impl = std::make_unique<Impl>(path, SQLite::Database(name, flags, kBusyTimeoutMs));
+    } catch (const SQLite::Exception& e) {
+      SetError(failure,
+               internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), 0, e.what()));
+      return nullptr;
+    }
+    std::unique_ptr<Book> book(new Book(std::move(impl)));
+    return CheckOpened(*book, mode, failure) ? std::move(book) : nullptr;
+  };
+  const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+                                             : SQLite::OPEN_READWRITE;
+  std::string failure;
+  if (std::unique_ptr<Book> book = attempt(path, flags, &failure)) return book;
+  // A book on a read-only disk or in a read-only folder: SQLite cannot make the files beside it
+  // that readers share. With nobody able to write there, it can be read as an unchanging file,
+  // unless a crash left a log beside it that holds its last records.
+  if (mode == BookMode::kRead && FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
+    if (std::unique_ptr<Book> book =
+            attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, nullptr)) {
+      return book;
+    }
+  }
+  SetError(error, failure);
+  return nullptr;
+}
+
+bool Book::CheckIntegrity(std::string* error) {
+  return internal::Guarded(*this, "checking it", error, [&](SQLite::Database& db) {
+    std::string problems;
+    if (!RunCheck(db, "integrity_check", problems)) {
+      throw internal::DamagedBook("integrity check: " + problems);
+    }
+    SQLite::Statement orphans(db, "PRAGMA foreign_key_check");
+    if (orphans.executeStep()) {
+      throw internal::DamagedBook("a record in table '" + orphans.getColumn(0).getString() +
+                                  "' refers to one that is missing");
+    }
+    return true;
+  });
+}
+
+}  // namespace quorvel::results

@@ -1,0 +1,53 @@
+// The results book: one SQLite file that keeps a teacher's exams, graded sheets and roster beyond
+// the program's life, a crash or a pulled plug. Opening checks that the file is a whole results
+// book, upgrades a book of an earlier version and never writes to a damaged one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace quorvel::results {
+
+// How long a writer waits for another program that is writing the same book.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// The book used when none is named: $XDG_DATA_HOME/quorvel/results.sqlite, or
+// ~/.local/share/quorvel/results.sqlite when XDG_DATA_HOME is unset or not absolute.
+// Empty when neither XDG_DATA_HOME nor HOME gives a folder.
+std::string DefaultBookPath();
+
+enum class BookMode {
+  kWrite,  // for grading and imports: made (with its folder) when missing, must be writable
+  kRead,   // for looking and exporting: must exist; a read-only file is fine
+};
+
+// One open book. Every change is a transaction of its own, committed (and synced) before the
+// call returns. Calls on one Book must not overlap: use one Book per thread, or serialise.
+// Several programs may open the same book at once; a writer waits up to kBusyTimeoutMs for
+// another one. The functions that work on a book are in exams.h, sheets.h and roster.h.
+class Book {
+ public:
+  // Opens the book at path. Fails (nullptr, message in error) when the file is not a results
+  // book, comes from a newer version, is damaged (quick integrity check), or, in kWrite mode,
+  // cannot be written. A damaged or foreign file is left exactly as it was.
+  static std::unique_ptr<Book> Open(const std::string& path, BookMode mode, std::string* error);
+
+  ~Book();
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  const std::string& path() const;
+
+  // The whole integrity check (every page, every index). False with the problems found (at most
+  // a few) in error.
+  bool CheckIntegrity(std::string* error);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  explicit Book(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvel::results

@@ -1,0 +1,47 @@
+#include "results/csv_export.h"
+
+#include "results/internal/output_file.h"
+#include "template/answer_key.h"
+
+namespace quorvel::results {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string ScoresCsv(const ScoreTable& table) {
+  const size_t questions = table.key.questions.size();
+  std::string csv(kUtf8Bom);
+  csv += "number,name,score";
+  for (size_t q = 1; q <= questions; ++q) {
+    csv += ",q" + std::to_string(q) + ",q" + std::to_string(q) + "_points";
+  }
+  csv += kLineEnd;
+  for (const ScoreRow& row : table.rows) {
+    csv += CsvField(row.number) + "," + CsvField(row.name) + "," + FormatPoints(row.score);
+    for (size_t q = 0; q < questions; ++q) {
+      csv += "," + MaskLetters(row.marked[q]) + "," + FormatPoints(row.points[q]);
+    }
+    csv += kLineEnd;
+  }
+  return csv;
+}
+
+bool WriteScoresCsv(const ScoreTable& table, const std::string& path, std::string* error) {
+  return internal::WriteWholeFile(path, ScoresCsv(table), error);
+}
+
+}  // namespace quorvel::results

@@ -1,0 +1,284 @@
+#include "results/exams.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "results/internal/book_impl.h"
+#include "results/internal/keys.h"
+#include "results/internal/local_time.h"
+
+namespace quorvel::results {
+
+namespace {
+
+using internal::DamagedBook;
+using internal::Guarded;
+using internal::LatestKeyIn;
+using internal::ReadKeyIn;
+
+constexpr int kMaxKeyMask = 0xf;     // A to D
+constexpr int kMaxOptions = 32;      // one bit per option in a mask
+constexpr size_t kMaxIdDigits = 18;  // fits an int64_t
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+
+bool PointsOk(double p) {
+  return std::isfinite(p) && p >= 0.0;
+}
+
+Exam ExamFrom(SQLite::Statement& s) {
+  Exam e;
+  e.id = s.getColumn(0).getInt64();
+  e.name = s.getColumn(1).getString();
+  e.templateFile = s.getColumn(2).getString();
+  e.templateHash = s.getColumn(3).getString();
+  e.created = s.getColumn(4).getString();
+  return e;
+}
+
+constexpr const char* kExamColumns =
+    "SELECT id, name, template_file, template_hash, created FROM exam";
+
+}  // namespace
+
+namespace internal {
+
+bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key) {
+  SQLite::Statement head(db, "SELECT exam_id, created FROM exam_key WHERE id = ?");
+  head.bind(1, keyId);
+  if (!head.executeStep()) return false;
+  key.id = keyId;
+  key.examId = head.getColumn(0).getInt64();
+  key.created = head.getColumn(1).getString();
+  key.questions.clear();
+  SQLite::Statement q(db,
+                      "SELECT question, key_mask, full_points, partial_points, wrong_points, "
+                      "option_count FROM exam_key_question WHERE key_id = ? ORDER BY question");
+  q.bind(1, keyId);
+  while (q.executeStep()) {
+    const int64_t index = q.getColumn(0).getInt64();
+    KeyQuestion k;
+    const int64_t mask = q.getColumn(1).getInt64();
+    const double full = q.getColumn(2).getDouble();
+    const double partial = q.getColumn(3).getDouble();
+    const double wrong = q.getColumn(4).getDouble();
+    const int64_t options = q.getColumn(5).getInt64();
+    if (index != static_cast<int64_t>(key.questions.size()) || index >= kMaxQuestions || mask < 0 ||
+        mask > kMaxKeyMask || options < 0 || options > kMaxOptions || !PointsOk(full) ||
+        !PointsOk(partial) || !PointsOk(wrong)) {
+      throw DamagedBook("answer key " + std::to_string(keyId) + " has an impossible question " +
+                        std::to_string(index + 1));
+    }
+    k.keyMask = static_cast<int32_t>(mask);
+    k.fullPoints = static_cast<float>(full);
+    k.partialPoints = static_cast<float>(partial);
+    k.wrongPoints = static_cast<float>(wrong);
+    k.optionCount = static_cast<int32_t>(options);
+    key.questions.push_back(k);
+  }
+  return true;
+}
+
+bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key) {
+  SQLite::Statement s(db, "SELECT max(id) FROM exam_key WHERE exam_id = ?");
+  s.bind(1, examId);
+  if (!s.executeStep() || s.getColumn(0).isNull()) return false;
+  return ReadKeyIn(db, s.getColumn(0).getInt64(), key);
+}
+
+}  // namespace internal
+
+std::vector<KeyQuestion> KeyOf(const QuestionList& questions) {
+  std::vector<KeyQuestion> key;
+  key.reserve(questions.size());
+  for (const QuestionItem& q : questions) {
+    key.push_back({q.keyMask, q.fullScore, q.partialScore, q.wrongScore, q.optionCount});
+  }
+  return key;
+}
+
+bool TemplateFingerprint(const std::string& path, std::string& hash, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    internal::SetError(error, path + ": cannot read the template file to fingerprint it");
+    return false;
+  }
+  uint64_t h = kFnvOffset;
+  char buffer[1 << 14];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      h = (h ^ static_cast<unsigned char>(buffer[i])) * kFnvPrime;
+    }
+  }
+  if (in.bad()) {
+    internal::SetError(error, path + ": reading the template file failed");
+    return false;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  hash = std::string("fnv1a64:") + hex;
+  return true;
+}
+
+bool OpenExam(Book& book, const std::string& name, const std::string& templateFile,
+              const std::string& templateHash, Exam& exam, std::string* error) {
+  if (name.empty()) {
+    internal::SetError(error, "an exam needs a name");
+    return false;
+  }
+  return Guarded(book, "opening the exam '" + name + "'", error, [&](SQLite::Database& db) {
+    SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement find(db, std::string(kExamColumns) + " WHERE name = ?");
+    find.bind(1, name);
+    if (find.executeStep()) {
+      exam = ExamFrom(find);
+      if (exam.templateHash != templateHash) {
+        internal::SetError(error,
+                           book.path() + ": the exam '" + name + "' was graded with the template " +
+                               exam.templateFile +
+                               " of another content; give these sheets another exam name, or grade "
+                               "with that template");
+        return false;
+      }
+      return true;
+    }
+    SQLite::Statement add(db,
+                          "INSERT INTO exam (name, template_file, template_hash, created) "
+                          "VALUES (?, ?, ?, ?)");
+    exam = Exam{0, name, templateFile, templateHash, internal::NowText()};
+    add.bind(1, exam.name);
+    add.bind(2, exam.templateFile);
+    add.bind(3, exam.templateHash);
+    add.bind(4, exam.created);
+    add.exec();
+    exam.id = db.getLastInsertRowid();
+    t.commit();
+    return true;
+  });
+}
+
+Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string* error) {
+  bool missing = false;
+  const bool found =
+      Guarded(book, "looking up the exam '" + nameOrId + "'", error, [&](SQLite::Database& db) {
+        SQLite::Statement byName(db, std::string(kExamColumns) + " WHERE name = ?");
+        byName.bind(1, nameOrId);
+        if (byName.executeStep()) {
+          exam = ExamFrom(byName);
+          return true;
+        }
+        const std::string digits =
+            !nameOrId.empty() && nameOrId[0] == '#' ? nameOrId.substr(1) : nameOrId;
+        if (!digits.empty() && digits.size() <= kMaxIdDigits &&
+            digits.find_first_not_of("0123456789") == std::string::npos) {
+          SQLite::Statement byId(db, std::string(kExamColumns) + " WHERE id = ?");
+          byId.bind(1, static_cast<int64_t>(std::stoll(digits)));
+          if (byId.executeStep()) {
+            exam = ExamFrom(byId);
+            return true;
+          }
+        }
+        std::string known;
+        SQLite::Statement all(db, "SELECT id, name FROM exam ORDER BY id");
+        while (all.executeStep()) {
+          known += (known.empty() ? "" : ", ") + std::string("#") + all.getColumn(0).getString() +
+                   " '" + all.getColumn(1).getString() + "'";
+        }
+        internal::SetError(
+            error, book.path() + ": no exam '" + nameOrId + "' (" +
+                       (known.empty() ? "the book holds no exam yet" : "its exams: " + known) +
+                       ")");
+        missing = true;
+        return false;
+      });
+  return found ? Found::kYes : missing ? Found::kNo : Found::kFailed;
+}
+
+bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error) {
+  exams.clear();
+  return Guarded(book, "listing the exams", error, [&](SQLite::Database& db) {
+    SQLite::Statement s(db,
+                        "SELECT e.id, e.name, e.template_file, e.template_hash, e.created, "
+                        "(SELECT count(*) FROM sheet WHERE exam_id = e.id), "
+                        "(SELECT count(DISTINCT student_number) FROM sheet WHERE exam_id = e.id "
+                        " AND student_number <> '' AND instr(student_number, '?') = 0) "
+                        "FROM exam e ORDER BY e.id");
+    while (s.executeStep()) {
+      ExamSummary summary;
+      summary.exam = ExamFrom(s);
+      summary.sheets = s.getColumn(5).getInt64();
+      summary.students = s.getColumn(6).getInt64();
+      exams.push_back(std::move(summary));
+    }
+    return true;
+  });
+}
+
+bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& questions, ExamKey& key,
+               std::string* error) {
+  if (questions.size() > static_cast<size_t>(kMaxQuestions)) {
+    internal::SetError(error, "an answer key of " + std::to_string(questions.size()) +
+                                  " questions is more than a book keeps (" +
+                                  std::to_string(kMaxQuestions) + ")");
+    return false;
+  }
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const KeyQuestion& q = questions[i];
+    if (q.keyMask < 0 || q.keyMask > kMaxKeyMask || q.optionCount < 0 ||
+        q.optionCount > kMaxOptions || !PointsOk(q.fullPoints) || !PointsOk(q.partialPoints) ||
+        !PointsOk(q.wrongPoints)) {
+      internal::SetError(error, "question " + std::to_string(i + 1) +
+                                    " of the answer key has a key or points a book cannot keep");
+      return false;
+    }
+  }
+  return Guarded(book, "saving the answer key", error, [&](SQLite::Database& db) {
+    SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+    if (LatestKeyIn(db, examId, key) && key.questions == questions) return true;
+    key = ExamKey{0, examId, internal::NowText(), questions};
+    SQLite::Statement add(db, "INSERT INTO exam_key (exam_id, created) VALUES (?, ?)");
+    add.bind(1, examId);
+    add.bind(2, key.created);
+    add.exec();
+    key.id = db.getLastInsertRowid();
+    SQLite::Statement addQuestion(db,
+                                  "INSERT INTO exam_key_question (key_id, question, key_mask, "
+                                  "full_points, partial_points, wrong_points, option_count) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < questions.size(); ++i) {
+      const KeyQuestion& q = questions[i];
+      addQuestion.bind(1, key.id);
+      addQuestion.bind(2, static_cast<int64_t>(i));
+      addQuestion.bind(3, q.keyMask);
+      addQuestion.bind(4, static_cast<double>(q.fullPoints));
+      addQuestion.bind(5, static_cast<double>(q.partialPoints));
+      addQuestion.bind(6, static_cast<double>(q.wrongPoints));
+      addQuestion.bind(7, q.optionCount);
+      addQuestion.exec();
+      addQuestion.reset();
+    }
+    t.commit();
+    return true;
+  });
+}
+
+bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error) {
+  return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
+    if (LatestKeyIn(db, examId, key)) return true;
+    internal::SetError(error, book.path() + ": the exam has no answer key yet");
+    return false;
+  });
+}
+
+bool ReadKey(Book& book, int64_t keyId, ExamKey& key, std::string* error) {
+  return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
+    if (ReadKeyIn(db, keyId, key)) return true;
+    throw DamagedBook("answer key " + std::to_string(keyId) + " is missing");
+  });
+}
+
+}  // namespace quorvel::results

@@ -1,0 +1,80 @@
+// Exams in the results book: a name, the template the sheets were graded with, and the answer
+// keys with their points as they stood when sheets were graded. A key that changes later is
+// stored as a new key; the sheets graded before keep theirs until they are re-graded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "results/book.h"
+#include "template/question_list.h"
+
+namespace quorvel::results {
+
+// Questions a key may hold: more than any sheet has; protects readers of a damaged book.
+inline constexpr int kMaxQuestions = 1000;
+
+struct Exam {
+  int64_t id = 0;
+  std::string name;
+  std::string templateFile;  // the template file's name as it was loaded
+  std::string templateHash;  // TemplateFingerprint of its content
+  std::string created;       // local time, ISO 8601 with offset
+};
+
+// One question of an answer key as it was used for grading.
+struct KeyQuestion {
+  int32_t keyMask = 0;  // bit 0 "A" .. bit 3 "D"; 0: no key
+  float fullPoints = 0.0f;
+  float partialPoints = 0.0f;
+  float wrongPoints = 0.0f;
+  int32_t optionCount = 0;
+  bool operator==(const KeyQuestion&) const = default;
+};
+
+struct ExamKey {
+  int64_t id = 0;
+  int64_t examId = 0;
+  std::string created;
+  std::vector<KeyQuestion> questions;  // in template order
+};
+
+struct ExamSummary {
+  Exam exam;
+  int64_t sheets = 0;    // records of every kind
+  int64_t students = 0;  // different student numbers read
+};
+
+// The key and points of a question list, in its order.
+std::vector<KeyQuestion> KeyOf(const QuestionList& questions);
+
+// The template's fingerprint: "fnv1a64:" and 16 hex digits of the file's bytes. False when the
+// file cannot be read.
+bool TemplateFingerprint(const std::string& path, std::string& hash, std::string* error);
+
+// The exam of this name; made when missing. An existing exam of this name graded with a template
+// of another content is refused (error says so), so that two sheets never share an exam by
+// accident.
+bool OpenExam(Book& book, const std::string& name, const std::string& templateFile,
+              const std::string& templateHash, Exam& exam, std::string* error);
+
+enum class Found { kYes, kNo, kFailed };
+
+// The exam named `nameOrId`: its exact name first, else its number ("3" or "#3"). kNo with
+// "no exam ..." and the known exams in error when there is none; kFailed when the book failed.
+Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string* error);
+
+// Every exam, oldest first, with its counts.
+bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error);
+
+// Keeps this key for the exam: the exam's latest key when it is the same, else a new one.
+bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& questions, ExamKey& key,
+               std::string* error);
+
+// The exam's newest key; false when the exam has none yet.
+bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error);
+
+bool ReadKey(Book& book, int64_t keyId, ExamKey& key, std::string* error);
+
+}  // namespace quorvel::results

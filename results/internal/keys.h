@@ -1,0 +1,18 @@
+// Inside the results library only: reading answer keys within a caller's transaction.
+#pragma once
+
+#include <cstdint>
+
+#include <SQLiteCpp/Database.h>
+
+#include "results/exams.h"
+
+namespace quorvel::results::internal {
+
+// False when there is no such key; throws DamagedBook for a key that breaks the book's rules.
+bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key);
+
+// The exam's newest key; false when it has none.
+bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key);
+
+}  // namespace quorvel::results::internal

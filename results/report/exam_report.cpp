@@ -1,0 +1,402 @@
+#include "results/report/exam_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include <QFile>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "results/internal/output_file.h"
+#include "template/answer_key.h"
+
+namespace quorvel::results::report {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr int kPdfDpi = 300;
+constexpr double kTitlePt = 16.0;
+constexpr double kTextPt = 9.0;
+constexpr double kSmallPt = 7.5;
+constexpr double kLineMm = 0.3;
+constexpr double kCellPadMm = 1.2;
+constexpr int kMaxCountTicks = 5;
+constexpr double kFigureGapMm = 8.0;  // least room between two figures
+
+// Column widths in millimetres.
+constexpr double kQuestionColMm = 12.0;
+constexpr double kKeyColMm = 14.0;
+constexpr double kRightColMm = 16.0;
+constexpr double kOptionColMm = 13.0;
+constexpr double kNoneColMm = 14.0;
+constexpr double kFigureColMm = 22.0;
+constexpr double kWeakColMm = 16.0;
+constexpr double kNumberColMm = 35.0;
+constexpr double kNameColMm = 70.0;
+constexpr double kClassColMm = 45.0;
+
+const QColor kInk(0x20, 0x20, 0x20);
+const QColor kRule(0xa0, 0xa0, 0xa0);
+const QColor kHeaderFill(0xe8, 0xec, 0xf2);
+
+QString Text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+QString Figure(const std::optional<double>& v, int decimals) {
+  return v ? Text(Fixed(*v, decimals)) : QStringLiteral("–");
+}
+
+QString Share(double v) {
+  return Text(Fixed(v * 100.0, 0) + "%");
+}
+
+// Maps millimetres to device units.
+struct Mm {
+  double dots;
+  QRectF operator()(const QRectF& r) const {
+    return QRectF(r.x() * dots, r.y() * dots, r.width() * dots, r.height() * dots);
+  }
+  QPointF operator()(double x, double y) const { return QPointF(x * dots, y * dots); }
+  double operator()(double v) const { return v * dots; }
+};
+
+QFont Font(double points, QFont::Weight weight = QFont::Normal) {
+  QFont f(QStringLiteral("sans-serif"));
+  f.setStyleHint(QFont::SansSerif);
+  f.setPointSizeF(points);
+  f.setWeight(weight);
+  return f;
+}
+
+// A row of cells: widths in millimetres from the left of `row`.
+class Cells {
+ public:
+  Cells(QPainter& p, const Mm& mm, const QRectF& row) : p_(p), mm_(mm), row_(row), x_(row.left()) {}
+  void Add(double width, const QString& text, Qt::Alignment align = Qt::AlignLeft) {
+    const QRectF cell(x_ + kCellPadMm, row_.top(), width - 2 * kCellPadMm, row_.height());
+    p_.drawText(mm_(cell), align | Qt::AlignVCenter, text);
+    x_ += width;
+  }
+  double x() const { return x_; }
+
+ private:
+  QPainter& p_;
+  const Mm& mm_;
+  QRectF row_;
+  double x_;
+};
+
+double OptionWidth(const ReportLayout& layout) {
+  const double fixed =
+      kQuestionColMm + kKeyColMm + kRightColMm + kNoneColMm + 2 * kFigureColMm + kWeakColMm;
+  const double room = kPageWidthMm - 2 * kMarginMm - fixed;
+  return layout.optionColumns == 0 ? 0.0 : std::min(kOptionColMm, room / layout.optionColumns);
+}
+
+void DrawRule(QPainter& p, const Mm& mm, const QRectF& r, double y) {
+  p.setPen(QPen(kRule, mm(kLineMm)));
+  p.drawLine(mm(r.left(), y), mm(r.right(), y));
+}
+
+void DrawTitle(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r) {
+  const ScoreTable& t = in.table;
+  p.setPen(kInk);
+  p.setFont(Font(kTitlePt, QFont::Bold));
+  p.drawText(mm(QRectF(r.left(), r.top(), r.width(), 9.0)), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Results: ") + Text(t.exam.name));
+  p.setFont(Font(kTextPt));
+  QString line = QStringLiteral("Template %1   ·   key recorded %2   ·   printed %3")
+                     .arg(Text(t.exam.templateFile), Text(t.key.created), Text(in.printed));
+  p.drawText(mm(QRectF(r.left(), r.top() + 10.0, r.width(), 5.0)), Qt::AlignLeft | Qt::AlignVCenter,
+             line);
+  if (t.olderKeyRows > 0) {
+    p.setPen(kWeakText);
+    p.drawText(mm(QRectF(r.left(), r.top() + 15.0, r.width(), 5.0)),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("%1 sheet(s) were graded with an earlier key; re-grade to count "
+                              "them with this one.")
+                   .arg(t.olderKeyRows));
+  }
+  DrawRule(p, mm, r, r.bottom() - 1.0);
+}
+
+// The exam's figures side by side, each its name over its value, the room shared out by the
+// length of the names.
+void DrawFigures(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r) {
+  const std::vector<ExamFigure> figures = ExamFigures(in.analysis.exam);
+  p.setPen(kInk);
+  p.setFont(Font(kSmallPt));
+  std::vector<double> widths;
+  double total = 0.0;
+  for (const ExamFigure& f : figures) {
+    widths.push_back(p.fontMetrics().horizontalAdvance(QString::fromLatin1(f.label)) / mm.dots +
+                     kFigureGapMm);
+    total += widths.back();
+  }
+  double x = r.left();
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const double width = widths[i] * r.width() / total;
+    p.setFont(Font(kSmallPt));
+    p.drawText(mm(QRectF(x, r.top(), width, 4.0)), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromLatin1(figures[i].label));
+    p.setFont(Font(kTextPt + 2.0, QFont::Bold));
+    p.drawText(mm(QRectF(x, r.top() + 4.0, width, 6.0)), Qt::AlignLeft | Qt::AlignVCenter,
+               Figure(figures[i].value, figures[i].decimals));
+    x += width;
+  }
+}
+
+void DrawHistogram(QPainter& p, const Mm& mm, const ReportLayout& layout, const QRectF& r) {
+  const QRectF plot = layout.histogramPlot;
+  p.setPen(kInk);
+  p.setFont(Font(kTextPt, QFont::Bold));
+  p.drawText(mm(QRectF(r.left(), r.top(), r.width(), 6.0)), Qt::AlignLeft | Qt::AlignVCenter,
+             QStringLiteral("Scores: sheets per score"));
+  int most = 0;
+  for (const HistogramBin& b : layout.bins) most = std::max(most, b.count);
+  p.setFont(Font(kSmallPt));
+  if (most > 0) {
+    const int step = std::max(1, (most + kMaxCountTicks - 1) / kMaxCountTicks);
+    for (int c = 0; c <= most; c += step) {
+      const double y = plot.bottom() - plot.height() * c / most;
+      DrawRule(p, mm, QRectF(plot.left() - 1.0, 0, plot.width() + 1.0, 0), y);
+      p.setPen(kInk);
+      p.drawText(mm(QRectF(r.left(), y - 2.0, plot.left() - r.left() - 2.0, 4.0)),
+                 Qt::AlignRight | Qt::AlignVCenter, QString::number(c));
+    }
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBarColour);
+  for (const QRectF& bar : layout.barRects) {
+    if (!bar.isEmpty()) p.drawRect(mm(bar));
+  }
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(kInk, mm(kLineMm)));
+  p.drawLine(mm(plot.left(), plot.bottom()), mm(plot.right(), plot.bottom()));
+  p.drawLine(mm(plot.left(), plot.top()), mm(plot.left(), plot.bottom()));
+  const double slot = plot.width() / static_cast<double>(layout.bins.size());
+  const bool unit = layout.bins.size() > 1 && layout.bins[0].to - layout.bins[0].from == 1.0;
+  for (size_t b = 0; b < layout.bins.size(); ++b) {
+    const HistogramBin& bin = layout.bins[b];
+    const QString label =
+        unit ? QString::number(bin.from)
+             : QString::number(bin.from) + QStringLiteral("–") + QString::number(bin.to);
+    p.drawText(mm(QRectF(plot.left() + slot * b, plot.bottom() + 1.0, slot, 4.0)),
+               Qt::AlignHCenter | Qt::AlignVCenter, label);
+  }
+  p.drawText(mm(QRectF(plot.left(), plot.bottom() + 5.0, plot.width(), 4.0)),
+             Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("score"));
+}
+
+void DrawSectionTitle(QPainter& p, const Mm& mm, int index, const QRectF& r) {
+  p.setPen(kInk);
+  p.setFont(Font(kTextPt + 2.0, QFont::Bold));
+  p.drawText(mm(r), Qt::AlignLeft | Qt::AlignBottom,
+             index == 0 ? QStringLiteral("Item analysis") : QStringLiteral("Students"));
+}
+
+void FillHeader(QPainter& p, const Mm& mm, const QRectF& r) {
+  p.fillRect(mm(r), kHeaderFill);
+  p.setPen(kInk);
+  p.setFont(Font(kTextPt, QFont::Bold));
+}
+
+void DrawItemHeader(QPainter& p, const Mm& mm, const ReportLayout& layout, const QRectF& r) {
+  FillHeader(p, mm, r);
+  Cells c(p, mm, r);
+  c.Add(kQuestionColMm, QStringLiteral("Q"));
+  c.Add(kKeyColMm, QStringLiteral("Key"));
+  c.Add(kRightColMm, QStringLiteral("Right"), Qt::AlignRight);
+  const double option = OptionWidth(layout);
+  for (int k = 0; k < layout.optionColumns; ++k) {
+    c.Add(option, Text(MaskLetters(static_cast<int32_t>(1u << k))), Qt::AlignRight);
+  }
+  c.Add(kNoneColMm, QStringLiteral("None"), Qt::AlignRight);
+  c.Add(kFigureColMm, QStringLiteral("Discrim."), Qt::AlignRight);
+  c.Add(kFigureColMm, QStringLiteral("Pt-biserial"), Qt::AlignRight);
+}
+
+void DrawItemRow(QPainter& p, const Mm& mm, const ReportInput& in, const ReportLayout& layout,
+                 int q, const QRectF& r) {
+  const QuestionStats& s = in.analysis.questions[q];
+  if (s.weak) p.fillRect(mm(r), kWeakFill);
+  p.setPen(kInk);
+  p.setFont(Font(kTextPt));
+  Cells c(p, mm, r);
+  c.Add(kQuestionColMm, QString::number(q + 1));
+  c.Add(kKeyColMm, Text(MaskLetters(in.table.key.questions[q].keyMask)));
+  c.Add(kRightColMm, s.shareRight ? Share(*s.shareRight) : QStringLiteral("–"), Qt::AlignRight);
+  const double option = OptionWidth(layout);
+  for (int k = 0; k < layout.optionColumns; ++k) {
+    c.Add(option, k < static_cast<int>(s.shareOption.size()) ? Share(s.shareOption[k]) : QString(),
+          Qt::AlignRight);
+  }
+  c.Add(kNoneColMm, Share(s.shareNone), Qt::AlignRight);
+  c.Add(kFigureColMm, Figure(s.discrimination, 2), Qt::AlignRight);
+  c.Add(kFigureColMm, Figure(s.pointBiserial, 2), Qt::AlignRight);
+  if (s.weak) {
+    p.setPen(kWeakText);
+    p.setFont(Font(kTextPt, QFont::Bold));
+    c.Add(kWeakColMm, QStringLiteral("weak"), Qt::AlignRight);
+  }
+  DrawRule(p, mm, r, r.bottom());
+}
+
+void DrawLegend(QPainter& p, const Mm& mm, const QRectF& r) {
+  p.setPen(kInk);
+  p.setFont(Font(kSmallPt));
+  p.drawText(mm(r.adjusted(0, 1.0, 0, 0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+             QStringLiteral("Right: share of sheets marked exactly as the key. A–D, None: share "
+                            "marking each option, or nothing. Discrim.: share right in the top "
+                            "27 % of scores minus the bottom 27 %. Pt-biserial: correlation of "
+                            "right with the score. Weak: either below %1; check the question "
+                            "and its key.")
+                 .arg(kWeakBelow, 0, 'f', 2));
+}
+
+void DrawStudentHeader(QPainter& p, const Mm& mm, const QRectF& r) {
+  FillHeader(p, mm, r);
+  Cells c(p, mm, r);
+  c.Add(kNumberColMm, QStringLiteral("Number"));
+  c.Add(kNameColMm, QStringLiteral("Name"));
+  c.Add(kClassColMm, QStringLiteral("Class"));
+  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, QStringLiteral("Score"),
+        Qt::AlignRight);
+}
+
+void DrawStudentRow(QPainter& p, const Mm& mm, const ReportInput& in, int index, const QRectF& r) {
+  const ScoreRow& row = in.table.rows[index];
+  p.setPen(kInk);
+  p.setFont(Font(kTextPt));
+  Cells c(p, mm, r);
+  c.Add(kNumberColMm, row.number.empty() ? QStringLiteral("(no number)") : Text(row.number));
+  c.Add(kNameColMm, Text(row.name));
+  c.Add(kClassColMm, Text(row.className));
+  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, Text(FormatPoints(row.score)),
+        Qt::AlignRight);
+  DrawRule(p, mm, r, r.bottom());
+}
+
+void DrawFooter(QPainter& p, const Mm& mm, const ReportInput& in, const ReportLayout& layout,
+                int page, const QRectF& r) {
+  p.setPen(kInk);
+  p.setFont(Font(kSmallPt));
+  p.drawText(mm(r), Qt::AlignLeft | Qt::AlignVCenter, Text(in.table.exam.name));
+  p.drawText(mm(r), Qt::AlignRight | Qt::AlignVCenter,
+             QStringLiteral("page %1 of %2").arg(page + 1).arg(layout.pages.size()));
+}
+
+}  // namespace
+
+void DrawReportPage(QPainter& painter, const ReportInput& input, const ReportLayout& layout,
+                    int page, double dotsPerMm) {
+  if (page < 0 || page >= static_cast<int>(layout.pages.size())) return;
+  const Mm mm{dotsPerMm};
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  for (const Placed& placed : layout.pages[page]) {
+    const QRectF& r = placed.rect;
+    switch (placed.piece) {
+      case Piece::kTitle:
+        DrawTitle(painter, mm, input, r);
+        break;
+      case Piece::kFigures:
+        DrawFigures(painter, mm, input, r);
+        break;
+      case Piece::kHistogram:
+        DrawHistogram(painter, mm, layout, r);
+        break;
+      case Piece::kSectionTitle:
+        DrawSectionTitle(painter, mm, placed.index, r);
+        break;
+      case Piece::kItemHeader:
+        DrawItemHeader(painter, mm, layout, r);
+        break;
+      case Piece::kItemRow:
+        DrawItemRow(painter, mm, input, layout, placed.index, r);
+        break;
+      case Piece::kLegend:
+        DrawLegend(painter, mm, r);
+        break;
+      case Piece::kStudentHeader:
+        DrawStudentHeader(painter, mm, r);
+        break;
+      case Piece::kStudentRow:
+        DrawStudentRow(painter, mm, input, placed.index, r);
+        break;
+      case Piece::kFooter:
+        DrawFooter(painter, mm, input, layout, page, r);
+        break;
+    }
+  }
+  painter.restore();
+}
+
+QImage RenderReportPage(const ReportInput& input, const ReportLayout& layout, int page,
+                        double dpi) {
+  const double dotsPerMm = dpi / kMmPerInch;
+  QImage image(static_cast<int>(std::lround(kPageWidthMm * dotsPerMm)),
+               static_cast<int>(std::lround(kPageHeightMm * dotsPerMm)), QImage::Format_RGB32);
+  const int dotsPerMeter = static_cast<int>(std::lround(dotsPerMm * 1000.0));
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  DrawReportPage(painter, input, layout, page, dotsPerMm);
+  return image;
+}
+
+bool WriteReportPdf(const ReportInput& input, const QString& path, std::string* error) {
+  const ReportLayout layout = LayOutReport(input.table, input.analysis);
+  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
+  auto fail = [&](const std::string& why) {
+    QFile::remove(temporary);
+    if (error) *error = path.toStdString() + ": " + why;
+    return false;
+  };
+  {
+    QPdfWriter writer(temporary);
+    writer.setResolution(kPdfDpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(QStringLiteral("Results: ") + QString::fromStdString(input.table.exam.name));
+    writer.setCreator(QStringLiteral("quorvel-results"));
+    QPainter painter;
+    if (!painter.begin(&writer)) return fail("cannot write the report there");
+    const double dotsPerMm = kPdfDpi / kMmPerInch;
+    for (size_t page = 0; page < layout.pages.size(); ++page) {
+      if (page > 0 && !writer.newPage()) return fail("cannot add a page to the report");
+      DrawReportPage(painter, input, layout, static_cast<int>(page), dotsPerMm);
+    }
+    if (!painter.end()) return fail("writing the report failed (is the disk full?)");
+  }
+  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+}
+
+bool WriteReportPng(const ReportInput& input, const QString& path, double dpi, std::string* error) {
+  const ReportLayout layout = LayOutReport(input.table, input.analysis);
+  const QImage page = RenderReportPage(input, layout, 0, dpi);
+  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
+  if (!page.save(temporary, "PNG")) {
+    QFile::remove(temporary);
+    if (error) *error = path.toStdString() + ": cannot write the picture there";
+    return false;
+  }
+  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+}
+
+}  // namespace quorvel::results::report

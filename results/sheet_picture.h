@@ -1,0 +1,20 @@
+// The picture a sheet's record keeps: the straightened sheet with grading's marks as a compact
+// PNG, for the programs that grade (the results book itself stores bytes and needs no OpenCV).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace quorvel::results {
+
+// Gray levels kept in the picture: enough to show the marks and the handwriting, few enough to
+// make the camera's noise compress well.
+inline constexpr int kPictureGrayLevels = 16;
+
+// Encodes `sheet` (8-bit gray, BGR or BGRA) as a gray PNG of kPictureGrayLevels levels. False
+// with a message when it is not such a picture or cannot be encoded.
+bool EncodeSheetPicture(const cv::Mat& sheet, std::vector<unsigned char>& png, std::string* error);
+
+}  // namespace quorvel::results

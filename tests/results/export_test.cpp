@@ -1,0 +1,139 @@
+// The exports as a spreadsheet program gets them: the CSV file's bytes, and the workbook's sheets
+// and cells read back out of the .xlsx archive.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "results/csv_export.h"
+#include "results/item_analysis.h"
+#include "results/roster.h"
+#include "results/score_table.h"
+#include "results/xlsx_export.h"
+#include "tests/results/test_book.h"
+#include "tests/results/zip_listing.h"
+
+namespace quorvel::results {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Graded;
+
+class ExportTest : public testing::BookTest {
+ protected:
+  // Two questions (key A, BC; 2 points, 1 for part of BC); 1001 graded twice, 1002 once, two
+  // sheets without a readable number.
+  void SetUp() override {
+    BookTest::SetUp();
+    book_ = OpenBook();
+    ASSERT_TRUE(book_);
+    RosterImport import;
+    std::string error;
+    ASSERT_TRUE(ImportRoster(*book_,
+                             {{"1001", "张三", "一班", 2}, {"1002", "Li, \"Tiger\" Ming", "", 3}},
+                             import, &error))
+        << error;
+    ExamKey key;
+    MakeExam(*book_, testing::Key({"A", "BC"}, 2.0f, 1.0f), exam_, key);
+    Add(*book_, Graded(exam_, key, "1001", {"B", "BC"}));
+    Add(*book_, Graded(exam_, key, "", {"A", "-"}));
+    Add(*book_, Graded(exam_, key, "1002", {"A", "C"}));
+    Add(*book_, Graded(exam_, key, "1001", {"A", "BC"}));
+    Add(*book_, Graded(exam_, key, "10?2", {"AD", "BCD"}));
+    ASSERT_TRUE(LoadScoreTable(*book_, exam_, table_, &error)) << error;
+  }
+
+  std::unique_ptr<Book> book_;
+  Exam exam_;
+  ScoreTable table_;
+};
+
+TEST_F(ExportTest, CsvHasBomHeaderAndOneRowPerStudentAndPerUnnumberedSheet) {
+  const std::string path = (Dir() / "scores.csv").string();
+  std::string error;
+  ASSERT_TRUE(WriteScoresCsv(table_, path, &error)) << error;
+  const std::string expected =
+      "\xEF\xBB\xBF"
+      "number,name,score,q1,q1_points,q2,q2_points\r\n"
+      "1001,张三,4.0,A,2.0,BC,2.0\r\n"
+      "1002,\"Li, \"\"Tiger\"\" Ming\",3.0,A,2.0,C,1.0\r\n"
+      ",,2.0,A,2.0,-,0.0\r\n"
+      "10?2,,0.0,AD,0.0,BCD,0.0\r\n";
+  EXPECT_EQ(testing::ReadFile(path), expected);
+}
+
+struct FieldCase {
+  const char* text;
+  const char* field;
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.text;
+}
+
+class CsvFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(CsvFieldTest, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(CsvField(GetParam().text), GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvFieldTest,
+                         ::testing::Values(FieldCase{"张三", "张三"}, FieldCase{"", ""},
+                                           FieldCase{"a,b", "\"a,b\""},
+                                           FieldCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
+                                           FieldCase{"two\nlines", "\"two\nlines\""},
+                                           FieldCase{"cr\r", "\"cr\r\""}));
+
+TEST_F(ExportTest, ExportToAFolderThatDoesNotExistFailsAndLeavesNothing) {
+  const fs::path folder = Dir() / "missing";
+  std::string error;
+  EXPECT_FALSE(WriteScoresCsv(table_, (folder / "s.csv").string(), &error));
+  EXPECT_NE(error.find("s.csv"), std::string::npos) << error;
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  EXPECT_FALSE(WriteScoresXlsx(table_, analysis, (folder / "s.xlsx").string(), &error));
+  EXPECT_NE(error.find("s.xlsx"), std::string::npos) << error;
+  // No half-written files next to the book either.
+  for (const auto& entry : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
+  const std::string path = (Dir() / "scores.xlsx").string();
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  std::string error;
+  ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
+  std::map<std::string, std::string> zip;
+  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+  ASSERT_TRUE(zip.count("xl/workbook.xml"));
+  const std::string& workbook = zip["xl/workbook.xml"];
+  const size_t scores = workbook.find("name=\"Scores\"");
+  const size_t items = workbook.find("name=\"Item analysis\"");
+  const size_t key = workbook.find("name=\"Key\"");
+  ASSERT_NE(scores, std::string::npos) << workbook;
+  ASSERT_NE(items, std::string::npos) << workbook;
+  ASSERT_NE(key, std::string::npos) << workbook;
+  EXPECT_TRUE(scores < items && items < key) << "sheets in the order scores, items, key";
+  for (const char* sheet : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                            "xl/worksheets/sheet3.xml", "xl/sharedStrings.xml"}) {
+    ASSERT_TRUE(zip.count(sheet)) << sheet;
+  }
+  const std::string& strings = zip["xl/sharedStrings.xml"];
+  for (const char* text : {"张三", "Li, \"Tiger\" Ming", "10?2", "q2_points", "KR-20",
+                           "discrimination", "point-biserial", "BC"}) {
+    EXPECT_NE(strings.find(text), std::string::npos) << text << "\n" << strings;
+  }
+  // Scores are numbers in the cells, not text: 1001's 4, 1002's 3.
+  const std::string& sheet1 = zip["xl/worksheets/sheet1.xml"];
+  EXPECT_NE(sheet1.find("<c r=\"C2\" s=\"2\"><v>4</v>"), std::string::npos) << sheet1;
+  EXPECT_NE(sheet1.find("<c r=\"C3\" s=\"2\"><v>3</v>"), std::string::npos) << sheet1;
+  // The figures: four counted sheets, mean (4 + 3 + 2 + 0) / 4 = 2.25.
+  const std::string& sheet2 = zip["xl/worksheets/sheet2.xml"];
+  EXPECT_NE(sheet2.find("<c r=\"B2\"><v>4</v>"), std::string::npos) << sheet2;
+  EXPECT_NE(sheet2.find("<v>2.25</v>"), std::string::npos) << sheet2;
+  // The key's points: 2 full, 1 partial for question 2.
+  const std::string& sheet3 = zip["xl/worksheets/sheet3.xml"];
+  EXPECT_NE(sheet3.find("<c r=\"D3\" s=\"2\"><v>1</v>"), std::string::npos) << sheet3;
+}
+
+}  // namespace
+}  // namespace quorvel::results

@@ -1,0 +1,214 @@
+// Runs the quorvel-results program as a teacher would, on a book the library wrote, and checks
+// what it prints, writes and returns.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "results/csv_export.h"
+#include "results/roster.h"
+#include "results/score_table.h"
+#include "tests/results/test_book.h"
+#include "tests/results/zip_listing.h"
+
+namespace quorvel::results {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int code;
+  std::string out;  // stdout and stderr together
+};
+
+ToolRun RunTool(const std::string& args) {
+  const std::string cmd = std::string(QUORVEL_RESULTS_TOOL) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ToolRun r{-1, {}};
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ResultsTool : public testing::BookTest {
+ protected:
+  // The exam "Quiz" (key A, B) with 1001 graded twice, 1002 once.
+  void SetUp() override {
+    BookTest::SetUp();
+    std::unique_ptr<Book> book = OpenBook();
+    ASSERT_TRUE(book);
+    ExamKey key;
+    std::string error;
+    ASSERT_TRUE(OpenExam(*book, "Quiz", "quiz.jpg.dat", "fnv1a64:5", exam_, &error)) << error;
+    ASSERT_TRUE(RecordKey(*book, exam_.id, testing::Key({"A", "B"}), key, &error)) << error;
+    Add(*book, testing::Graded(exam_, key, "1001", {"B", "B"}));
+    Add(*book, testing::Graded(exam_, key, "1001", {"A", "B"}));
+    Add(*book, testing::Graded(exam_, key, "1002", {"A", "C"}));
+    book_ = "--book " + BookPath();
+  }
+  std::string Path(const std::string& name) const { return (Dir() / name).string(); }
+
+  Exam exam_;
+  std::string book_;
+};
+
+TEST_F(ResultsTool, HelpAndBadCommandLines) {
+  const ToolRun help = RunTool("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(Has(help.out, "usage: quorvel-results")) << help.out;
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  for (const Case& c : {Case{"", "no command given"}, Case{"frobnicate", "unknown command"},
+                        Case{"show", "'show' needs the exam"},
+                        Case{"export Quiz", "needs --csv FILE or --xlsx FILE"},
+                        Case{"export Quiz --pdf x", "does not know '--pdf'"},
+                        Case{"export Quiz --csv", "--csv needs a file"},
+                        Case{"roster", "'roster' takes"}, Case{"exams --book", "--book needs"}}) {
+    const ToolRun r = RunTool(book_ + " " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_TRUE(Has(r.out, c.says)) << c.args << "\n" << r.out;
+  }
+}
+
+TEST_F(ResultsTool, ListsShowsAndAnalysesTheExam) {
+  const ToolRun exams = RunTool("exams " + book_);  // --book after the command works too
+  EXPECT_EQ(exams.code, 0) << exams.out;
+  EXPECT_TRUE(Has(exams.out, "#1\tQuiz\t3\t2\t")) << exams.out;
+
+  const ToolRun show = RunTool(book_ + " show Quiz");
+  EXPECT_EQ(show.code, 0) << show.out;
+  EXPECT_TRUE(Has(show.out, "  1\tA\t1.0 0.0 0.0\n")) << show.out;
+  EXPECT_TRUE(Has(show.out, "\t1001\t\t1.0\t#1\tas read\tB B\tno, later #2\n")) << show.out;
+  EXPECT_TRUE(Has(show.out, "\t1001\t\t2.0\t#1\tas read\tA B\tyes\n")) << show.out;
+
+  const ToolRun byNumber = RunTool(book_ + " show '#1'");
+  EXPECT_EQ(byNumber.code, 0) << byNumber.out;
+
+  const ToolRun stats = RunTool(book_ + " stats Quiz");
+  EXPECT_EQ(stats.code, 0) << stats.out;
+  EXPECT_TRUE(Has(stats.out, "Sheets\t2\nMean\t1.50\n")) << stats.out;
+  EXPECT_TRUE(Has(stats.out, "1\tA\t100%\t100%\t0%\t0%\t0%\t0%\t0.00\t-\tweak\n")) << stats.out;
+
+  const ToolRun unknown = RunTool(book_ + " stats Final");
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(Has(unknown.out, "no exam 'Final' (its exams: #1 'Quiz')")) << unknown.out;
+}
+
+TEST_F(ResultsTool, ExportsWriteWhatTheLibraryWrites) {
+  const ToolRun r =
+      RunTool(book_ + " export Quiz --csv " + Path("q.csv") + " --xlsx " + Path("q.xlsx"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "2 row(s) exported")) << r.out;
+  std::unique_ptr<Book> book = OpenBook(BookMode::kRead);
+  ScoreTable table;
+  std::string error;
+  ASSERT_TRUE(LoadScoreTable(*book, exam_, table, &error)) << error;
+  EXPECT_EQ(testing::ReadFile(Path("q.csv")), ScoresCsv(table));
+  std::map<std::string, std::string> zip;
+  EXPECT_TRUE(testing::ReadZip(testing::ReadFile(Path("q.xlsx")), zip));
+  EXPECT_TRUE(zip.count("xl/worksheets/sheet3.xml"));
+
+  const ToolRun bad = RunTool(book_ + " export Quiz --csv " + Path("no/such/folder.csv"));
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  EXPECT_TRUE(Has(bad.out, "folder.csv: cannot write the file")) << bad.out;
+}
+
+#if defined(QUORVEL_RESULTS_REPORT)
+TEST_F(ResultsTool, ReportAsPdfAndAsPicture) {
+  const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));
+  EXPECT_EQ(pdf.code, 0) << pdf.out;
+  EXPECT_EQ(testing::ReadFile(Path("quiz.pdf")).rfind("%PDF-", 0), 0u);
+  const ToolRun png = RunTool(book_ + " report Quiz " + Path("quiz.png"));
+  EXPECT_EQ(png.code, 0) << png.out;
+  EXPECT_EQ(testing::ReadFile(Path("quiz.png")).substr(1, 3), "PNG");
+  const ToolRun bad = RunTool(book_ + " report Quiz " + Path("no/folder/quiz.pdf"));
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  EXPECT_TRUE(Has(bad.out, "quiz.pdf: cannot write the report there")) << bad.out;
+}
+#else
+TEST_F(ResultsTool, ReportNeedsTheQtBuild) {
+  const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));
+  EXPECT_EQ(pdf.code, 1) << pdf.out;
+  EXPECT_TRUE(Has(pdf.out, "this build has no Qt")) << pdf.out;
+}
+#endif
+
+TEST_F(ResultsTool, RosterImportReportsCountsOrEveryBadLine) {
+  testing::WriteFile(Path("class.csv"),
+                     "\xEF\xBB\xBFid,name,class\n1001,张三,一班\n1003,王五,一班\n");
+  const ToolRun good = RunTool(book_ + " roster import " + Path("class.csv"));
+  EXPECT_EQ(good.code, 0) << good.out;
+  EXPECT_TRUE(Has(good.out, "2 student(s) added, 0 changed, 0 unchanged")) << good.out;
+  const ToolRun list = RunTool(book_ + " roster list");
+  EXPECT_TRUE(Has(list.out, "1001\t张三\t一班\n")) << list.out;
+  const ToolRun show = RunTool(book_ + " show Quiz");
+  EXPECT_TRUE(Has(show.out, "\t1001\t\t2.0\t")) << "a sheet's stored name stays as it was";
+
+  testing::WriteFile(Path("bad.csv"), "id,name\n1,A\n,B\n3\n");
+  const ToolRun bad = RunTool(book_ + " roster import " + Path("bad.csv"));
+  EXPECT_EQ(bad.code, 2) << bad.out;
+  EXPECT_TRUE(Has(bad.out, Path("bad.csv") + ":3: the student number (id) is empty\n")) << bad.out;
+  EXPECT_TRUE(Has(bad.out, Path("bad.csv") + ":4: the name of student 3 is empty\n")) << bad.out;
+  EXPECT_TRUE(Has(bad.out, "nothing was imported")) << bad.out;
+}
+
+TEST_F(ResultsTool, MissingAndDamagedBooks) {
+  const ToolRun missing = RunTool("--book " + Path("none.sqlite") + " exams");
+  EXPECT_EQ(missing.code, 2) << missing.out;
+  EXPECT_TRUE(Has(missing.out, "there is no results book here")) << missing.out;
+  EXPECT_FALSE(fs::exists(Path("none.sqlite")));
+
+  const ToolRun good = RunTool(book_ + " check");
+  EXPECT_EQ(good.code, 0) << good.out;
+  EXPECT_TRUE(Has(good.out, "the book is whole")) << good.out;
+
+  testing::WriteFile(Path("notes.sqlite"), "these are not results");
+  const ToolRun foreign = RunTool("--book " + Path("notes.sqlite") + " exams");
+  EXPECT_EQ(foreign.code, 1) << foreign.out;
+  EXPECT_TRUE(Has(foreign.out, "left exactly as it is")) << foreign.out;
+  EXPECT_EQ(testing::ReadFile(Path("notes.sqlite")), "these are not results");
+}
+
+TEST_F(ResultsTool, DefaultBookIsInTheDataFolder) {
+  testing::WriteFile(Path("c.csv"), "id,name\n1,A\n");
+  const std::string cmd = "HOME=" + Path("home") + " XDG_DATA_HOME=" + Path("data") + " " +
+                          QUORVEL_RESULTS_TOOL + " roster import " + Path("c.csv") + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(fs::exists(Dir() / "data" / "quorvel" / "results.sqlite"));
+  EXPECT_FALSE(fs::exists(Dir() / "home"));
+}
+
+TEST_F(ResultsTool, RegradeAppliesTheLatestKey) {
+  {
+    std::unique_ptr<Book> book = OpenBook();
+    ExamKey key;
+    std::string error;
+    ASSERT_TRUE(RecordKey(*book, exam_.id, testing::Key({"A", "C"}), key, &error)) << error;
+  }
+  const ToolRun stats = RunTool(book_ + " stats Quiz");
+  EXPECT_TRUE(Has(stats.out, "2 counted sheet(s) were graded with an earlier answer key"))
+      << stats.out;
+  const ToolRun r = RunTool(book_ + " regrade Quiz");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "2 sheet(s) re-graded")) << r.out;
+  const ToolRun show = RunTool(book_ + " show Quiz");
+  EXPECT_TRUE(Has(show.out, "\t1002\t\t2.0\t#2\tas read\tA C\tyes\n")) << show.out;
+  EXPECT_TRUE(Has(show.out, "\t1002\t\t1.0\t#1\tas read\tA C\tno, replaced by #")) << show.out;
+}
+
+}  // namespace
+}  // namespace quorvel::results

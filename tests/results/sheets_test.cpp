@@ -1,0 +1,293 @@
+// Exams, answer keys as they were when graded, graded sheets, and which record counts.
+#include <gtest/gtest.h>
+
+#include "results/exams.h"
+#include "results/roster.h"
+#include "results/score_table.h"
+#include "results/sheets.h"
+#include "tests/results/test_book.h"
+
+namespace quorvel::results {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BookTest;
+using testing::Graded;
+using testing::Key;
+
+TEST_F(BookTest, ExamOfTheSameNameWithAnotherTemplateIsRefused) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam first;
+  Exam again;
+  std::string error;
+  ASSERT_TRUE(OpenExam(*book, "Quiz 1", "a.jpg.dat", "fnv1a64:1", first, &error)) << error;
+  ASSERT_TRUE(OpenExam(*book, "Quiz 1", "a.jpg.dat", "fnv1a64:1", again, &error)) << error;
+  EXPECT_EQ(again.id, first.id);
+  EXPECT_FALSE(OpenExam(*book, "Quiz 1", "b.jpg.dat", "fnv1a64:2", again, &error));
+  EXPECT_NE(error.find("another content"), std::string::npos) << error;
+  std::vector<ExamSummary> exams;
+  ASSERT_TRUE(ListExams(*book, exams, &error)) << error;
+  EXPECT_EQ(exams.size(), 1u);
+}
+
+TEST_F(BookTest, TemplateFingerprintFollowsTheContent) {
+  const fs::path a = Dir() / "a.dat";
+  const fs::path b = Dir() / "b.dat";
+  testing::WriteFile(a, "xuanze line one");
+  testing::WriteFile(b, "xuanze line onf");
+  std::string ha;
+  std::string hb;
+  std::string ha2;
+  std::string error;
+  ASSERT_TRUE(TemplateFingerprint(a.string(), ha, &error)) << error;
+  ASSERT_TRUE(TemplateFingerprint(b.string(), hb, &error)) << error;
+  testing::WriteFile(Dir() / "c.dat", "xuanze line one");
+  ASSERT_TRUE(TemplateFingerprint((Dir() / "c.dat").string(), ha2, &error)) << error;
+  EXPECT_NE(ha, hb);
+  EXPECT_EQ(ha, ha2);
+  EXPECT_EQ(ha.rfind("fnv1a64:", 0), 0u);
+  EXPECT_FALSE(TemplateFingerprint((Dir() / "missing.dat").string(), ha, &error));
+  EXPECT_NE(error.find("missing.dat"), std::string::npos);
+}
+
+// A sheet keeps the key it was graded with: changing the key later makes a new key and leaves
+// the sheet's points alone; only re-grading, asked for, applies the new key, as a new record.
+TEST_F(BookTest, LaterKeyChangeLeavesGradedSheetsAloneUntilRegraded) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey oldKey;
+  MakeExam(*book, Key({"A", "B"}), exam, oldKey);
+  const SheetRecord graded = Add(*book, Graded(exam, oldKey, "1001", {"A", "C"}));
+  EXPECT_EQ(graded.score, 1.0f);
+
+  std::string error;
+  ExamKey same;
+  ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "B"}), same, &error)) << error;
+  EXPECT_EQ(same.id, oldKey.id) << "an unchanged key must not make a new one";
+  ExamKey newKey;
+  ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "C"}), newKey, &error)) << error;
+  EXPECT_NE(newKey.id, oldKey.id);
+
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].keyId, oldKey.id);
+  EXPECT_EQ(sheets[0].score, 1.0f);
+  ExamKey stored;
+  ASSERT_TRUE(ReadKey(*book, sheets[0].keyId, stored, &error)) << error;
+  EXPECT_EQ(stored.questions[1].keyMask, testing::Mask("B"));
+
+  ScoreTable table;
+  ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
+  EXPECT_EQ(table.olderKeyRows, 1);
+  EXPECT_EQ(table.rows[0].right, (std::vector<uint8_t>{1, 0})) << "right by the sheet's own key";
+
+  int regraded = 0;
+  ASSERT_TRUE(RegradeExam(*book, exam.id, regraded, &error)) << error;
+  EXPECT_EQ(regraded, 1);
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0].score, 1.0f) << "the earlier record stays as it was";
+  EXPECT_EQ(sheets[1].replaces, sheets[0].id);
+  EXPECT_EQ(sheets[1].keyId, newKey.id);
+  EXPECT_EQ(sheets[1].score, 2.0f);
+  EXPECT_EQ(CountedSheets(sheets), (std::vector<size_t>{1}));
+  ASSERT_TRUE(RegradeExam(*book, exam.id, regraded, &error)) << error;
+  EXPECT_EQ(regraded, 0) << "nothing left to re-grade";
+}
+
+// What the grader and the program hand over: the graded question list as grading left it.
+TEST_F(BookTest, RecordOfGradingKeepsTheMarksAndPointsAsGraded) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "BD"}, 2.0f, 0.5f), exam, key);
+  QuestionList graded(2);
+  graded[0].markedMask = testing::Mask("A");
+  graded[0].gainedScore = 2.0f;
+  graded[1].markedMask = testing::Mask("B");
+  graded[1].gainedScore = 0.5f;
+  SheetRecord r = RecordOfGrading(exam, key, graded, 2.5f, "photo.jpg");
+  r.studentNumber = "2001";
+  std::string error;
+  ASSERT_TRUE(AddSheet(*book, r, &error)) << error;
+  SheetRecord stored;
+  ASSERT_TRUE(ReadSheet(*book, r.id, stored, &error)) << error;
+  EXPECT_EQ(stored.source, "photo.jpg");
+  EXPECT_EQ(stored.score, 2.5f);
+  EXPECT_EQ(stored.keyId, key.id);
+  EXPECT_EQ(stored.review, Review::kAsRead);
+  EXPECT_EQ(stored.answers, (std::vector<AnswerRecord>{{1, 2.0f, false, 1}, {2, 0.5f, false, 2}}));
+  EXPECT_FALSE(stored.gradedAt.empty());
+}
+
+struct CountCase {
+  const char* name;
+  // Records oldest first: number read and the id of the record replaced (0 for none).
+  std::vector<std::pair<std::string, int64_t>> records;
+  std::vector<size_t> counted;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CountedSheetsTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(CountedSheetsTest, LatestRecordOfAStudentCounts) {
+  std::vector<SheetRecord> sheets;
+  for (size_t i = 0; i < GetParam().records.size(); ++i) {
+    SheetRecord r;
+    r.id = static_cast<int64_t>(i) + 1;
+    r.studentNumber = GetParam().records[i].first;
+    r.replaces = GetParam().records[i].second;
+    sheets.push_back(r);
+  }
+  EXPECT_EQ(CountedSheets(sheets), GetParam().counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountedSheetsTest,
+    ::testing::Values(
+        CountCase{"OneEach", {{"1", 0}, {"2", 0}}, {0, 1}},
+        CountCase{"GradedAgainLatestCounts", {{"1", 0}, {"2", 0}, {"1", 0}}, {1, 2}},
+        // Sheets without a readable number cannot be told apart: each one counts.
+        CountCase{"NoNumberEachCounts", {{"", 0}, {"", 0}, {"1?3", 0}, {"1?3", 0}}, {0, 1, 2, 3}},
+        // A correction replaces the unread record, which then no longer counts on its own.
+        CountCase{"CorrectedNumberReplaces", {{"1?3", 0}, {"123", 1}}, {1}},
+        // A later grading of the student wins over an earlier correction.
+        CountCase{"ReplacedThenGradedAgain", {{"5", 0}, {"5", 1}, {"5", 0}}, {2}},
+        CountCase{"ReplacementIsReplaced", {{"7", 0}, {"7", 1}, {"7", 2}, {"8", 0}}, {2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BookTest, SheetTakesItsNameFromTheRosterAndTheExportTheLatestName) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  RosterImport import;
+  std::string error;
+  ASSERT_TRUE(ImportRoster(*book, {{"1001", "张三", "一班", 2}}, import, &error)) << error;
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A"}), exam, key);
+  const SheetRecord known = Add(*book, Graded(exam, key, "1001", {"A"}));
+  EXPECT_EQ(known.studentName, "张三");
+  const SheetRecord unknown = Add(*book, Graded(exam, key, "1002", {"A"}));
+  EXPECT_EQ(unknown.studentName, "");
+  // The roster comes later: the table shows the name now known, the record keeps what it had.
+  ASSERT_TRUE(ImportRoster(*book, {{"1002", "李四", "二班", 3}}, import, &error)) << error;
+  ScoreTable table;
+  ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[1].name, "李四");
+  EXPECT_EQ(table.rows[1].className, "二班");
+  SheetRecord stored;
+  ASSERT_TRUE(ReadSheet(*book, unknown.id, stored, &error)) << error;
+  EXPECT_EQ(stored.studentName, "");
+}
+
+TEST_F(BookTest, SheetWithTheWrongNumberOfAnswersIsNotSaved) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "B"}), exam, key);
+  SheetRecord r = Graded(exam, key, "1", {"A", "B"});
+  r.answers.pop_back();
+  std::string error;
+  EXPECT_FALSE(AddSheet(*book, r, &error));
+  EXPECT_NE(error.find("1 answers for a key of 2"), std::string::npos) << error;
+  r = Graded(exam, key, "1", {"A", "B"});
+  r.keyId = key.id + 100;
+  EXPECT_FALSE(AddSheet(*book, r, &error));
+  EXPECT_NE(error.find("not one of its exam's"), std::string::npos) << error;
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  EXPECT_TRUE(sheets.empty());
+}
+
+TEST_F(BookTest, CorrectionIsANewRecordThatKeepsWhatWasReadAndSharesThePicture) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "BC"}, 2.0f, 1.0f), exam, key);
+  SheetRecord read = Graded(exam, key, "10?3", {"A", "D"});
+  read.answers[1].uncertain = true;
+  read.png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  read = Add(*book, read);
+  EXPECT_EQ(read.score, 2.0f);
+
+  SheetRecord corrected;
+  std::string error;
+  ASSERT_TRUE(CorrectSheet(*book, read.id, {"1003", {testing::Mask("A"), testing::Mask("B")}},
+                           corrected, &error))
+      << error;
+  EXPECT_EQ(corrected.review, Review::kCorrected);
+  EXPECT_EQ(corrected.replaces, read.id);
+  EXPECT_EQ(corrected.studentNumber, "1003");
+  EXPECT_EQ(corrected.numberRead, "10?3");
+  EXPECT_EQ(corrected.score, 3.0f);  // A full, B of BC partial
+  EXPECT_EQ(corrected.answers[1],
+            (AnswerRecord{testing::Mask("B"), 1.0f, true, testing::Mask("D")}));
+
+  SheetRecord stored;
+  ASSERT_TRUE(ReadSheet(*book, corrected.id, stored, &error)) << error;
+  EXPECT_EQ(stored.png, read.png);
+  EXPECT_EQ(stored.pictureId, read.pictureId);
+  SheetRecord original;
+  ASSERT_TRUE(ReadSheet(*book, read.id, original, &error)) << error;
+  EXPECT_EQ(original.score, 2.0f) << "the record as read stays";
+
+  SheetRecord confirmed;
+  ASSERT_TRUE(CorrectSheet(*book, corrected.id, {"1003", {1, 2}}, confirmed, &error)) << error;
+  EXPECT_EQ(confirmed.review, Review::kConfirmed);
+
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  EXPECT_EQ(CountedSheets(sheets), (std::vector<size_t>{2}));
+}
+
+TEST_F(BookTest, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A"}), exam, key);
+  for (const char* number : {"", "10", "9", "1?", "B2", "100", "A7"}) {
+    Add(*book, Graded(exam, key, number, {"A"}));
+  }
+  ScoreTable table;
+  std::string error;
+  ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
+  std::vector<std::string> order;
+  for (const ScoreRow& row : table.rows) order.push_back(row.number);
+  EXPECT_EQ(order, (std::vector<std::string>{"9", "10", "100", "A7", "B2", "", "1?"}));
+}
+
+struct PointsCase {
+  double value;
+  const char* text;
+};
+
+void PrintTo(const PointsCase& c, std::ostream* os) {
+  *os << c.text;
+}
+
+class FormatPointsTest : public ::testing::TestWithParam<PointsCase> {};
+
+TEST_P(FormatPointsTest, ShowsWhatTheTeacherEntered) {
+  EXPECT_EQ(FormatPoints(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatPointsTest,
+                         ::testing::Values(PointsCase{2.0, "2.0"}, PointsCase{1.5, "1.5"},
+                                           PointsCase{0.25, "0.25"}, PointsCase{0.0, "0.0"},
+                                           PointsCase{-0.0, "0.0"}, PointsCase{12.75, "12.75"},
+                                           // a float sum such as 0.1f + 0.2f
+                                           PointsCase{0.30000001192092896, "0.3"}));
+
+}  // namespace
+}  // namespace quorvel::results

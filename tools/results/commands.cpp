@@ -1,0 +1,357 @@
+#include "tools/results/commands.h"
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "results/csv_export.h"
+#include "results/exams.h"
+#include "results/item_analysis.h"
+#include "results/roster.h"
+#include "results/score_table.h"
+#include "results/sheets.h"
+#include "results/xlsx_export.h"
+#include "template/answer_key.h"
+
+#if defined(QUORVEL_RESULTS_REPORT)
+#include <QGuiApplication>
+
+#include "results/report/exam_report.h"
+#endif
+
+namespace quorvel::results::tool {
+
+namespace {
+
+constexpr double kPictureDpi = 150.0;  // a report's first page as a picture
+
+int Fail(const std::string& message) {
+  std::cerr << kProgram << ": " << message << "\n";
+  return kExitFailed;
+}
+
+int BadInput(const std::string& message) {
+  std::cerr << kProgram << ": " << message << "\n";
+  return kExitUsage;
+}
+
+// Opens the book; prints why not and sets `code` when it cannot be opened.
+std::unique_ptr<Book> OpenBook(const std::string& path, BookMode mode, int& code) {
+  std::string error;
+  std::unique_ptr<Book> book = Book::Open(path, mode, &error);
+  if (!book) {
+    std::error_code ec;
+    const bool missing = mode == BookMode::kRead && !std::filesystem::exists(path, ec);
+    code = missing ? BadInput(error) : Fail(error);
+  }
+  return book;
+}
+
+// Opens the book for reading and finds the exam; sets `code` when either fails.
+std::unique_ptr<Book> OpenExamOf(const std::string& path, const std::string& name, Exam& exam,
+                                 int& code) {
+  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+  if (!book) return nullptr;
+  std::string error;
+  const Found found = FindExam(*book, name, exam, &error);
+  if (found == Found::kYes) return book;
+  code = found == Found::kNo ? BadInput(error) : Fail(error);
+  return nullptr;
+}
+
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string Optional(const std::optional<double>& v, int decimals) {
+  return v ? Fixed(*v, decimals) : "-";
+}
+
+std::string Percent(double share) {
+  return Fixed(share * 100.0, 0) + "%";
+}
+
+const char* ReviewText(Review r) {
+  switch (r) {
+    case Review::kAsRead:
+      return "as read";
+    case Review::kConfirmed:
+      return "confirmed";
+    case Review::kCorrected:
+      return "corrected";
+  }
+  return "?";
+}
+
+// The marks of a sheet, "A B - CD", with "?" after an uncertain question and "(was X)" after a
+// corrected one.
+std::string MarksText(const SheetRecord& s) {
+  std::string text;
+  for (const AnswerRecord& a : s.answers) {
+    if (!text.empty()) text += ' ';
+    text += MaskLetters(a.markedMask);
+    if (a.uncertain) text += '?';
+    if (a.readMask != a.markedMask) text += "(was " + MaskLetters(a.readMask) + ")";
+  }
+  return text;
+}
+
+std::string KeyText(const ExamKey& key) {
+  std::string text;
+  for (size_t q = 0; q < key.questions.size(); ++q) {
+    const KeyQuestion& k = key.questions[q];
+    text += "  " + std::to_string(q + 1) + "\t" + MaskLetters(k.keyMask) + "\t" +
+            FormatPoints(k.fullPoints) + " " + FormatPoints(k.partialPoints) + " " +
+            FormatPoints(k.wrongPoints) + "\n";
+  }
+  return text;
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local));
+}
+
+// An exam's scores and their analysis, with the open book they came from.
+struct Analysed {
+  std::unique_ptr<Book> book;
+  Exam exam;
+  ScoreTable table;
+  ItemAnalysis analysis;
+};
+
+// Opens the book, finds the exam and analyses its scores; sets `code` when any of it fails.
+bool OpenAnalysed(const std::string& path, const std::string& name, Analysed& a, int& code) {
+  a.book = OpenExamOf(path, name, a.exam, code);
+  if (!a.book) return false;
+  std::string error;
+  if (!LoadScoreTable(*a.book, a.exam, a.table, &error)) {
+    code = Fail(error);
+    return false;
+  }
+  a.analysis = AnalyseItems(ItemInputOf(a.table));
+  if (a.table.olderKeyRows > 0) {
+    std::cerr << kProgram << ": note: " << a.table.olderKeyRows
+              << " counted sheet(s) were graded with an earlier answer key; 'quorvel-results "
+                 "regrade' grades them with the latest\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+int ListExamsCommand(const std::string& path, const Args& args) {
+  if (!args.empty()) return UsageError("'exams' takes no arguments");
+  int code = kExitDone;
+  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+  if (!book) return code;
+  std::vector<ExamSummary> exams;
+  std::string error;
+  if (!ListExams(*book, exams, &error)) return Fail(error);
+  if (exams.empty()) {
+    std::cout << path << ": no exams yet\n";
+    return kExitDone;
+  }
+  std::cout << "exam\tname\tsheets\tstudents\tcreated\ttemplate\n";
+  for (const ExamSummary& e : exams) {
+    std::cout << "#" << e.exam.id << "\t" << e.exam.name << "\t" << e.sheets << "\t" << e.students
+              << "\t" << e.exam.created << "\t" << e.exam.templateFile << "\n";
+  }
+  return kExitDone;
+}
+
+int ShowCommand(const std::string& path, const Args& args) {
+  if (args.size() != 1) return UsageError("'show' needs the exam");
+  int code = kExitDone;
+  Exam exam;
+  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code);
+  if (!book) return code;
+  std::string error;
+  std::vector<SheetRecord> sheets;
+  if (!ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) return Fail(error);
+  std::cout << "exam #" << exam.id << " '" << exam.name << "', created " << exam.created
+            << ", template " << exam.templateFile << " (" << exam.templateHash << ")\n";
+  ExamKey key;
+  if (LatestKey(*book, exam.id, key, nullptr)) {
+    std::cout << "answer key #" << key.id << " recorded " << key.created
+              << " (question, key, full partial wrong points):\n"
+              << KeyText(key);
+  }
+  const std::vector<size_t> counted = CountedSheets(sheets);
+  std::map<int64_t, int64_t> replacedBy;
+  for (const SheetRecord& s : sheets) {
+    if (s.replaces != 0) replacedBy[s.replaces] = s.id;
+  }
+  std::map<std::string, int64_t> latest;
+  for (const size_t i : counted) {
+    if (IsKnownNumber(sheets[i].studentNumber)) latest[sheets[i].studentNumber] = sheets[i].id;
+  }
+  std::cout << "sheet\tgraded\tsource\tnumber\tname\tscore\tkey\treview\tmarks\tcounts\n";
+  size_t next = 0;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const SheetRecord& s = sheets[i];
+    std::string counts = "yes";
+    if (next < counted.size() && counted[next] == i) {
+      ++next;
+    } else if (replacedBy.count(s.id)) {
+      counts = "no, replaced by #" + std::to_string(replacedBy[s.id]);
+    } else {
+      counts = "no, later #" + std::to_string(latest[s.studentNumber]);
+    }
+    std::string number = s.studentNumber.empty() ? "-" : s.studentNumber;
+    if (s.numberRead != s.studentNumber) {
+      number += " (read " + (s.numberRead.empty() ? std::string("-") : s.numberRead) + ")";
+    }
+    std::cout << "#" << s.id << "\t" << s.gradedAt << "\t" << s.source << "\t" << number << "\t"
+              << s.studentName << "\t" << FormatPoints(s.score) << "\t#" << s.keyId << "\t"
+              << ReviewText(s.review) << "\t" << MarksText(s) << "\t" << counts << "\n";
+  }
+  return kExitDone;
+}
+
+int StatsCommand(const std::string& path, const Args& args) {
+  if (args.size() != 1) return UsageError("'stats' needs the exam");
+  int code = kExitDone;
+  Analysed a;
+  if (!OpenAnalysed(path, args[0], a, code)) return code;
+  const ScoreTable& table = a.table;
+  const ItemAnalysis& analysis = a.analysis;
+  std::cout << "exam #" << a.exam.id << " '" << a.exam.name << "'\n";
+  for (const ExamFigure& f : ExamFigures(analysis.exam)) {
+    std::cout << f.label << "\t" << Optional(f.value, f.decimals) << "\n";
+  }
+  int options = 0;
+  for (const KeyQuestion& q : table.key.questions) options = std::max(options, q.optionCount);
+  std::cout << "\nquestion\tkey\tright";
+  for (int k = 0; k < options; ++k) std::cout << "\t" << MaskLetters(1 << k);
+  std::cout << "\tnone\tdiscrimination\tpoint-biserial\n";
+  for (size_t q = 0; q < analysis.questions.size(); ++q) {
+    const QuestionStats& s = analysis.questions[q];
+    std::cout << (q + 1) << "\t" << MaskLetters(table.key.questions[q].keyMask) << "\t"
+              << (s.shareRight ? Percent(*s.shareRight) : "-");
+    for (int k = 0; k < options; ++k) {
+      std::cout << "\t"
+                << (k < static_cast<int>(s.shareOption.size()) ? Percent(s.shareOption[k]) : "");
+    }
+    std::cout << "\t" << Percent(s.shareNone) << "\t" << Optional(s.discrimination, 2) << "\t"
+              << Optional(s.pointBiserial, 2) << (s.weak ? "\tweak" : "") << "\n";
+  }
+  return kExitDone;
+}
+
+int ExportCommand(const std::string& path, const Args& args) {
+  if (args.empty()) return UsageError("'export' needs the exam and --csv FILE or --xlsx FILE");
+  std::string csv;
+  std::string xlsx;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string* target = args[i] == "--csv" ? &csv : args[i] == "--xlsx" ? &xlsx : nullptr;
+    if (!target) return UsageError("'export' does not know '" + args[i] + "'");
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      return UsageError(args[i] + " needs a file");
+    }
+    *target = args[++i];
+  }
+  if (csv.empty() && xlsx.empty()) return UsageError("'export' needs --csv FILE or --xlsx FILE");
+  int code = kExitDone;
+  Analysed a;
+  if (!OpenAnalysed(path, args[0], a, code)) return code;
+  std::string error;
+  if (!csv.empty() && !WriteScoresCsv(a.table, csv, &error)) return Fail(error);
+  if (!xlsx.empty() && !WriteScoresXlsx(a.table, a.analysis, xlsx, &error)) return Fail(error);
+  std::cout << a.table.rows.size() << " row(s) exported\n";
+  return kExitDone;
+}
+
+int ReportCommand(const std::string& path, const Args& args, int argc, char** argv) {
+  if (args.size() != 2) return UsageError("'report' needs the exam and the PDF file");
+#if defined(QUORVEL_RESULTS_REPORT)
+  int code = kExitDone;
+  Analysed a;
+  if (!OpenAnalysed(path, args[0], a, code)) return code;
+  // Drawing text needs a GUI application, but no screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  std::string error;
+  const report::ReportInput input{a.table, a.analysis, Today()};
+  const QString file = QString::fromStdString(args[1]);
+  const bool written = file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
+                           ? report::WriteReportPng(input, file, kPictureDpi, &error)
+                           : report::WriteReportPdf(input, file, &error);
+  return written ? kExitDone : Fail(error);
+#else
+  (void)path;
+  (void)argc;
+  (void)argv;
+  return Fail("this build has no Qt, so it cannot draw reports; export the scores instead");
+#endif
+}
+
+int RosterCommand(const std::string& path, const Args& args) {
+  if (args.size() == 2 && args[0] == "import") {
+    int code = kExitDone;
+    std::unique_ptr<Book> book = OpenBook(path, BookMode::kWrite, code);
+    if (!book) return code;
+    RosterImport result;
+    RosterFailure failure;
+    std::string error;
+    if (!ImportRosterFile(*book, args[1], result, failure, &error)) {
+      if (failure == RosterFailure::kBadFile) {
+        std::cerr << error << kProgram << ": nothing was imported\n";
+        return kExitUsage;
+      }
+      return Fail(error);
+    }
+    std::cout << args[1] << ": " << result.added << " student(s) added, " << result.updated
+              << " changed, " << result.unchanged << " unchanged\n";
+    return kExitDone;
+  }
+  if (args.size() == 1 && args[0] == "list") {
+    int code = kExitDone;
+    std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+    if (!book) return code;
+    std::vector<RosterEntry> roster;
+    std::string error;
+    if (!ListRoster(*book, roster, &error)) return Fail(error);
+    std::cout << "id\tname\tclass\n";
+    for (const RosterEntry& e : roster) {
+      std::cout << e.number << "\t" << e.name << "\t" << e.className << "\n";
+    }
+    return kExitDone;
+  }
+  return UsageError("'roster' takes 'import FILE.csv' or 'list'");
+}
+
+int RegradeCommand(const std::string& path, const Args& args) {
+  if (args.size() != 1) return UsageError("'regrade' needs the exam");
+  int code = kExitDone;
+  Exam exam;
+  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code);
+  if (!book) return code;
+  std::string error;
+  int regraded = 0;
+  if (!RegradeExam(*book, exam.id, regraded, &error)) return Fail(error);
+  std::cout << regraded << " sheet(s) re-graded with the latest answer key\n";
+  return kExitDone;
+}
+
+int CheckCommand(const std::string& path, const Args& args) {
+  if (!args.empty()) return UsageError("'check' takes no arguments");
+  int code = kExitDone;
+  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+  if (!book) return code;
+  std::string error;
+  if (!book->CheckIntegrity(&error)) return Fail(error);
+  std::cout << path << ": the book is whole\n";
+  return kExitDone;
+}
+
+}  // namespace quorvel::results::tool
