@@ -138,14 +138,16 @@ TEST_F(SheetPhoto, SheetsOfSeveralSizesAreGradedExactlyThroughTheBatchGrader) {
     std::vector<int> keyMasks;
     ASSERT_TRUE(sheet::ParseAnswerList(key, pc.questions, pc.options, keyMasks, nullptr));
 
-    // The printed page is the program's 300 dpi picture; the boxes to fill come from the layout.
+    // The printed page is the program's 300 dpi picture, and the boxes are filled where it
+    // shows them; the layout only says which box is which.
     sheet::SheetOptions so;
     so.questions = pc.questions;
     so.options = pc.options;
     const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, nullptr);
     ASSERT_TRUE(layout);
-    const sim::PagePicture page{cv::imread(base + ".png", cv::IMREAD_COLOR), 300.0 / 25.4};
-    ASSERT_FALSE(page.page.empty());
+    const cv::Mat png = cv::imread(base + ".png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(png.empty());
+    const sim::PagePicture page = sim::PagePictureFrom(png, 300.0 / 25.4, *layout);
 
     cv::RNG rng(pc.seed);
     sim::SheetAnswers answers;
