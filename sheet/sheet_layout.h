@@ -37,10 +37,11 @@ struct PointMm {
 
 // Sizes of the printed design, in millimetres on paper unless the name says otherwise. The
 // square is 4:3 like the straightened picture, so the sheet is scaled alike in both directions.
-// The values are set for a square 65 to 95 % as wide as the camera frame (about 1.6 to 2.5
-// camera pixels per millimetre): the square's line is then 3 to 5 pixels thick, and a box is at
-// most 6 pixels high, thin enough for the dark-mark detector to mark a filled box all through
-// (it sees only dark features narrower than 10 pixels).
+// The values are set for a square 60 to 85 % as wide as the camera frame (about 1.5 to 2.2
+// camera pixels per millimetre; a wider square leaves too little room around a turned sheet for
+// the reader's margin): the square's line is then 3 to 5 pixels thick, and a box is at most 6
+// pixels high, thin enough for the dark-mark detector to mark a filled box all through (it sees
+// only dark features narrower than 10 pixels).
 struct SheetDesign {
   double squareWidth = 252.0;
   double squareHeight = 189.0;

@@ -223,8 +223,8 @@ TEST(PencilMarks, GoWhereThePageShowsTheBoxesNotWhereTheLayoutMeantThem) {
   // A scribble starts and ends anywhere near the box's ends, more so across the box than down.
   constexpr double kScribbleX = 0.35;
   constexpr double kScribbleY = 0.2;
-  // Over many boxes that evens out.
-  constexpr double kMeanTolerance = 0.06;
+  // Over many boxes that evens out, to well under half a page pixel (0.06 mm).
+  constexpr double kMeanTolerance = 0.04;
   cv::Point2d mean(0.0, 0.0);
   int count = 0;
   for (size_t i = 0; i < printed.questions.size(); ++i) {
