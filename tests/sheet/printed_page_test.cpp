@@ -312,6 +312,16 @@ TEST_F(PrintedPage, EveryWindowIsCentredOnItsPrintedBoxOnEverySizeAndPaper) {
           const double dy = q.bubbles[k].y + (q.boxHeight - 1) / 2.0 - box.y;
           EXPECT_LE(std::abs(dx), kCentreTolerance) << "question " << i + 1 << " option " << k;
           EXPECT_LE(std::abs(dy), kCentreTolerance) << "question " << i + 1 << " option " << k;
+          // And the window, pixels x - 1/2 to x + w - 1/2, lies inside the printed box.
+          const RectMm& b = *boxes[i][k];
+          const cv::Point2d from = s.ToPicture(b.x, b.y);
+          const cv::Point2d to = s.ToPicture(b.Right(), b.Bottom());
+          EXPECT_GE(q.bubbles[k].x - 0.5, from.x) << "question " << i + 1 << " option " << k;
+          EXPECT_GE(q.bubbles[k].y - 0.5, from.y) << "question " << i + 1 << " option " << k;
+          EXPECT_LE(q.bubbles[k].x + q.boxWidth - 0.5, to.x)
+              << "question " << i + 1 << " option " << k;
+          EXPECT_LE(q.bubbles[k].y + q.boxHeight - 0.5, to.y)
+              << "question " << i + 1 << " option " << k;
           off.maxX = std::max(off.maxX, std::abs(dx));
           off.maxY = std::max(off.maxY, std::abs(dy));
           off.meanX += dx;
