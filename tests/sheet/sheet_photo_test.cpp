@@ -21,6 +21,7 @@
 #include "simulator/photo_simulator.h"
 #include "template/answer_key.h"
 #include "template/answer_key_text.h"
+#include "template/frame_size.h"
 #include "template/template_file.h"
 
 namespace {
@@ -316,7 +317,7 @@ TEST(Simulator, SquaresOfTheAdvisedSizeAreFoundAndReadTurnedAndLookedAtFromAnAng
                      std::to_string(std::lround(tilt)) + ", turned " +
                      std::to_string(std::lround(p.turn)));
         sim::PhotoConditions c;
-        c.squareWidthPx = share * sim::kFrameWidth;
+        c.squareWidthPx = share * kFrameWidth;
         c.tiltDeg = tilt;
         c.rotationDeg = p.turn;
         c.offsetPx = p.offset;
@@ -333,7 +334,7 @@ TEST(Simulator, SquaresOfTheAdvisedSizeAreFoundAndReadTurnedAndLookedAtFromAnAng
   // A square 95 % as wide as the preview leaves about 16 pixels on either side: turned by only
   // 2 degrees, it reaches within 10 pixels of the edge and is refused.
   sim::PhotoConditions wide;
-  wide.squareWidthPx = 0.95 * sim::kFrameWidth;
+  wide.squareWidthPx = 0.95 * kFrameWidth;
   wide.tiltDeg = 0.0;
   wide.rotationDeg = 2.0;
   EXPECT_EQ(GradeStill(sim::SimulatePhoto(page, *layout, answers, wide, 60), questions)
