@@ -40,8 +40,21 @@ double ScaleY(const SheetDesign& d) {
   return (kSheetPictureHeight - 1) / (d.squareHeight - d.readInsetTop - d.readInsetBottom);
 }
 
+// The answer grid's steps are whole straightened pixels, the nearest to the design's steps in
+// millimetres: boxes a whole number of pixels apart can all be printed where their windows,
+// which lie on whole pixels, are centred.
+int RowPitchPixels(const SheetDesign& d) {
+  return std::max(1, static_cast<int>(std::lround(d.rowPitch * ScaleY(d))));
+}
+double RowPitchMm(const SheetDesign& d) {
+  return RowPitchPixels(d) / ScaleY(d);
+}
+double BoxPitchMm(const SheetDesign& d) {
+  return std::max(1L, std::lround((d.boxWidth + d.boxGap) * ScaleX(d))) / ScaleX(d);
+}
+
 double CellWidth(int optionCount, const SheetDesign& d) {
-  return d.labelWidth + d.labelGap + optionCount * d.boxWidth + (optionCount - 1) * d.boxGap;
+  return d.labelWidth + d.labelGap + (optionCount - 1) * BoxPitchMm(d) + d.boxWidth;
 }
 
 double ContentWidth(const SheetDesign& d) {
@@ -51,7 +64,7 @@ double ContentWidth(const SheetDesign& d) {
 int MaxRows(const SheetDesign& d) {
   const double gridHeight = d.squareHeight - d.contentInset - kGridTop;
   if (gridHeight < d.boxHeight) return 0;
-  return static_cast<int>(std::floor((gridHeight - d.boxHeight) / d.rowPitch)) + 1;
+  return static_cast<int>(std::floor((gridHeight - d.boxHeight) / RowPitchMm(d))) + 1;
 }
 
 int MaxColumns(int optionCount, const SheetDesign& d) {
@@ -118,20 +131,28 @@ void AddQuestions(SheetLayout& layout) {
   // Each column is centred in an equal share of the width.
   const double share = ContentWidth(d) / columns;
   const double cell = CellWidth(k, d);
+  const double boxPitch = BoxPitchMm(d);
+  const double rowPitch = RowPitchMm(d);
+  // The first row's box centres, and box A's centre in each column, moved onto the nearest
+  // window centres; the whole-pixel steps keep every other box on them too.
+  const double firstRowCentre =
+      layout.OnWindowCentres({0.0, layout.square.y + kGridTop + d.boxHeight / 2.0}).y;
   for (int i = 0; i < n; ++i) {
     const int column = i / rows;
     const int row = i % rows;
     const double cellLeft =
         layout.square.x + d.contentInset + column * share + (share - cell) / 2.0;
-    const double boxTop = layout.square.y + kGridTop + row * d.rowPitch;
+    const double firstBoxCentre =
+        layout.OnWindowCentres({cellLeft + d.labelWidth + d.labelGap + d.boxWidth / 2.0, 0.0}).x;
+    const double boxTop = firstRowCentre + row * rowPitch - d.boxHeight / 2.0;
+    const double boxLeft = firstBoxCentre - d.boxWidth / 2.0;
     QuestionBoxes q;
     q.number = i + 1;
-    q.label = {cellLeft, boxTop - 1.5, d.labelWidth, d.boxHeight + 3.0};
+    q.label = {boxLeft - d.labelGap - d.labelWidth, boxTop - 1.5, d.labelWidth, d.boxHeight + 3.0};
     layout.texts.push_back(
         {q.label, std::to_string(q.number), kNumberSize, true, false, TextAlign::kRight});
     for (int option = 0; option < k; ++option) {
-      const RectMm box{cellLeft + d.labelWidth + d.labelGap + option * (d.boxWidth + d.boxGap),
-                       boxTop, d.boxWidth, d.boxHeight};
+      const RectMm box{boxLeft + option * boxPitch, boxTop, d.boxWidth, d.boxHeight};
       q.boxes.push_back(box);
       layout.texts.push_back({box, std::string(1, OptionLetter(option)), kLetterSize, false, true,
                               TextAlign::kCenter});
@@ -160,6 +181,19 @@ int MaxQuestions(int optionCount, const SheetDesign& design) {
 PointMm SheetLayout::ToSheetPixel(PointMm page) const {
   return {(page.x - square.x - design().readInsetX) * ScaleX(design()),
           (page.y - square.y - design().readInsetTop) * ScaleY(design())};
+}
+
+PointMm SheetLayout::ToPage(PointMm sheetPixel) const {
+  return {square.x + design().readInsetX + sheetPixel.x / ScaleX(design()),
+          square.y + design().readInsetTop + sheetPixel.y / ScaleY(design())};
+}
+
+PointMm SheetLayout::OnWindowCentres(PointMm page) const {
+  // A window of w pixels starting at column x has its centre at x + (w - 1) / 2.
+  const PointMm at = ToSheetPixel(page);
+  const double halfX = (windowWidth - 1) / 2.0;
+  const double halfY = (windowHeight - 1) / 2.0;
+  return ToPage({std::round(at.x - halfX) + halfX, std::round(at.y - halfY) + halfY});
 }
 
 void SheetLayout::WindowCorner(int index, int option, int& x, int& y) const {

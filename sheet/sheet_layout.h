@@ -37,10 +37,11 @@ struct PointMm {
 
 // Sizes of the printed design, in millimetres on paper unless the name says otherwise. The
 // square is 4:3 like the straightened picture, so the sheet is scaled alike in both directions.
-// The values are set for a square 65 to 95 % as wide as the camera frame (about 1.6 to 2.5
-// camera pixels per millimetre): the square's line is then 3 to 5 pixels thick, and a box is at
-// most 6 pixels high, thin enough for the dark-mark detector to mark a filled box all through
-// (it sees only dark features narrower than 10 pixels).
+// The values are set for a square 60 to 85 % as wide as the camera frame (about 1.5 to 2.2
+// camera pixels per millimetre; a wider square leaves too little room around a turned sheet for
+// the reader's margin): the square's line is then 3 to 5 pixels thick, and a box is at most 6
+// pixels high, thin enough for the dark-mark detector to mark a filled box all through (it sees
+// only dark features narrower than 10 pixels).
 struct SheetDesign {
   double squareWidth = 252.0;
   double squareHeight = 189.0;
@@ -55,6 +56,8 @@ struct SheetDesign {
   double contentInset = 7.0;  // from the square's outer edge to any text or box
   double boxWidth = 5.5;
   double boxHeight = 2.4;
+  // The step from box to box and from row to row is rounded to whole straightened pixels (the
+  // layout then prints every box where its window is centred).
   double boxGap = 2.5;         // between the boxes of one question
   double rowPitch = 6.0;       // keeps a filled box 5 camera pixels clear of the next row's box
   double labelWidth = 8.0;     // room for the question number, right-aligned
@@ -63,13 +66,19 @@ struct SheetDesign {
   double outlineWidth = 0.25;  // the boxes' light outline
   double windowInsetX = 2.0;   // straightened pixels cut off each side of a box for its window
   double windowInsetY = 0.5;
-  // Where the reader's corners land, inside the square's outer edge: it averages the first
-  // marked pixels it meets at each corner, and blur rounds the corners and thins the marks at
-  // the line's edges, more so on the far (bottom) side of a tilted sheet. Measured with the
-  // photo simulator over the intended conditions.
-  double readInsetX = 0.1;
-  double readInsetTop = 0.12;
-  double readInsetBottom = 0.7;
+  // Where the reader's corners land, in millimetres inside the square's outer edge; the
+  // straightened picture puts them on the centres of its corner pixels. Each corner is the mean
+  // of the first marked pixels met on diagonals from a picture corner, a little inside the
+  // line's outer edge. A tilted camera makes the square's near (top) corners sharper and its far
+  // ones blunter in the picture; the means then move in along the top line and out along the
+  // bottom one, and the straightening stretches the sheet downward: the insets that fit best go
+  // from 0.30 (top) and 0.40 (bottom) with the camera square above the sheet to 0.04 and 0.90
+  // at 30 to 35 degrees. These are the best fit over 0 to 35 degrees (the straightened picture
+  // then strays 0.5 pixels rms from them), measured by holding the photo simulator's projection
+  // of the page against the corners the reader finds.
+  double readInsetX = 0.09;
+  double readInsetTop = 0.18;
+  double readInsetBottom = 0.6;
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };
@@ -121,6 +130,11 @@ struct SheetLayout {
   // A page point in straightened-picture coordinates (pixel centres at whole numbers): the
   // square's outer top-left corner is (0, 0), its outer bottom-right corner (639, 479).
   PointMm ToSheetPixel(PointMm page) const;
+  // The page point that lands on a straightened-picture position.
+  PointMm ToPage(PointMm sheetPixel) const;
+  // The page point nearest `page` that lands on the centre of a bubble window (windows start on
+  // whole pixels); needs the window size.
+  PointMm OnWindowCentres(PointMm page) const;
   // Top-left pixel of the sampling window of box `option` of question `index` (0-based).
   void WindowCorner(int index, int option, int& x, int& y) const;
 };

@@ -64,9 +64,10 @@ void FillBox(cv::Mat& page, double ppm, const sheet::RectMm& box, const MarkStyl
   };
   std::vector<cv::Point> pts;
   constexpr int kShift = 4;  // sub-pixel bits for the polyline
+  // OpenCV puts pixel centres at whole numbers; page pixel i spans i to i + 1 in page units.
   auto add = [&](double xMm, double yMm) {
-    pts.emplace_back(cvRound((xMm * ppm - area.x) * (1 << kShift)),
-                     cvRound((yMm * ppm - area.y) * (1 << kShift)));
+    pts.emplace_back(cvRound((xMm * ppm - 0.5 - area.x) * (1 << kShift)),
+                     cvRound((yMm * ppm - 0.5 - area.y) * (1 << kShift)));
   };
   double x = box.x + stroke / 2.0 - rng.uniform(0.0, 1.0) * style.overflowMm * 0.5;
   const double right = box.Right() - stroke / 2.0 + rng.uniform(0.0, 1.0) * style.overflowMm * 0.5;
@@ -85,12 +86,13 @@ void FillBox(cv::Mat& page, double ppm, const sheet::RectMm& box, const MarkStyl
   Composite(roi, alpha, MarkColour(style.tool));
 }
 
-void DrawAnswers(cv::Mat& page, double ppm, const sheet::SheetLayout& layout,
-                 const SheetAnswers& answers, const MarkStyle& style, cv::RNG& rng) {
-  for (size_t i = 0; i < layout.questions.size() && i < answers.marks.size(); ++i) {
-    const std::vector<sheet::RectMm>& boxes = layout.questions[i].boxes;
-    for (size_t k = 0; k < boxes.size(); ++k) {
-      if (answers.marks[i] & (1 << k)) FillBox(page, ppm, boxes[k], style, rng);
+void DrawAnswers(cv::Mat& page, double ppm, const PrintedBoxes& boxes,
+                 const sheet::SheetLayout& layout, const SheetAnswers& answers,
+                 const MarkStyle& style, cv::RNG& rng) {
+  for (size_t i = 0; i < boxes.size() && i < answers.marks.size(); ++i) {
+    for (size_t k = 0; k < boxes[i].size(); ++k) {
+      if ((answers.marks[i] & (1 << k)) && boxes[i][k])
+        FillBox(page, ppm, *boxes[i][k], style, rng);
     }
   }
   if (!answers.nameWritten || layout.lines.empty()) return;

@@ -8,10 +8,12 @@
 
 namespace quorvel::sim {
 
-// Draws the marked answers (and the name, when asked) onto the page picture, a BGR CV_8UC3
-// image of the whole page at pixelsPerMm.
-void DrawAnswers(cv::Mat& page, double pixelsPerMm, const sheet::SheetLayout& layout,
-                 const SheetAnswers& answers, const MarkStyle& style, cv::RNG& rng);
+// Draws the marked answers into the boxes where the page shows them (a box the page does not
+// show stays unmarked), and the name on the layout's first underline when asked, onto the page
+// picture, a BGR CV_8UC3 image of the whole page at pixelsPerMm.
+void DrawAnswers(cv::Mat& page, double pixelsPerMm, const PrintedBoxes& boxes,
+                 const sheet::SheetLayout& layout, const SheetAnswers& answers,
+                 const MarkStyle& style, cv::RNG& rng);
 
 // Scribbles one box full; `box` in millimetres on the page.
 void FillBox(cv::Mat& page, double pixelsPerMm, const sheet::RectMm& box, const MarkStyle& style,

@@ -117,6 +117,11 @@ void Expose(cv::Mat& linear, const cv::Mat& light, const cv::Vec3d& tint, const 
 
 }  // namespace
 
+PagePicture PagePictureFrom(const cv::Mat& page, double pixelsPerMm,
+                            const sheet::SheetLayout& layout) {
+  return {page, pixelsPerMm, FindPrintedBoxes(page, pixelsPerMm, layout)};
+}
+
 std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
                                        const PhotoConditions& conditions) {
   const double hw = layout.square.w / 2.0;
@@ -165,7 +170,7 @@ cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
 
   if (conditions.sheetPresent && !page.page.empty()) {
     cv::Mat marked = page.page.clone();
-    DrawAnswers(marked, page.pixelsPerMm, layout, answers, conditions.marks, rng);
+    DrawAnswers(marked, page.pixelsPerMm, page.boxes, layout, answers, conditions.marks, rng);
     const cv::Matx33d h = PageToFrame(page, layout, conditions, kSupersample);
     cv::warpPerspective(marked, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   }

@@ -11,14 +11,22 @@
 
 #include "sheet/sheet_layout.h"
 #include "template/frame_size.h"
+#include "simulator/printed_page.h"
 
 namespace quorvel::sim {
 
-// The printed page as a picture: BGR CV_8UC3 of the whole (landscape) page at pixelsPerMm.
+// The printed page as a picture: BGR CV_8UC3 of the whole (landscape) page at pixelsPerMm, and
+// the answer boxes where the picture shows them, which is where the marks go (a picture made
+// without them gets no marks).
 struct PagePicture {
   cv::Mat page;
   double pixelsPerMm = 8.0;
+  PrintedBoxes boxes;
 };
+
+// A picture of the printed page (the renderer's, or its PNG read back) with its boxes found.
+PagePicture PagePictureFrom(const cv::Mat& page, double pixelsPerMm,
+                            const sheet::SheetLayout& layout);
 
 enum class MarkTool { kPencil, kPen };
 

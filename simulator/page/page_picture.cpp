@@ -12,10 +12,9 @@ PagePicture MakePagePicture(const sheet::SheetLayout& layout, double pixelsPerMm
   // RGB32 is B, G, R, 255 in memory on little-endian machines.
   const cv::Mat view(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
                      static_cast<size_t>(image.bytesPerLine()));
-  PagePicture page;
-  cv::cvtColor(view, page.page, cv::COLOR_BGRA2BGR);
-  page.pixelsPerMm = pixelsPerMm;
-  return page;
+  cv::Mat page;
+  cv::cvtColor(view, page, cv::COLOR_BGRA2BGR);
+  return PagePictureFrom(page, pixelsPerMm, layout);
 }
 
 }  // namespace quorvel::sim

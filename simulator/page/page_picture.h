@@ -7,7 +7,8 @@
 
 namespace quorvel::sim {
 
-// The page at pixelsPerMm: 8 is fine enough for every camera distance the simulator models.
+// The page at pixelsPerMm, with its boxes found where the picture shows them: 8 is fine enough
+// for every camera distance the simulator models.
 PagePicture MakePagePicture(const sheet::SheetLayout& layout, double pixelsPerMm = 8.0);
 
 }  // namespace quorvel::sim

@@ -15,10 +15,12 @@
 
 #include "engine/engine.h"
 #include "sheet/sheet_layout.h"
+#include "simulator/page/page_picture.h"
 #include "simulator/photo_simulator.h"
 #include "template/answer_key.h"
 #include "template/answer_key_text.h"
 #include "template/answer_letters.h"
+#include "template/frame_size.h"
 #include "template/template_file.h"
 #include "tests/template/program_run.h"
 
@@ -124,14 +126,16 @@ TEST_F(SheetPhoto, SheetsOfSeveralSizesAreGradedExactlyThroughTheBatchGrader) {
     std::vector<int> keyMasks;
     ASSERT_TRUE(ParseAnswerList(key, pc.questions, pc.options, keyMasks, nullptr));
 
-    // The printed page is the program's 300 dpi picture; the boxes to fill come from the layout.
+    // The printed page is the program's 300 dpi picture, and the boxes are filled where it
+    // shows them; the layout only says which box is which.
     sheet::SheetOptions so;
     so.questions = pc.questions;
     so.options = pc.options;
     const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, nullptr);
     ASSERT_TRUE(layout);
-    const sim::PagePicture page{cv::imread(base + ".png", cv::IMREAD_COLOR), 300.0 / 25.4};
-    ASSERT_FALSE(page.page.empty());
+    const cv::Mat png = cv::imread(base + ".png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(png.empty());
+    const sim::PagePicture page = sim::PagePictureFrom(png, 300.0 / 25.4, *layout);
 
     cv::RNG rng(pc.seed);
     sim::SheetAnswers answers;
@@ -271,6 +275,57 @@ TEST(Simulator, CameraSeesTheSheetUpsideDown) {
   const cv::Scalar upperLeft = cv::mean(frame(cv::Rect(0, 0, 320, 240)));
   const cv::Scalar lowerRight = cv::mean(frame(cv::Rect(320, 240, 320, 240)));
   EXPECT_GT(lowerRight[1], upperLeft[1] + 30.0);  // white paper against the desk
+}
+
+TEST(Simulator, SquaresOfTheAdvisedSizeAreFoundAndReadTurnedAndLookedAtFromAnAngle) {
+  // The advice: the square 60 to 70 % as wide as the preview, the sheet turned by up to 5
+  // degrees, the camera up to 30 degrees off the sheet's perpendicular, the sheet laid by hand
+  // up to 20 pixels sideways and 15 up or down off the middle.
+  sheet::SheetOptions so;
+  so.questions = 100;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, nullptr);
+  ASSERT_TRUE(layout);
+  const sim::PagePicture page = sim::MakePagePicture(*layout);
+  const QuestionList questions = sheet::TemplateQuestions(*layout);
+  cv::RNG rng(31);
+  sim::SheetAnswers answers;
+  answers.marks = Answers(so.questions, so.options, rng);
+  struct Placement {
+    double turn;
+    cv::Point2d offset;
+  };
+  const Placement placements[] = {{5.0, {20.0, 15.0}}, {-5.0, {-20.0, -15.0}}};
+  uint64_t seed = 40;
+  for (const double share : {0.60, 0.70}) {
+    for (const double tilt : {0.0, 30.0}) {
+      for (const Placement& p : placements) {
+        SCOPED_TRACE(std::to_string(std::lround(share * 100)) + " % of the width, tilt " +
+                     std::to_string(std::lround(tilt)) + ", turned " +
+                     std::to_string(std::lround(p.turn)));
+        sim::PhotoConditions c;
+        c.squareWidthPx = share * kFrameWidth;
+        c.tiltDeg = tilt;
+        c.rotationDeg = p.turn;
+        c.offsetPx = p.offset;
+        const Graded g =
+            GradeStill(sim::SimulatePhoto(page, *layout, answers, c, ++seed), questions);
+        ASSERT_EQ(g.outcome.statusText, kStatusOk);
+        ASSERT_EQ(g.list.size(), questions.size());
+        for (size_t i = 0; i < questions.size(); ++i) {
+          EXPECT_EQ(g.list[i].markedMask, answers.marks[i]) << "question " << i + 1;
+        }
+      }
+    }
+  }
+  // A square 95 % as wide as the preview leaves about 16 pixels on either side: turned by only
+  // 2 degrees, it reaches within 10 pixels of the edge and is refused.
+  sim::PhotoConditions wide;
+  wide.squareWidthPx = 0.95 * kFrameWidth;
+  wide.tiltDeg = 0.0;
+  wide.rotationDeg = 2.0;
+  EXPECT_EQ(GradeStill(sim::SimulatePhoto(page, *layout, answers, wide, 60), questions)
+                .outcome.statusText,
+            kStatusTooClose);
 }
 
 }  // namespace
