@@ -19,6 +19,7 @@
 #include "tools/accuracy/accuracy_run.h"
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/demo_writer.h"
+#include "tools/accuracy/seed_ranges.h"
 
 namespace {
 
@@ -48,19 +49,23 @@ struct Bench {
   std::string dumpDir;
   bool verbose = false;
 
-  // One frame: answers from the seed, conditions from `makeConditions`.
-  FrameResult Run(uint64_t seed, const std::function<sim::PhotoConditions(cv::RNG&)>& make) {
+  // One frame: answers from the seed, conditions from `make`; adds it to `tally` when given.
+  FrameResult Run(uint64_t seed, const std::function<DrawnConditions(cv::RNG&)>& make,
+                  Tally* tally = nullptr) {
     cv::RNG rng(seed);
     const std::vector<int> answers = SampleAnswers(layout, rng);
-    const sim::PhotoConditions c = make(rng);
+    const DrawnConditions drawn = make(rng);
+    const sim::PhotoConditions& c = drawn.conditions;
     sim::SheetAnswers sheetAnswers;
     sheetAnswers.marks = answers;
     const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, c, seed);
     const FrameResult r = GradeFrame(frame, questions, answers);
     if (verbose) {
-      std::printf("  %llu: %s offset %+.2f %+.2f | %s\n", static_cast<unsigned long long>(seed),
-                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str());
+      std::printf("  %llu: %s offset %+.2f %+.2f | %s%s\n", static_cast<unsigned long long>(seed),
+                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str(),
+                  drawn.shrunk ? " (shrunk to fit)" : "");
     }
+    if (tally) Count(*tally, r, drawn);
     if (!dumpDir.empty() && (!r.located || !r.allRight || r.wrongScore)) {
       const std::string name = dumpDir + "/frame-" + std::to_string(seed) + ".png";
       cv::imwrite(name, frame);
@@ -145,7 +150,9 @@ struct Factor {
   std::function<void(sim::PhotoConditions&, double)> set;
 };
 
-void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
+// Varies one condition at a time from the moderate conditions. A value whose square cannot fit
+// into the frame is shrunk until it fits, and the table says which widths were drawn.
+void Sweep(Bench& bench, int frames, const std::string& only) {
   const std::vector<Factor> factors = {
       {"blur sigma (px)",
        {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0},
@@ -154,7 +161,7 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
        {0, 15, 30, 40, 50, 60, 70},
        [](sim::PhotoConditions& c, double v) { c.tiltDeg = v; }},
       {"square width (px)",
-       {620, 560, 500, 440, 380, 320, 260, 200},
+       {560, 520, 480, 448, 416, 384, 320, 260, 200},
        [](sim::PhotoConditions& c, double v) { c.squareWidthPx = v; }},
       {"rotation (degrees)",
        {0, 5, 10, 15, 20, 30, 45},
@@ -169,47 +176,54 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
        {0.0, 0.3, 0.5, 0.7, 0.85},
        [](sim::PhotoConditions& c, double v) { c.shadowDepth = v; }},
   };
-  std::printf("\n| condition (others moderate) | value | located | read right | wrong score |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("\none factor at a time, %d frames a value, seeds %llu..:\n", frames,
+              static_cast<unsigned long long>(kSweepSeed));
+  std::printf(
+      "\n| condition (others moderate) | value | located | read right | wrong score | "
+      "square width drawn (px) |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const Factor& f : factors) {
     if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
     for (double v : f.values) {
       Tally t;
       for (int i = 0; i < frames; ++i) {
-        const uint64_t s = seed + 100000 + static_cast<uint64_t>(i);
-        Count(t, bench.Run(s, [&](cv::RNG& rng) {
-          sim::PhotoConditions c = ModerateConditions();
-          f.set(c, v);
-          c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
-          c.marks.darkness = rng.uniform(0.6, 0.85);
-          c.marks.overflowMm = rng.uniform(0.0, 0.4);
-          sim::FitInFrame(bench.layout, c, 14.0);
-          return c;
-        }));
+        const uint64_t s = kSweepSeed + static_cast<uint64_t>(i);
+        bench.Run(
+            s,
+            [&](cv::RNG& rng) {
+              DrawnConditions d;
+              d.conditions = ModerateConditions();
+              f.set(d.conditions, v);
+              d.conditions.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
+              d.conditions.marks.darkness = rng.uniform(0.6, 0.85);
+              d.conditions.marks.overflowMm = rng.uniform(0.0, 0.4);
+              d.shrunk = !sim::FitInFrame(bench.layout, d.conditions, kFrameMargin);
+              return d;
+            },
+            &t);
       }
-      std::printf("| %s | %g | %.0f %% | %.0f %% | %d |\n", f.name, v, Share(t.located, t.frames),
-                  Share(t.allRight, t.located), t.wrongScore);
+      const Spread w = SpreadOf(t.squareWidths);
+      std::printf("| %s | %g | %.0f %% | %.0f %% | %d | %.0f-%.0f%s |\n", f.name, v,
+                  Share(t.located, t.frames), Share(t.allRight, t.located), t.wrongScore, w.min,
+                  w.max, t.shrunk > 0 ? " (shrunk to fit)" : "");
       std::fflush(stdout);
     }
   }
 }
 
-// Seeds of the frames the confidence band is chosen on, far from the seeds (1.. and 100001..)
-// behind the accuracy figures so that tuning and measuring never share a frame.
-constexpr uint64_t kConfidenceSeed = 1000001;
-constexpr uint64_t kConfidenceHardSeed = 2000001;
-
 // Frames at the edge of what the reader manages (blur and tilt well past the condition range),
 // where misreads happen often enough to show whether the band catches them.
-sim::PhotoConditions HardConditions(const sheet::SheetLayout& layout, cv::RNG& rng) {
-  sim::PhotoConditions c = ModerateConditions();
+DrawnConditions HardConditions(const sheet::SheetLayout& layout, cv::RNG& rng) {
+  DrawnConditions d;
+  d.conditions = ModerateConditions();
+  sim::PhotoConditions& c = d.conditions;
   c.blurSigma = rng.uniform(1.0, 2.5);
   c.tiltDeg = rng.uniform(20.0, 50.0);
   c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
   c.marks.darkness = rng.uniform(0.55, 0.9);
   c.marks.overflowMm = rng.uniform(0.0, 0.6);
-  sim::FitInFrame(layout, c, 14.0);
-  return c;
+  d.shrunk = !sim::FitInFrame(layout, c, kFrameMargin);
+  return d;
 }
 
 // Grades frames over the condition range and hard frames and prints the band study.
@@ -240,10 +254,65 @@ void StudyConfidence(Bench& bench, int frames, int hardFrames) {
   all.Print(kDefaultConfidenceBand);
 }
 
+// One row of the accuracy table: a part of the condition range, measured on its own frames.
+struct TableRow {
+  const char* name;
+  ConditionRange range;
+  bool hard = false;  // the row --hard keeps
+};
+
+std::vector<TableRow> TableRows() {
+  std::vector<TableRow> rows(4);
+  rows[0].name = "condition range";
+  rows[1].name = "near: square 448-480 px";
+  rows[1].range.squareWidthPx = {448.0, 480.0};
+  rows[2].name = "far: square 384-416 px";
+  rows[2].range.squareWidthPx = {384.0, 416.0};
+  rows[3].name = "steep: tilt 25-35, turn 5-8 degrees";
+  rows[3].range.tiltDeg = {25.0, 35.0};
+  rows[3].range.rotationDeg = {5.0, 8.0};
+  rows[3].hard = true;
+  return rows;
+}
+
+// The table the README shows: per row the sheets and what became of them, the conditions drawn,
+// and how the confidence band did on these frames (none of which it was tuned on).
+void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tallies,
+                const sheet::SheetOptions& sheet) {
+  std::printf(
+      "\n%d questions, %d options; square width in frame pixels (frame 640 wide), "
+      "tilt and turn in degrees, min / median / max of the frames drawn\n\n",
+      sheet.questions, sheet.options);
+  std::printf(
+      "| conditions | sheets | read right | wrong score | not located | uncertain | "
+      "square width | tilt | turn |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Tally& t = tallies[r];
+    if (t.frames == 0) continue;
+    const Spread w = SpreadOf(t.squareWidths), tilt = SpreadOf(t.tilts), turn = SpreadOf(t.turns);
+    std::printf(
+        "| %s | %d | %d (%.1f %%) | %d | %d | %d (%.1f %%) | %.0f / %.0f / %.0f | "
+        "%.0f / %.0f / %.0f | %.1f / %.1f / %.1f |\n",
+        rows[r].name, t.frames, t.rightSheets, Share(t.rightSheets, t.frames), t.wrongScore,
+        t.frames - t.located, t.uncertain, Share(t.uncertain, t.frames), w.min, w.median, w.max,
+        tilt.min, tilt.median, tilt.max, turn.min, turn.median, turn.max);
+  }
+  std::printf(
+      "\n| conditions | read right and certain | misread yet certain | redraws | shrunk |\n"
+      "|---|---|---|---|---|\n");
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Tally& t = tallies[r];
+    if (t.frames == 0) continue;
+    std::printf("| %s | %d of %d (%.1f %%) | %d of %d | %d | %d |\n", rows[r].name, t.rightCertain,
+                t.rightSheets, Share(t.rightCertain, t.rightSheets), t.misreadCertain,
+                t.located - t.rightSheets, t.redraws, t.shrunk);
+  }
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
-  uint64_t seed = 1;
+  uint64_t seed = kMeasureSeed;
   int sweepFrames = 0;       // 0: no sweep
   int confidenceFrames = 0;  // set: study the confidence band instead of measuring
   int confidenceHardFrames = 400;
@@ -259,12 +328,18 @@ struct Options {
 bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Grades simulated camera frames of a Quorvel sheet through the reader and reports the "
-      "share of frames located, read right and scored wrong."));
+      "Grades simulated camera frames of a Quorvel sheet through the reader and reports, per "
+      "row of conditions, the sheets read right, scored wrong, not located and uncertain, with "
+      "the conditions actually drawn.\n\n"
+      "Seeds: the table's row r uses seeds S + r * 100000 (S = --seed, default 3000001), the "
+      "one-factor sweeps 4000001.., the reading sessions 5000001... The frames the confidence "
+      "band and the read insets were tuned on (--confidence: 1000001.. and 2000001..) are "
+      "never measured: a --seed that reaches them is refused."));
   parser.addHelpOption();
-  const QCommandLineOption frames("frames", "Frames over the condition range (default 500).", "N",
+  const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
-  const QCommandLineOption seed("seed", "First seed (default 1).", "S", "1");
+  const QCommandLineOption seed("seed", "First seed of the table (default 3000001).", "S",
+                                "3000001");
   const QCommandLineOption questions("questions", "Questions on the sheet (default 100).", "N",
                                      "100");
   const QCommandLineOption options("options", "Options per question (default 4).", "K", "4");
@@ -274,7 +349,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                                 "DIR");
   const QCommandLineOption verbose("verbose", "Print every frame's outcome and conditions.");
   const QCommandLineOption design("design", "Try other design values: name=value,...", "LIST");
-  const QCommandLineOption hard("hard", "Only the hard end of the range (tilt, rotation).");
+  const QCommandLineOption hard("hard", "Only the table's steep row (tilt 25-35, turn 5-8).");
   const QCommandLineOption only("only", "Sweep only the conditions whose name holds TEXT.", "TEXT");
   const QCommandLineOption confidence(
       "confidence", "Study the reading-confidence band on N frames of the condition range.", "N");
@@ -341,29 +416,39 @@ int Run(const Options& o) {
     bench.dumpDir = o.dumpDir;
     std::filesystem::create_directories(bench.dumpDir);
   }
-  cv::RNG keyRng(o.seed);
+  cv::RNG keyRng(kMeasureSeed);  // one key for every measurement
   SampleKey(bench.questions, keyRng);
 
   if (o.confidenceFrames > 0) {
     StudyConfidence(bench, o.confidenceFrames, o.confidenceHardFrames);
     return 0;
   }
-  ConditionRange range;
-  if (o.hard) {
-    range.tiltDeg = {25.0, 35.0};
-    range.rotationDeg = {5.0, 8.0};
+  const std::vector<TableRow> rows = TableRows();
+  const uint64_t rowCount = rows.size();
+  if (TouchesTuningSeeds(o.seed, (rowCount - 1) * kRowSeeds + static_cast<uint64_t>(o.frames))) {
+    std::fprintf(
+        stderr, "quorvel-accuracy: seeds from %llu reach the tuning seeds (%llu.., %llu..)\n",
+        static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(kConfidenceSeed),
+        static_cast<unsigned long long>(kConfidenceHardSeed));
+    return 2;
   }
-  Tally total;
-  for (int i = 0; i < o.frames; ++i) {
-    Count(total, bench.Run(o.seed + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
-      return SampleConditions(range, bench.layout, rng);
-    }));
+  std::vector<Tally> tallies(rows.size());
+  for (size_t r = 0; r < rows.size() && o.frames > 0; ++r) {
+    if (o.hard && !rows[r].hard) continue;
+    const uint64_t first = o.seed + r * kRowSeeds;
+    for (int i = 0; i < o.frames; ++i) {
+      bench.Run(
+          first + static_cast<uint64_t>(i),
+          [&](cv::RNG& rng) { return SampleConditions(rows[r].range, bench.layout, rng); },
+          &tallies[r]);
+    }
+    std::printf("%s, seeds %llu..%llu:\n", rows[r].name, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(first + static_cast<uint64_t>(o.frames) - 1));
+    PrintTally("  frames", tallies[r]);
+    if (r == 0) PrintCalibration(tallies[r], bench.layout);
   }
-  if (o.frames > 0) {
-    PrintTally("condition range", total);
-    PrintCalibration(total, bench.layout);
-  }
-  if (o.sweepFrames > 0) Sweep(bench, o.sweepFrames, o.seed, o.only);
+  if (o.frames > 0) PrintTable(rows, tallies, o.sheet);
+  if (o.sweepFrames > 0) Sweep(bench, o.sweepFrames, o.only);
   return 0;
 }
 
