@@ -10,11 +10,11 @@
 
 namespace quorvel::accuracy {
 
-namespace {
-
 double Draw(const Range& r, cv::RNG& rng) {
   return r.lo == r.hi ? r.lo : rng.uniform(r.lo, r.hi);
 }
+
+namespace {
 
 // Where the marks of the filled boxes lie against their windows: for each filled window, the
 // centre of the marks in its neighbourhood minus the window's centre.

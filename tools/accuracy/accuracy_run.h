@@ -19,6 +19,9 @@ struct Range {
   double hi = 0.0;
 };
 
+// A value drawn uniformly from the range (lo itself when the range is one value).
+double Draw(const Range& range, cv::RNG& rng);
+
 // The conditions the sheet is meant to be read under; each frame draws every value uniformly, and
 // draws them all again when the square would not fit into the frame (see SampleConditions).
 struct ConditionRange {

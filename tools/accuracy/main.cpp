@@ -20,6 +20,7 @@
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/seed_ranges.h"
+#include "tools/accuracy/sequence_run.h"
 
 namespace {
 
@@ -309,6 +310,65 @@ void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tal
   }
 }
 
+// Plays reading sessions of `sessionSheets` sheets each until `sheets` sheets were laid down, and
+// prints what became of them; the pass log of every sheet not simply recorded once.
+void PlaySequences(Bench& bench, int sheets, int sessionSheets) {
+  const ConditionRange range;
+  const SessionShape shape;
+  SequenceTally tally;
+  std::string failures;
+  for (int done = 0, session = 0; done < sheets; ++session) {
+    const int n = std::min(sessionSheets, sheets - done);
+    const uint64_t seed = kSequenceSeed + static_cast<uint64_t>(session);
+    cv::RNG rng(seed);
+    const sim::DeskSession desk = RandomSession(bench.layout, range, shape, n, rng);
+    // Noise seeds of the frames: a stream of their own, far from every frame seed above.
+    const SessionResult result =
+        PlaySession(bench.page, bench.layout, bench.questions, desk, seed << 20);
+    Count(tally, result);
+    for (size_t i = 0; i < result.sheets.size(); ++i) {
+      const SheetFate& f = result.sheets[i];
+      const bool fine = f.records == 1 && f.wrongRecords == 0 && f.needsLook == 0;
+      if (fine && !bench.verbose) continue;
+      char head[200];
+      std::snprintf(head, sizeof head,
+                    "session %llu (square %.0f px, tilt %.0f, blur %.2f, noise %.1f), sheet %zu: "
+                    "%d records, %d wrong, %d needs a look\n",
+                    static_cast<unsigned long long>(seed), desk.camera.squareWidthPx,
+                    desk.camera.tiltDeg, desk.camera.blurSigma, desk.camera.noiseSigma, i + 1,
+                    f.records, f.wrongRecords, f.needsLook);
+      failures += head + DescribeSheet(desk, result, static_cast<int>(i));
+    }
+    if (result.strayRecords > 0) {
+      failures += "session " + std::to_string(seed) + ": " + std::to_string(result.strayRecords) +
+                  " records with no sheet on the desk\n";
+    }
+    done += n;
+    std::fprintf(stderr, "session %d: %d of %d sheets\n", session + 1, done, sheets);
+  }
+  std::printf("%s", failures.c_str());
+  const Spread passes = SpreadOf(tally.stillToRecord);
+  const Spread seconds = SpreadOf(tally.stillToRecordSeconds);
+  std::vector<double> sorted = tally.stillToRecord;
+  std::sort(sorted.begin(), sorted.end());
+  const double p90 = sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
+  std::printf(
+      "\nreading sessions, seeds %llu.. (%d sheets a session), %d passes at the loop's pace "
+      "(%d ms a pass plus its pause)\n\n",
+      static_cast<unsigned long long>(kSequenceSeed), sessionSheets, tally.passes, kPassMs);
+  std::printf(
+      "| sessions | sheets | recorded exactly once | missed | double records | wrong records | "
+      "needs a look | passes from lying still to record (min / median / 90 %% / max) | "
+      "seconds (median / max) |\n|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| %d | %d | %d (%.1f %%) | %d (%.1f %%) | %d | %d | %d (%.1f %%) | %.0f / %.0f / %.0f / "
+      "%.0f | %.1f / %.1f |\n",
+      tally.sessions, tally.sheets, tally.recordedOnce, Share(tally.recordedOnce, tally.sheets),
+      tally.missed, Share(tally.missed, tally.sheets), tally.doubled, tally.wrong, tally.needsLook,
+      Share(tally.needsLook, tally.sheets), passes.min, passes.median, p90, passes.max,
+      seconds.median, seconds.max);
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
@@ -318,7 +378,9 @@ struct Options {
   int confidenceHardFrames = 400;
   std::string only;
   std::string dumpDir;
-  std::string demoDir;  // set: write the demo instead of measuring
+  std::string demoDir;     // set: write the demo instead of measuring
+  int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
+  int sessionSheets = 10;
   bool verbose = false;
   bool hard = false;
   sheet::SheetOptions sheet;
@@ -355,8 +417,19 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "confidence", "Study the reading-confidence band on N frames of the condition range.", "N");
   const QCommandLineOption confidenceHard(
       "confidence-hard", "Hard frames for the confidence study (default 400).", "N", "400");
+  const QCommandLineOption sequence(
+      "sequence",
+      "Play reading sessions frame by frame at the loop's pace through the reading pass and the "
+      "sheet tracker until N sheets were laid down (an empty desk; each sheet laid down, pushed "
+      "straight, left lying, sometimes passed over by a hand or a shadow, taken away or covered "
+      "by the next), and report the sheets recorded once, missed, recorded twice, recorded "
+      "wrong and sent to \"needs a look\". Each session draws its camera from the condition "
+      "range.",
+      "N");
+  const QCommandLineOption sessionSheets("session-sheets", "Sheets per session (default 10).", "N",
+                                         "10");
   parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
-                     only, confidence, confidenceHard});
+                     only, confidence, confidenceHard, sequence, sessionSheets});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -367,6 +440,8 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.only = parser.value(only).toStdString();
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
+  o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
+  o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
   o.sheet.questions = parser.value(questions).toInt();
@@ -421,6 +496,10 @@ int Run(const Options& o) {
 
   if (o.confidenceFrames > 0) {
     StudyConfidence(bench, o.confidenceFrames, o.confidenceHardFrames);
+    return 0;
+  }
+  if (o.sequenceSheets > 0) {
+    PlaySequences(bench, o.sequenceSheets, o.sessionSheets);
     return 0;
   }
   const std::vector<TableRow> rows = TableRows();
