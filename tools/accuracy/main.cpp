@@ -312,12 +312,12 @@ void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tal
 
 // Plays reading sessions of `sessionSheets` sheets each until `sheets` sheets were laid down, and
 // prints what became of them; the pass log of every sheet not simply recorded once.
-void PlaySequences(Bench& bench, int sheets, int sessionSheets) {
+void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession) {
   const ConditionRange range;
   const SessionShape shape;
   SequenceTally tally;
   std::string failures;
-  for (int done = 0, session = 0; done < sheets; ++session) {
+  for (int done = 0, session = firstSession; done < sheets; ++session) {
     const int n = std::min(sessionSheets, sheets - done);
     const uint64_t seed = kSequenceSeed + static_cast<uint64_t>(session);
     cv::RNG rng(seed);
@@ -344,9 +344,15 @@ void PlaySequences(Bench& bench, int sheets, int sessionSheets) {
                   " records with no sheet on the desk\n";
     }
     done += n;
-    std::fprintf(stderr, "session %d: %d of %d sheets\n", session + 1, done, sheets);
+    std::fprintf(stderr, "session %llu: %d of %d sheets\n", static_cast<unsigned long long>(seed),
+                 done, sheets);
   }
   std::printf("%s", failures.c_str());
+  std::map<int, int> histogram;
+  for (double p : tally.stillToRecord) ++histogram[static_cast<int>(p)];
+  std::printf("passes from lying still to record (passes: sheets):");
+  for (const auto& [p, n] : histogram) std::printf(" %d: %d", p, n);
+  std::printf("\n");
   const Spread passes = SpreadOf(tally.stillToRecord);
   const Spread seconds = SpreadOf(tally.stillToRecordSeconds);
   std::vector<double> sorted = tally.stillToRecord;
@@ -355,7 +361,8 @@ void PlaySequences(Bench& bench, int sheets, int sessionSheets) {
   std::printf(
       "\nreading sessions, seeds %llu.. (%d sheets a session), %d passes at the loop's pace "
       "(%d ms a pass plus its pause)\n\n",
-      static_cast<unsigned long long>(kSequenceSeed), sessionSheets, tally.passes, kPassMs);
+      static_cast<unsigned long long>(kSequenceSeed + static_cast<uint64_t>(firstSession)),
+      sessionSheets, tally.passes, kPassMs);
   std::printf(
       "| sessions | sheets | recorded exactly once | missed | double records | wrong records | "
       "needs a look | passes from lying still to record (min / median / 90 %% / max) | "
@@ -381,6 +388,7 @@ struct Options {
   std::string demoDir;     // set: write the demo instead of measuring
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
   int sessionSheets = 10;
+  int firstSession = 0;
   bool verbose = false;
   bool hard = false;
   sheet::SheetOptions sheet;
@@ -428,8 +436,11 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "N");
   const QCommandLineOption sessionSheets("session-sheets", "Sheets per session (default 10).", "N",
                                          "10");
+  const QCommandLineOption firstSession(
+      "first-session", "Start at session K (seed 5000001 + K), to share a run between processes.",
+      "K", "0");
   parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
-                     only, confidence, confidenceHard, sequence, sessionSheets});
+                     only, confidence, confidenceHard, sequence, sessionSheets, firstSession});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -442,6 +453,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.demoDir = parser.value(demo).toStdString();
   o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
+  o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
   o.sheet.questions = parser.value(questions).toInt();
@@ -499,7 +511,7 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.sequenceSheets > 0) {
-    PlaySequences(bench, o.sequenceSheets, o.sessionSheets);
+    PlaySequences(bench, o.sequenceSheets, o.sessionSheets, o.firstSession);
     return 0;
   }
   const std::vector<TableRow> rows = TableRows();
