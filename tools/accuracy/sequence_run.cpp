@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/reading_confidence.h"
+#include "recording/run_follower.h"
 #include "template/frame_size.h"
 
 namespace quorvel::accuracy {
@@ -170,7 +171,7 @@ SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout
     scores.push_back(AnswersScore(questions, s.answers.marks));
   }
   sim::SessionCamera camera(page, layout, session);
-  SheetTracker tracker(options);
+  recording::RunFollower follower(kDefaultConfidenceBand, options);
   FrameWorkSet work;
   work.Create(kFrameWidth, kFrameHeight);
   // The loop's first frame only sizes the run; the first pass compares with it.
@@ -189,22 +190,14 @@ SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout
     const FrameOutcome outcome = ProcessFrame(frame, work, list, &graded);
     played.status = outcome.statusText + (outcome.located ? " " + outcome.scoreText : "");
 
-    SheetReading reading;
-    PassInput input;
-    if (outcome.statusText == kStatusMoving) {
-      input.kind = PassKind::kMoving;
-    } else if (outcome.located) {
-      reading = ReadConfidence(graded, outcome);
-      played.uncertain = reading.Uncertain();
-      input.kind = PassKind::kLocated;
-      input.reading = &reading;
-      input.sheetPicture = &work.sheetGrayImage;
-    }
+    if (outcome.located) played.uncertain = ReadConfidence(graded, outcome).Uncertain();
     if (step.kind == sim::StepKind::kStill && played.topSheet >= 0) {
       SheetFate& fate = result.sheets[static_cast<size_t>(played.topSheet)];
       if (fate.stillPass < 0) fate.stillPass = pass;
     }
-    for (const TrackerEvent& e : tracker.Feed(input)) {
+    // The tracker hears of the pass as the program's reading session tells it.
+    for (const TrackerEvent& e :
+         follower.OnPass(outcome, outcome.located ? &graded : nullptr, &work.sheetGrayImage)) {
       if (e.kind == TrackerEventKind::kSheetGone) {
         played.events.push_back("gone");
         continue;

@@ -66,7 +66,8 @@ struct SessionResult {
   int strayRecords = 0;                // records while no sheet lay on the desk
 };
 
-// Plays the session through the reading pass and a fresh tracker; `questions` carries the key.
+// Plays the session through the reading pass and a fresh run follower (the program's tracker
+// with its confidence band); `questions` carries the key.
 // frameSeed: the first frame's noise seed (frame n uses frameSeed + n).
 SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout& layout,
                           const QuestionList& questions, const sim::DeskSession& session,
