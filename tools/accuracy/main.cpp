@@ -312,8 +312,9 @@ void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tal
 
 // Plays reading sessions of `sessionSheets` sheets each until `sheets` sheets were laid down, and
 // prints what became of them; the pass log of every sheet not simply recorded once.
-void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession) {
-  const ConditionRange range;
+void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession, double tiltMax) {
+  ConditionRange range;
+  range.tiltDeg.hi = std::min(range.tiltDeg.hi, tiltMax);
   const SessionShape shape;
   SequenceTally tally;
   std::string failures;
@@ -359,10 +360,10 @@ void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession
   std::sort(sorted.begin(), sorted.end());
   const double p90 = sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
   std::printf(
-      "\nreading sessions, seeds %llu.. (%d sheets a session), %d passes at the loop's pace "
-      "(%d ms a pass plus its pause)\n\n",
+      "\nreading sessions, seeds %llu.. (%d sheets a session), tilt up to %.0f degrees, %d passes "
+      "at the loop's pace (%d ms a pass plus its pause)\n\n",
       static_cast<unsigned long long>(kSequenceSeed + static_cast<uint64_t>(firstSession)),
-      sessionSheets, tally.passes, kPassMs);
+      sessionSheets, range.tiltDeg.hi, tally.passes, kPassMs);
   std::printf(
       "| sessions | sheets | recorded exactly once | missed | double records | wrong records | "
       "needs a look | passes from lying still to record (min / median / 90 %% / max) | "
@@ -389,6 +390,7 @@ struct Options {
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
+  double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
   bool verbose = false;
   bool hard = false;
   sheet::SheetOptions sheet;
@@ -445,8 +447,11 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   const QCommandLineOption firstSession(
       "first-session", "Start at session K (seed 5000001 + K), to share a run between processes.",
       "K", "0");
+  const QCommandLineOption tiltMax(
+      "tilt-max", "Sessions: draw the camera's tilt only up to DEG degrees.", "DEG", "90");
   parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
-                     only, confidence, confidenceHard, sequence, sessionSheets, firstSession});
+                     only, confidence, confidenceHard, sequence, sessionSheets, firstSession,
+                     tiltMax});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -460,6 +465,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
+  o.tiltMax = parser.value(tiltMax).toDouble();
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
   o.sheet.questions = parser.value(questions).toInt();
@@ -517,7 +523,7 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.sequenceSheets > 0) {
-    PlaySequences(bench, o.sequenceSheets, o.sessionSheets, o.firstSession);
+    PlaySequences(bench, o.sequenceSheets, o.sessionSheets, o.firstSession, o.tiltMax);
     return 0;
   }
   const std::vector<TableRow> rows = TableRows();
