@@ -60,9 +60,9 @@ cv::Matx33d PageToFrame(const PagePicture& page, const sheet::SheetLayout& layou
 
 // The light falling on the scene in linear units: exposure, a gradient across the frame, a
 // little vignetting and, when asked, a soft shadow.
-cv::Mat Illumination(const PhotoConditions& c, cv::RNG& rng) {
+cv::Mat Illumination(const PhotoConditions& c, cv::RNG& deskRng) {
   cv::Mat light(kFrameHeight, kFrameWidth, CV_32F);
-  const double angle = rng.uniform(0.0, 2.0 * kPi);
+  const double angle = deskRng.uniform(0.0, 2.0 * kPi);
   const double dx = std::cos(angle);
   const double dy = std::sin(angle);
   const double half = 0.5 * (std::abs(dx) * kFrameWidth + std::abs(dy) * kFrameHeight);
@@ -80,6 +80,8 @@ cv::Mat Illumination(const PhotoConditions& c, cv::RNG& rng) {
   }
   if (c.shadowDepth > 0.0) {
     // A blurred shape from one side: the teacher's head or arm between the lamp and the desk.
+    cv::RNG ownShadow(c.shadowSeed);
+    cv::RNG& rng = c.shadowSeed != 0 ? ownShadow : deskRng;
     cv::Mat shade = cv::Mat::zeros(light.size(), CV_32F);
     const cv::Point centre(static_cast<int>(rng.uniform(0, kFrameWidth)),
                            static_cast<int>(rng.uniform(kFrameHeight / 2, kFrameHeight + 150)));
@@ -162,17 +164,38 @@ bool FitInFrame(const sheet::SheetLayout& layout, PhotoConditions& c, double mar
 cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
                       const SheetAnswers& answers, const PhotoConditions& conditions,
                       uint64_t seed) {
+  std::vector<PlacedSheet> sheets;
+  cv::Mat marked;
+  if (conditions.sheetPresent && !page.page.empty()) {
+    marked = MarkPage(page, layout, answers, conditions.marks, seed);
+    sheets.push_back({&marked, conditions.rotationDeg, conditions.offsetPx});
+  }
+  return SimulateDesk(page, layout, sheets, conditions, seed);
+}
+
+cv::Mat MarkPage(const PagePicture& page, const sheet::SheetLayout& layout,
+                 const SheetAnswers& answers, const MarkStyle& style, uint64_t seed) {
   cv::RNG rng(seed);
+  cv::Mat marked = page.page.clone();
+  DrawAnswers(marked, page.pixelsPerMm, page.boxes, layout, answers, style, rng);
+  return marked;
+}
+
+cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
+                     const std::vector<PlacedSheet>& sheets, const PhotoConditions& conditions,
+                     uint64_t seed) {
   cv::RNG deskRng(conditions.deskSeed ? conditions.deskSeed : seed ^ 0x5eedu);
   cv::RNG noiseRng(conditions.noiseSeed ? conditions.noiseSeed : seed ^ 0x0015eu);
   const cv::Size big(kFrameWidth * kSupersample, kFrameHeight * kSupersample);
   cv::Mat scene = DrawDesk(big, conditions.clutter, deskRng);
 
-  if (conditions.sheetPresent && !page.page.empty()) {
-    cv::Mat marked = page.page.clone();
-    DrawAnswers(marked, page.pixelsPerMm, page.boxes, layout, answers, conditions.marks, rng);
-    const cv::Matx33d h = PageToFrame(page, layout, conditions, kSupersample);
-    cv::warpPerspective(marked, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  for (const PlacedSheet& sheet : sheets) {
+    if (!sheet.markedPage || sheet.markedPage->empty()) continue;
+    PhotoConditions placed = conditions;
+    placed.rotationDeg = sheet.rotationDeg;
+    placed.offsetPx = sheet.offsetPx;
+    const cv::Matx33d h = PageToFrame(page, layout, placed, kSupersample);
+    cv::warpPerspective(*sheet.markedPage, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
   }
   if (conditions.handReach > 0.0) DrawArm(scene, conditions.handReach, noiseRng);
 

@@ -10,8 +10,8 @@
 #include <opencv2/core.hpp>
 
 #include "sheet/sheet_layout.h"
-#include "template/frame_size.h"
 #include "simulator/printed_page.h"
+#include "template/frame_size.h"
 
 namespace quorvel::sim {
 
@@ -50,6 +50,7 @@ struct PhotoConditions {
   double exposure = 0.85;          // brightness of lit paper, share of full scale
   double lightGradient = 0.2;      // brightness falls by this share across the frame
   double shadowDepth = 0.0;        // a soft shadow takes this share of the light where it falls
+  uint64_t shadowSeed = 0;         // the shadow's shape and place; 0: from the desk's seed
   double blurSigma = 0.5;          // defocus, Gaussian sigma in frame pixels
   double noiseSigma = 3.0;         // sensor noise at mid gray, in gray levels
   int jpegQuality = 85;            // 0: no compression
@@ -75,6 +76,25 @@ struct SheetAnswers {
 cv::Mat SimulatePhoto(const PagePicture& page, const sheet::SheetLayout& layout,
                       const SheetAnswers& answers, const PhotoConditions& conditions,
                       uint64_t seed);
+
+// The page picture with the answers filled in as `style` says; the seed fixes every stroke, so
+// one sheet looks the same in every frame it lies in.
+cv::Mat MarkPage(const PagePicture& page, const sheet::SheetLayout& layout,
+                 const SheetAnswers& answers, const MarkStyle& style, uint64_t seed);
+
+// A marked page (MarkPage) lying on the desk at its own place.
+struct PlacedSheet {
+  const cv::Mat* markedPage = nullptr;
+  double rotationDeg = 0.0;        // as PhotoConditions::rotationDeg
+  cv::Point2d offsetPx{0.0, 0.0};  // as PhotoConditions::offsetPx
+};
+
+// Renders the camera frame of the desk with these sheets on it, the first at the bottom of the
+// pile. The camera, the light and the desk come from `camera`; its sheetPresent, rotationDeg,
+// offsetPx and marks are not used. SimulatePhoto is MarkPage and this with one sheet.
+cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
+                     const std::vector<PlacedSheet>& sheets, const PhotoConditions& camera,
+                     uint64_t seed);
 
 // The corners of the square's outer edge in the upright view (top-left, top-right,
 // bottom-right, bottom-left) for these conditions, in frame pixels.

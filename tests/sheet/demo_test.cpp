@@ -42,8 +42,8 @@ TEST(Demo, FramesPlayAsTheDemoPromises) {
   }
   const std::string moving = kStatusMoving;
   const std::vector<std::string> expected = {
-      moving, kStatusNoDetect, moving, moving, moving, "92.0", "92.0", "92.0",
-      "92.0", moving,          moving, moving, moving, "77.0", "77.0", "77.0"};
+      moving, kStatusNoDetect, moving, moving, "92.0", "92.0", "92.0", "92.0",
+      "92.0", moving,          moving, moving, "77.0", "77.0", "77.0", "77.0"};
   EXPECT_EQ(seen, expected);
 }
 

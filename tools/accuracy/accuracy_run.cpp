@@ -6,14 +6,15 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/engine.h"
+#include "engine/reading_confidence.h"
 
 namespace quorvel::accuracy {
-
-namespace {
 
 double Draw(const Range& r, cv::RNG& rng) {
   return r.lo == r.hi ? r.lo : rng.uniform(r.lo, r.hi);
 }
+
+namespace {
 
 // Where the marks of the filled boxes lie against their windows: for each filled window, the
 // centre of the marks in its neighbourhood minus the window's centre.
@@ -54,8 +55,11 @@ sim::PhotoConditions ModerateConditions() {
   return c;
 }
 
-sim::PhotoConditions SampleConditions(const ConditionRange& r, const sheet::SheetLayout& layout,
-                                      cv::RNG& rng) {
+namespace {
+
+constexpr int kMostDraws = 50;
+
+sim::PhotoConditions DrawOnce(const ConditionRange& r, cv::RNG& rng) {
   sim::PhotoConditions c;
   c.squareWidthPx = Draw(r.squareWidthPx, rng);
   c.tiltDeg = Draw(r.tiltDeg, rng);
@@ -70,10 +74,29 @@ sim::PhotoConditions SampleConditions(const ConditionRange& r, const sheet::Shee
   c.marks.tool = rng.uniform(0.0, 1.0) < r.penShare ? sim::MarkTool::kPen : sim::MarkTool::kPencil;
   c.marks.darkness = c.marks.tool == sim::MarkTool::kPen ? 0.92 : Draw(r.darkness, rng);
   c.marks.overflowMm = Draw(r.overflowMm, rng);
-  // Anywhere in the frame that leaves the square 14 pixels from the edges.
+  // Anywhere in the frame that leaves the square kFrameMargin pixels from the edges.
   c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
-  sim::FitInFrame(layout, c, 14.0);
   return c;
+}
+
+}  // namespace
+
+DrawnConditions SampleConditions(const ConditionRange& r, const sheet::SheetLayout& layout,
+                                 cv::RNG& rng) {
+  DrawnConditions drawn;
+  for (;;) {
+    drawn.conditions = DrawOnce(r, rng);
+    if (sim::FitInFrame(layout, drawn.conditions, kFrameMargin)) return drawn;
+    if (++drawn.redraws >= kMostDraws) break;
+  }
+  drawn.shrunk = true;
+  return drawn;
+}
+
+Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
 }
 
 std::vector<int> SampleAnswers(const sheet::SheetLayout& layout, cv::RNG& rng) {
@@ -150,6 +173,7 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
     r.misreads.push_back(line + " of " + std::to_string(FillThreshold(graded)) + ")");
   }
   r.wrongScore = std::fabs(r.score - r.expected) > 1e-4f;
+  r.uncertain = ReadConfidence(graded, outcome).Uncertain();
   return r;
 }
 
@@ -164,6 +188,20 @@ void Count(Tally& tally, const FrameResult& result) {
                            result.fillSamples.end());
   tally.maxEmpty.push_back(result.maxEmpty);
   if (result.wrongScore) ++tally.wrongScore;
+  if (result.uncertain) ++tally.uncertain;
+  const bool right = result.allRight && !result.wrongScore;
+  if (right) ++tally.rightSheets;
+  if (right && !result.uncertain) ++tally.rightCertain;
+  if (!right && !result.uncertain) ++tally.misreadCertain;
+}
+
+void Count(Tally& tally, const FrameResult& result, const DrawnConditions& drawn) {
+  Count(tally, result);
+  tally.redraws += drawn.redraws;
+  if (drawn.shrunk) ++tally.shrunk;
+  tally.squareWidths.push_back(drawn.conditions.squareWidthPx);
+  tally.tilts.push_back(drawn.conditions.tiltDeg);
+  tally.turns.push_back(drawn.conditions.rotationDeg);
 }
 
 }  // namespace quorvel::accuracy

@@ -19,9 +19,13 @@ struct Range {
   double hi = 0.0;
 };
 
-// The conditions the sheet is meant to be read under; each frame draws every value uniformly.
+// A value drawn uniformly from the range (lo itself when the range is one value).
+double Draw(const Range& range, cv::RNG& rng);
+
+// The conditions the sheet is meant to be read under; each frame draws every value uniformly, and
+// draws them all again when the square would not fit into the frame (see SampleConditions).
 struct ConditionRange {
-  Range squareWidthPx{420.0, 610.0};  // 65 to 95 % of the frame's width
+  Range squareWidthPx{384.0, 480.0};  // 60 to 75 % of the frame's width, as the program advises
   Range tiltDeg{0.0, 35.0};
   Range rotationDeg{-8.0, 8.0};
   Range blurSigma{0.0, 1.0};
@@ -40,9 +44,22 @@ struct ConditionRange {
 // One fixed set of moderate conditions, the base of the one-factor sweeps.
 sim::PhotoConditions ModerateConditions();
 
-// Draws one frame's conditions from the range (with its sheet kept 14 pixels inside the frame).
-sim::PhotoConditions SampleConditions(const ConditionRange& range, const sheet::SheetLayout& layout,
-                                      cv::RNG& rng);
+// Distance of the square from the frame's edges in every drawn frame, in pixels.
+inline constexpr double kFrameMargin = 14.0;
+
+// One frame's conditions and how they were come by.
+struct DrawnConditions {
+  sim::PhotoConditions conditions;
+  int redraws = 0;      // draws thrown away because the square did not fit into the frame
+  bool shrunk = false;  // no draw fitted: the last one was made smaller until it did
+};
+
+// Draws one frame's conditions from the range, with the square kFrameMargin inside the frame. A
+// draw whose square cannot fit (too wide for its tilt and turn) is thrown away and drawn again, so
+// that the figures belong to the widths they name; only a range where nothing fits ends in a
+// shrunk draw, which the result says.
+DrawnConditions SampleConditions(const ConditionRange& range, const sheet::SheetLayout& layout,
+                                 cv::RNG& rng);
 
 // A student's answers: per question nothing (10 %), one option (75 %) or two (15 %).
 std::vector<int> SampleAnswers(const sheet::SheetLayout& layout, cv::RNG& rng);
@@ -50,11 +67,29 @@ std::vector<int> SampleAnswers(const sheet::SheetLayout& layout, cv::RNG& rng);
 // A key for the sheet: mostly one option, some two; full 1 point, partial 0.5.
 void SampleKey(QuestionList& questions, cv::RNG& rng);
 
+// The least, middle and largest of a set of values (all 0 for none).
+struct Spread {
+  double min = 0.0;
+  double median = 0.0;
+  double max = 0.0;
+};
+Spread SpreadOf(std::vector<double> values);
+
 struct Tally {
   int frames = 0;
   int located = 0;
-  int allRight = 0;    // located frames whose every question was read as marked
-  int wrongScore = 0;  // located frames whose score differs from the marked answers' score
+  int allRight = 0;        // located frames whose every question was read as marked
+  int wrongScore = 0;      // located frames whose score differs from the marked answers' score
+  int rightSheets = 0;     // located frames read right on every question and scored right
+  int uncertain = 0;       // located frames whose reading lies partly in the confidence band
+  int rightCertain = 0;    // frames read right and certain
+  int misreadCertain = 0;  // frames misread (or scored wrong) and yet certain
+  int redraws = 0;         // condition draws thrown away because the sheet did not fit
+  int shrunk = 0;          // frames whose square had to be made smaller to fit
+  // The conditions actually drawn, one entry per frame.
+  std::vector<double> squareWidths;
+  std::vector<double> tilts;
+  std::vector<double> turns;
   std::map<std::string, int> statuses;
   std::vector<cv::Vec4d> fillSamples;
   std::vector<double> minFilled;  // per located frame
@@ -79,6 +114,7 @@ struct FrameResult {
   std::vector<int> answers;            // what the frame shows marked
   QuestionList graded;                 // the graded list, when located
   FrameOutcome outcome;
+  bool uncertain = false;  // located, and some bubble lies in the reading-confidence band
 };
 
 // The points that answers (a bit mask per question, bit 0 = A) earn against the questions' keys,
@@ -89,6 +125,8 @@ float AnswersScore(const QuestionList& questions, const std::vector<int>& answer
 FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
                        const std::vector<int>& answers);
 
+// Adds a frame's result, and the conditions it was drawn under, to the tally.
 void Count(Tally& tally, const FrameResult& result);
+void Count(Tally& tally, const FrameResult& result, const DrawnConditions& drawn);
 
 }  // namespace quorvel::accuracy

@@ -29,6 +29,8 @@ constexpr double kFullPoints = 5.0;
 constexpr double kPartialPoints = 2.0;
 constexpr int kJpegQuality = 85;
 constexpr uint64_t kDeskSeed = 2024;
+// The sheet as the program advises it: its square about two thirds of the preview's width.
+constexpr double kSquareWidthPx = 430.0;
 
 // One frame of the series.
 struct Shot {
@@ -79,7 +81,7 @@ bool WriteDemo(const std::string& dir, std::string* error) {
       {1, 0.75, {30, 260}, 0.76}, {1, 0.55, {10, 60}, 0.78},  // a sheet is laid down
       {1, 0.0, {0, 0}, 0.82},     {1, 0.0, {0, 0}, 0.82},     // and left alone
       {1, 0.0, {0, 0}, 0.82},     {1, 0.0, {0, 0}, 0.82},     //
-      {1, 0.0, {0, 0}, 0.82},     {1, 0.6, {0, 0}, 0.77},     // the teacher takes it away
+      {1, 0.0, {0, 0}, 0.82},     {1, 0.6, {20, 120}, 0.77},  // the teacher takes it away
       {2, 0.7, {-40, 200}, 0.75}, {2, 0.5, {-10, 40}, 0.78},  // and lays the next one down
       {2, 0.0, {0, 0}, 0.82},     {2, 0.0, {0, 0}, 0.82},     //
       {2, 0.0, {0, 0}, 0.82},     {2, 0.0, {0, 0}, 0.82},
@@ -102,7 +104,7 @@ bool WriteDemo(const std::string& dir, std::string* error) {
     const Shot& shot = shots[n];
     sim::PhotoConditions c;
     c.sheetPresent = shot.sheet != 0;
-    c.squareWidthPx = 530.0;
+    c.squareWidthPx = kSquareWidthPx;
     c.tiltDeg = 22.0;
     c.rotationDeg = shot.sheet == 2 ? -2.5 : 1.5;
     c.offsetPx = cv::Point2d(shot.sheet == 2 ? -8 : 6, 4);

@@ -19,6 +19,8 @@
 #include "tools/accuracy/accuracy_run.h"
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/demo_writer.h"
+#include "tools/accuracy/seed_ranges.h"
+#include "tools/accuracy/sequence_run.h"
 
 namespace {
 
@@ -48,19 +50,23 @@ struct Bench {
   std::string dumpDir;
   bool verbose = false;
 
-  // One frame: answers from the seed, conditions from `makeConditions`.
-  FrameResult Run(uint64_t seed, const std::function<sim::PhotoConditions(cv::RNG&)>& make) {
+  // One frame: answers from the seed, conditions from `make`; adds it to `tally` when given.
+  FrameResult Run(uint64_t seed, const std::function<DrawnConditions(cv::RNG&)>& make,
+                  Tally* tally = nullptr) {
     cv::RNG rng(seed);
     const std::vector<int> answers = SampleAnswers(layout, rng);
-    const sim::PhotoConditions c = make(rng);
+    const DrawnConditions drawn = make(rng);
+    const sim::PhotoConditions& c = drawn.conditions;
     sim::SheetAnswers sheetAnswers;
     sheetAnswers.marks = answers;
     const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, c, seed);
     const FrameResult r = GradeFrame(frame, questions, answers);
     if (verbose) {
-      std::printf("  %llu: %s offset %+.2f %+.2f | %s\n", static_cast<unsigned long long>(seed),
-                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str());
+      std::printf("  %llu: %s offset %+.2f %+.2f | %s%s\n", static_cast<unsigned long long>(seed),
+                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str(),
+                  drawn.shrunk ? " (shrunk to fit)" : "");
     }
+    if (tally) Count(*tally, r, drawn);
     if (!dumpDir.empty() && (!r.located || !r.allRight || r.wrongScore)) {
       const std::string name = dumpDir + "/frame-" + std::to_string(seed) + ".png";
       cv::imwrite(name, frame);
@@ -145,7 +151,9 @@ struct Factor {
   std::function<void(sim::PhotoConditions&, double)> set;
 };
 
-void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
+// Varies one condition at a time from the moderate conditions. A value whose square cannot fit
+// into the frame is shrunk until it fits, and the table says which widths were drawn.
+void Sweep(Bench& bench, int frames, const std::string& only) {
   const std::vector<Factor> factors = {
       {"blur sigma (px)",
        {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0},
@@ -154,7 +162,7 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
        {0, 15, 30, 40, 50, 60, 70},
        [](sim::PhotoConditions& c, double v) { c.tiltDeg = v; }},
       {"square width (px)",
-       {620, 560, 500, 440, 380, 320, 260, 200},
+       {560, 520, 480, 448, 416, 384, 320, 260, 200},
        [](sim::PhotoConditions& c, double v) { c.squareWidthPx = v; }},
       {"rotation (degrees)",
        {0, 5, 10, 15, 20, 30, 45},
@@ -169,47 +177,54 @@ void Sweep(Bench& bench, int frames, uint64_t seed, const std::string& only) {
        {0.0, 0.3, 0.5, 0.7, 0.85},
        [](sim::PhotoConditions& c, double v) { c.shadowDepth = v; }},
   };
-  std::printf("\n| condition (others moderate) | value | located | read right | wrong score |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("\none factor at a time, %d frames a value, seeds %llu..:\n", frames,
+              static_cast<unsigned long long>(kSweepSeed));
+  std::printf(
+      "\n| condition (others moderate) | value | located | read right | wrong score | "
+      "square width drawn (px) |\n");
+  std::printf("|---|---|---|---|---|---|\n");
   for (const Factor& f : factors) {
     if (!only.empty() && std::string(f.name).find(only) == std::string::npos) continue;
     for (double v : f.values) {
       Tally t;
       for (int i = 0; i < frames; ++i) {
-        const uint64_t s = seed + 100000 + static_cast<uint64_t>(i);
-        Count(t, bench.Run(s, [&](cv::RNG& rng) {
-          sim::PhotoConditions c = ModerateConditions();
-          f.set(c, v);
-          c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
-          c.marks.darkness = rng.uniform(0.6, 0.85);
-          c.marks.overflowMm = rng.uniform(0.0, 0.4);
-          sim::FitInFrame(bench.layout, c, 14.0);
-          return c;
-        }));
+        const uint64_t s = kSweepSeed + static_cast<uint64_t>(i);
+        bench.Run(
+            s,
+            [&](cv::RNG& rng) {
+              DrawnConditions d;
+              d.conditions = ModerateConditions();
+              f.set(d.conditions, v);
+              d.conditions.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
+              d.conditions.marks.darkness = rng.uniform(0.6, 0.85);
+              d.conditions.marks.overflowMm = rng.uniform(0.0, 0.4);
+              d.shrunk = !sim::FitInFrame(bench.layout, d.conditions, kFrameMargin);
+              return d;
+            },
+            &t);
       }
-      std::printf("| %s | %g | %.0f %% | %.0f %% | %d |\n", f.name, v, Share(t.located, t.frames),
-                  Share(t.allRight, t.located), t.wrongScore);
+      const Spread w = SpreadOf(t.squareWidths);
+      std::printf("| %s | %g | %.0f %% | %.0f %% | %d | %.0f-%.0f%s |\n", f.name, v,
+                  Share(t.located, t.frames), Share(t.allRight, t.located), t.wrongScore, w.min,
+                  w.max, t.shrunk > 0 ? " (shrunk to fit)" : "");
       std::fflush(stdout);
     }
   }
 }
 
-// Seeds of the frames the confidence band is chosen on, far from the seeds (1.. and 100001..)
-// behind the accuracy figures so that tuning and measuring never share a frame.
-constexpr uint64_t kConfidenceSeed = 1000001;
-constexpr uint64_t kConfidenceHardSeed = 2000001;
-
 // Frames at the edge of what the reader manages (blur and tilt well past the condition range),
 // where misreads happen often enough to show whether the band catches them.
-sim::PhotoConditions HardConditions(const sheet::SheetLayout& layout, cv::RNG& rng) {
-  sim::PhotoConditions c = ModerateConditions();
+DrawnConditions HardConditions(const sheet::SheetLayout& layout, cv::RNG& rng) {
+  DrawnConditions d;
+  d.conditions = ModerateConditions();
+  sim::PhotoConditions& c = d.conditions;
   c.blurSigma = rng.uniform(1.0, 2.5);
   c.tiltDeg = rng.uniform(20.0, 50.0);
   c.offsetPx = {rng.uniform(-200.0, 200.0), rng.uniform(-150.0, 150.0)};
   c.marks.darkness = rng.uniform(0.55, 0.9);
   c.marks.overflowMm = rng.uniform(0.0, 0.6);
-  sim::FitInFrame(layout, c, 14.0);
-  return c;
+  d.shrunk = !sim::FitInFrame(layout, c, kFrameMargin);
+  return d;
 }
 
 // Grades frames over the condition range and hard frames and prints the band study.
@@ -240,16 +255,142 @@ void StudyConfidence(Bench& bench, int frames, int hardFrames) {
   all.Print(kDefaultConfidenceBand);
 }
 
+// One row of the accuracy table: a part of the condition range, measured on its own frames.
+struct TableRow {
+  const char* name;
+  ConditionRange range;
+  bool hard = false;  // the row --hard keeps
+};
+
+std::vector<TableRow> TableRows() {
+  std::vector<TableRow> rows(4);
+  rows[0].name = "condition range";
+  rows[1].name = "near: square 448-480 px";
+  rows[1].range.squareWidthPx = {448.0, 480.0};
+  rows[2].name = "far: square 384-416 px";
+  rows[2].range.squareWidthPx = {384.0, 416.0};
+  rows[3].name = "steep: tilt 25-35, turn 5-8 degrees";
+  rows[3].range.tiltDeg = {25.0, 35.0};
+  rows[3].range.rotationDeg = {5.0, 8.0};
+  rows[3].hard = true;
+  return rows;
+}
+
+// The table the README shows: per row the sheets and what became of them, the conditions drawn,
+// and how the confidence band did on these frames (none of which it was tuned on).
+void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tallies,
+                const sheet::SheetOptions& sheet) {
+  std::printf(
+      "\n%d questions, %d options; square width in frame pixels (frame 640 wide), "
+      "tilt and turn in degrees, min / median / max of the frames drawn\n\n",
+      sheet.questions, sheet.options);
+  std::printf(
+      "| conditions | sheets | read right | wrong score | not located | uncertain | "
+      "square width | tilt | turn |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Tally& t = tallies[r];
+    if (t.frames == 0) continue;
+    const Spread w = SpreadOf(t.squareWidths), tilt = SpreadOf(t.tilts), turn = SpreadOf(t.turns);
+    std::printf(
+        "| %s | %d | %d (%.1f %%) | %d | %d | %d (%.1f %%) | %.0f / %.0f / %.0f | "
+        "%.0f / %.0f / %.0f | %.1f / %.1f / %.1f |\n",
+        rows[r].name, t.frames, t.rightSheets, Share(t.rightSheets, t.frames), t.wrongScore,
+        t.frames - t.located, t.uncertain, Share(t.uncertain, t.frames), w.min, w.median, w.max,
+        tilt.min, tilt.median, tilt.max, turn.min, turn.median, turn.max);
+  }
+  std::printf(
+      "\n| conditions | read right and certain | misread yet certain | redraws | shrunk |\n"
+      "|---|---|---|---|---|\n");
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Tally& t = tallies[r];
+    if (t.frames == 0) continue;
+    std::printf("| %s | %d of %d (%.1f %%) | %d of %d | %d | %d |\n", rows[r].name, t.rightCertain,
+                t.rightSheets, Share(t.rightCertain, t.rightSheets), t.misreadCertain,
+                t.located - t.rightSheets, t.redraws, t.shrunk);
+  }
+}
+
+// Plays reading sessions of `sessionSheets` sheets each until `sheets` sheets were laid down, and
+// prints what became of them; the pass log of every sheet not simply recorded once.
+void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession, double tiltMax) {
+  ConditionRange range;
+  range.tiltDeg.hi = std::min(range.tiltDeg.hi, tiltMax);
+  const SessionShape shape;
+  SequenceTally tally;
+  std::string failures;
+  for (int done = 0, session = firstSession; done < sheets; ++session) {
+    const int n = std::min(sessionSheets, sheets - done);
+    const uint64_t seed = kSequenceSeed + static_cast<uint64_t>(session);
+    cv::RNG rng(seed);
+    const sim::DeskSession desk = RandomSession(bench.layout, range, shape, n, rng);
+    // Noise seeds of the frames: a stream of their own, far from every frame seed above.
+    const SessionResult result =
+        PlaySession(bench.page, bench.layout, bench.questions, desk, seed << 20);
+    Count(tally, result);
+    for (size_t i = 0; i < result.sheets.size(); ++i) {
+      const SheetFate& f = result.sheets[i];
+      const bool fine = f.records == 1 && f.wrongRecords == 0 && f.needsLook == 0;
+      if (fine && !bench.verbose) continue;
+      char head[200];
+      std::snprintf(head, sizeof head,
+                    "session %llu (square %.0f px, tilt %.0f, blur %.2f, noise %.1f), sheet %zu: "
+                    "%d records, %d wrong, %d needs a look\n",
+                    static_cast<unsigned long long>(seed), desk.camera.squareWidthPx,
+                    desk.camera.tiltDeg, desk.camera.blurSigma, desk.camera.noiseSigma, i + 1,
+                    f.records, f.wrongRecords, f.needsLook);
+      failures += head + DescribeSheet(desk, result, static_cast<int>(i));
+    }
+    if (result.strayRecords > 0) {
+      failures += "session " + std::to_string(seed) + ": " + std::to_string(result.strayRecords) +
+                  " records with no sheet on the desk\n";
+    }
+    done += n;
+    std::fprintf(stderr, "session %llu: %d of %d sheets\n", static_cast<unsigned long long>(seed),
+                 done, sheets);
+  }
+  std::printf("%s", failures.c_str());
+  std::map<int, int> histogram;
+  for (double p : tally.stillToRecord) ++histogram[static_cast<int>(p)];
+  std::printf("passes from lying still to record (passes: sheets):");
+  for (const auto& [p, n] : histogram) std::printf(" %d: %d", p, n);
+  std::printf("\n");
+  const Spread passes = SpreadOf(tally.stillToRecord);
+  const Spread seconds = SpreadOf(tally.stillToRecordSeconds);
+  std::vector<double> sorted = tally.stillToRecord;
+  std::sort(sorted.begin(), sorted.end());
+  const double p90 = sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
+  std::printf(
+      "\nreading sessions, seeds %llu.. (%d sheets a session), tilt up to %.0f degrees, %d passes "
+      "at the loop's pace (%d ms a pass plus its pause)\n\n",
+      static_cast<unsigned long long>(kSequenceSeed + static_cast<uint64_t>(firstSession)),
+      sessionSheets, range.tiltDeg.hi, tally.passes, kPassMs);
+  std::printf(
+      "| sessions | sheets | recorded exactly once | missed | double records | wrong records | "
+      "needs a look | passes from lying still to record (min / median / 90 %% / max) | "
+      "seconds (median / max) |\n|---|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| %d | %d | %d (%.1f %%) | %d (%.1f %%) | %d | %d | %d (%.1f %%) | %.0f / %.0f / %.0f / "
+      "%.0f | %.1f / %.1f |\n",
+      tally.sessions, tally.sheets, tally.recordedOnce, Share(tally.recordedOnce, tally.sheets),
+      tally.missed, Share(tally.missed, tally.sheets), tally.doubled, tally.wrong, tally.needsLook,
+      Share(tally.needsLook, tally.sheets), passes.min, passes.median, p90, passes.max,
+      seconds.median, seconds.max);
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
-  uint64_t seed = 1;
+  uint64_t seed = kMeasureSeed;
   int sweepFrames = 0;       // 0: no sweep
   int confidenceFrames = 0;  // set: study the confidence band instead of measuring
   int confidenceHardFrames = 400;
   std::string only;
   std::string dumpDir;
-  std::string demoDir;  // set: write the demo instead of measuring
+  std::string demoDir;     // set: write the demo instead of measuring
+  int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
+  int sessionSheets = 10;
+  int firstSession = 0;
+  double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
   bool verbose = false;
   bool hard = false;
   sheet::SheetOptions sheet;
@@ -259,12 +400,24 @@ struct Options {
 bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Grades simulated camera frames of a Quorvel sheet through the reader and reports the "
-      "share of frames located, read right and scored wrong."));
+      "Grades simulated camera frames of a Quorvel sheet through the reader and reports, per "
+      "row of conditions, the sheets read right, scored wrong, not located and uncertain, with "
+      "the conditions actually drawn.\n\n"
+      "Condition range (every frame, and every session's camera, draws each value): square "
+      "384-480 px wide (60-75 % of the frame's 640), tilt 0-35 degrees, turn -8..8, blur sigma "
+      "0-1 px, noise sigma 1-5 levels, JPEG quality 60-95, paper brightness 65-95 %, light "
+      "falling 0-40 % across the frame, a 20-50 % shadow in half of them, 0-12 objects on the "
+      "desk, pencil (darkness 0.55-0.9) or pen (30 %), strokes up to 0.6 mm outside the box. A "
+      "draw whose square does not fit 14 px inside the frame is drawn again.\n\n"
+      "Seeds: the table's row r uses seeds S + r * 100000 (S = --seed, default 3000001), the "
+      "one-factor sweeps 4000001.., the reading sessions 5000001... The frames the confidence "
+      "band and the read insets were tuned on (--confidence: 1000001.. and 2000001..) are "
+      "never measured: a --seed that reaches them is refused."));
   parser.addHelpOption();
-  const QCommandLineOption frames("frames", "Frames over the condition range (default 500).", "N",
+  const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
-  const QCommandLineOption seed("seed", "First seed (default 1).", "S", "1");
+  const QCommandLineOption seed("seed", "First seed of the table (default 3000001).", "S",
+                                "3000001");
   const QCommandLineOption questions("questions", "Questions on the sheet (default 100).", "N",
                                      "100");
   const QCommandLineOption options("options", "Options per question (default 4).", "K", "4");
@@ -274,14 +427,31 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                                 "DIR");
   const QCommandLineOption verbose("verbose", "Print every frame's outcome and conditions.");
   const QCommandLineOption design("design", "Try other design values: name=value,...", "LIST");
-  const QCommandLineOption hard("hard", "Only the hard end of the range (tilt, rotation).");
+  const QCommandLineOption hard("hard", "Only the table's steep row (tilt 25-35, turn 5-8).");
   const QCommandLineOption only("only", "Sweep only the conditions whose name holds TEXT.", "TEXT");
   const QCommandLineOption confidence(
       "confidence", "Study the reading-confidence band on N frames of the condition range.", "N");
   const QCommandLineOption confidenceHard(
       "confidence-hard", "Hard frames for the confidence study (default 400).", "N", "400");
+  const QCommandLineOption sequence(
+      "sequence",
+      "Play reading sessions frame by frame at the loop's pace through the reading pass and the "
+      "sheet tracker until N sheets were laid down (an empty desk; each sheet laid down, pushed "
+      "straight, left lying, sometimes passed over by a hand or a shadow, taken away or covered "
+      "by the next), and report the sheets recorded once, missed, recorded twice, recorded "
+      "wrong and sent to \"needs a look\". Each session draws its camera from the condition "
+      "range.",
+      "N");
+  const QCommandLineOption sessionSheets("session-sheets", "Sheets per session (default 10).", "N",
+                                         "10");
+  const QCommandLineOption firstSession(
+      "first-session", "Start at session K (seed 5000001 + K), to share a run between processes.",
+      "K", "0");
+  const QCommandLineOption tiltMax(
+      "tilt-max", "Sessions: draw the camera's tilt only up to DEG degrees.", "DEG", "90");
   parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
-                     only, confidence, confidenceHard});
+                     only, confidence, confidenceHard, sequence, sessionSheets, firstSession,
+                     tiltMax});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -292,6 +462,10 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.only = parser.value(only).toStdString();
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
+  o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
+  o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
+  o.firstSession = std::max(0, parser.value(firstSession).toInt());
+  o.tiltMax = parser.value(tiltMax).toDouble();
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
   o.sheet.questions = parser.value(questions).toInt();
@@ -341,29 +515,43 @@ int Run(const Options& o) {
     bench.dumpDir = o.dumpDir;
     std::filesystem::create_directories(bench.dumpDir);
   }
-  cv::RNG keyRng(o.seed);
+  cv::RNG keyRng(kMeasureSeed);  // one key for every measurement
   SampleKey(bench.questions, keyRng);
 
   if (o.confidenceFrames > 0) {
     StudyConfidence(bench, o.confidenceFrames, o.confidenceHardFrames);
     return 0;
   }
-  ConditionRange range;
-  if (o.hard) {
-    range.tiltDeg = {25.0, 35.0};
-    range.rotationDeg = {5.0, 8.0};
+  if (o.sequenceSheets > 0) {
+    PlaySequences(bench, o.sequenceSheets, o.sessionSheets, o.firstSession, o.tiltMax);
+    return 0;
   }
-  Tally total;
-  for (int i = 0; i < o.frames; ++i) {
-    Count(total, bench.Run(o.seed + static_cast<uint64_t>(i), [&](cv::RNG& rng) {
-      return SampleConditions(range, bench.layout, rng);
-    }));
+  const std::vector<TableRow> rows = TableRows();
+  const uint64_t rowCount = rows.size();
+  if (TouchesTuningSeeds(o.seed, (rowCount - 1) * kRowSeeds + static_cast<uint64_t>(o.frames))) {
+    std::fprintf(
+        stderr, "quorvel-accuracy: seeds from %llu reach the tuning seeds (%llu.., %llu..)\n",
+        static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(kConfidenceSeed),
+        static_cast<unsigned long long>(kConfidenceHardSeed));
+    return 2;
   }
-  if (o.frames > 0) {
-    PrintTally("condition range", total);
-    PrintCalibration(total, bench.layout);
+  std::vector<Tally> tallies(rows.size());
+  for (size_t r = 0; r < rows.size() && o.frames > 0; ++r) {
+    if (o.hard && !rows[r].hard) continue;
+    const uint64_t first = o.seed + r * kRowSeeds;
+    for (int i = 0; i < o.frames; ++i) {
+      bench.Run(
+          first + static_cast<uint64_t>(i),
+          [&](cv::RNG& rng) { return SampleConditions(rows[r].range, bench.layout, rng); },
+          &tallies[r]);
+    }
+    std::printf("%s, seeds %llu..%llu:\n", rows[r].name, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(first + static_cast<uint64_t>(o.frames) - 1));
+    PrintTally("  frames", tallies[r]);
+    if (r == 0) PrintCalibration(tallies[r], bench.layout);
   }
-  if (o.sweepFrames > 0) Sweep(bench, o.sweepFrames, o.seed, o.only);
+  if (o.frames > 0) PrintTable(rows, tallies, o.sheet);
+  if (o.sweepFrames > 0) Sweep(bench, o.sweepFrames, o.only);
   return 0;
 }
 

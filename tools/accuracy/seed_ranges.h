@@ -1,0 +1,34 @@
+// The seeds of quorvel-accuracy, in blocks that never overlap: the frames the reading-confidence
+// band and the read insets were chosen on are kept apart from the frames behind the published
+// figures, so that no figure is measured on a frame that helped to tune what it measures.
+#pragma once
+
+#include <cstdint>
+
+namespace quorvel::accuracy {
+
+// Frames one block may hold at most; the blocks below are this far apart.
+inline constexpr uint64_t kSeedBlock = 1000000;
+
+// Tuning: the confidence band's frames over the condition range and its hard frames (and the
+// read insets were fitted on the condition-range block).
+inline constexpr uint64_t kConfidenceSeed = 1000001;
+inline constexpr uint64_t kConfidenceHardSeed = 2000001;
+
+// Measuring: the accuracy table (row r from kMeasureSeed + r * kRowSeeds), the one-factor sweeps
+// and the reading sessions.
+inline constexpr uint64_t kMeasureSeed = 3000001;
+inline constexpr uint64_t kRowSeeds = 100000;
+inline constexpr uint64_t kSweepSeed = 4000001;
+inline constexpr uint64_t kSequenceSeed = 5000001;
+
+// True when frames first .. first + count - 1 share a seed with a tuning block.
+inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
+  const uint64_t last = first + (count == 0 ? 0 : count - 1);
+  for (const uint64_t block : {kConfidenceSeed, kConfidenceHardSeed}) {
+    if (first < block + kSeedBlock && last >= block) return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel::accuracy
