@@ -205,10 +205,9 @@ void AnalysisTab::ShowQuestions() {
   QChart* old = questions_->chart();
   questions_->setChart(chart);
   delete old;
-  weak_->setText(
-      weakNumbers.isEmpty()
-          ? tr("没有需检查的题。")
-          : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(QStringLiteral("、"))));
+  weak_->setText(weakNumbers.isEmpty()
+                     ? tr("没有需检查的题。")
+                     : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(tr("、"))));
 }
 
 void AnalysisTab::Write(Export what) {

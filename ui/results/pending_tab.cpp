@@ -29,7 +29,7 @@ QString ListText(const PendingSheet& s) {
                                                  : QString::fromStdString(s.studentNumber);
   return questions.isEmpty() ? PendingTab::tr("%1：学号待确认").arg(number)
                              : PendingTab::tr("%1：第 %2 题不清楚")
-                                   .arg(number, questions.join(QStringLiteral("、")));
+                                   .arg(number, questions.join(PendingTab::tr("、")));
 }
 
 bool Valid(const PendingSheet& s, int question) {

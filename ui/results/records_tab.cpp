@@ -58,8 +58,6 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
 
   view_ = new SheetView(this);
   question_ = new QSpinBox(this);
-  question_->setPrefix(tr("第 "));
-  question_->setSuffix(tr(" 题"));
   question_->setMinimum(1);
   letters_ = new QLineEdit(this);
   letters_->setPlaceholderText(tr("字母，如 AC；- 为未涂"));
@@ -76,6 +74,7 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   rightLayout->setContentsMargins(0, 0, 0, 0);
   rightLayout->addWidget(view_, 1);
   auto* edit = new QHBoxLayout;
+  edit->addWidget(new QLabel(tr("题号"), right));
   edit->addWidget(question_);
   edit->addWidget(letters_, 1);
   edit->addWidget(correct_);

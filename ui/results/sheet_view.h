@@ -14,6 +14,8 @@ inline const QColor kUnclearFrame(0xf0, 0xa0, 0x20);
 inline constexpr int kUnclearFrameWidth = 3;
 
 class SheetView : public QLabel {
+  Q_OBJECT
+
  public:
   explicit SheetView(QWidget* parent = nullptr);
 
