@@ -62,6 +62,15 @@ class RecordsTest : public MessageCatchingTest {
     QCOMPARE(tab->table()->item(1, kScoreColumn)->foreground().color(), kReplacedText);
     QVERIFY(tab->table()->item(0, kScoreColumn)->foreground().color() != kReplacedText);
     QCOMPARE(tab->countLabel()->text(), QStringLiteral("2 条记录，1 份计分"));
+    // Only the record that counts can be corrected: a correction of the earlier one would
+    // count in place of the later grading.
+    tab->table()->selectRow(1);
+    QVERIFY(!tab->correctButton()->isEnabled());
+    tab->lettersEdit()->setText(QStringLiteral("A"));
+    tab->lettersEdit()->returnPressed();
+    QCOMPARE(b.Sheets().size(), size_t{2});
+    tab->table()->selectRow(0);
+    QVERIFY(tab->correctButton()->isEnabled());
   }
 
   void liveRecordGoesOnTopMarked() {

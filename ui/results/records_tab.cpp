@@ -25,6 +25,9 @@ namespace quorvel::ui {
 
 namespace {
 
+// Whether a row's record counts, kept with the row's first cell.
+constexpr int kCountsRole = Qt::UserRole + 1;
+
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -150,6 +153,7 @@ void RecordsTab::Reload() {
       table_->setItem(row, c, item);
     }
     table_->item(row, kTimeColumn)->setData(Qt::UserRole, QVariant::fromValue<qint64>(s.id));
+    table_->item(row, kTimeColumn)->setData(kCountsRole, counts);
     if (unknown) {
       table_->item(row, kNumberColumn)->setBackground(kUnknownNumberFill);
       table_->item(row, kNumberColumn)->setToolTip(tr("这个学号不在名单上"));
@@ -186,8 +190,10 @@ int RecordsTab::RowOf(int64_t sheetId) const {
 }
 
 void RecordsTab::ShowSelected() {
-  const int64_t id = SheetAt(table_->currentRow());
-  correct_->setEnabled(id != 0);
+  const int row = table_->currentRow();
+  const int64_t id = SheetAt(row);
+  // A correction of a replaced record would count in place of the record that replaced it.
+  correct_->setEnabled(id != 0 && table_->item(row, kTimeColumn)->data(kCountsRole).toBool());
   remove_->setEnabled(id != 0);
   results::SheetRecord s;
   std::string error;
@@ -204,7 +210,7 @@ void RecordsTab::ShowSelected() {
 
 void RecordsTab::Correct() {
   const int64_t id = SheetAt(table_->currentRow());
-  if (id == 0) return;
+  if (id == 0 || !correct_->isEnabled()) return;
   results::SheetRecord s;
   results::ExamKey key;
   std::string error;
