@@ -1,0 +1,155 @@
+// The analysis tab: one histogram bar per score bin with the number of students in it, the
+// share right per question with the weak question in its own colour, the exam's figures, and
+// the exports written through the file dialog and read back.
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTest>
+#include <map>
+
+#include "tests/results/zip_listing.h"
+#include "tests/ui_results/test_support.h"
+#include "ui/results/analysis_tab.h"
+#include "ui/results/results_window.h"
+#include "ui/widgets/message_box.h"
+
+using namespace quorvel;
+using namespace quorvel::ui;
+using namespace quorvel::ui::testing;
+
+namespace {
+
+// Scores 3, 3, 2, 1, 1, 0 out of 4; question 4 is right only for two of the weakest sheets.
+void FillBook(TestBook& b) {
+  b.Add("1001", {"A", "B", "C", "-"});
+  b.Add("1002", {"A", "B", "C", "-"});
+  b.Add("1003", {"A", "B", "-", "-"});
+  b.Add("1004", {"-", "-", "-", "D"});
+  b.Add("1005", {"-", "-", "-", "D"});
+  b.Add("1006", {"-", "-", "-", "-"});
+}
+
+QList<qreal> Values(const QBarSet* set) {
+  QList<qreal> values;
+  for (int i = 0; i < set->count(); ++i) values << set->at(i);
+  return values;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class AnalysisTest : public MessageCatchingTest {
+  Q_OBJECT
+
+ private slots:
+
+  void histogramHasOneBarPerScore() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    QChart* chart = w.analysis()->histogram()->chart();
+    QCOMPARE(chart->series().size(), 1);
+    auto* series = qobject_cast<QBarSeries*>(chart->series()[0]);
+    QVERIFY(series);
+    QCOMPARE(series->count(), 1);
+    QCOMPARE(Values(series->barSets()[0]), (QList<qreal>{1, 2, 1, 2, 0}));
+    auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal)[0]);
+    QCOMPARE(axis->categories(), (QStringList{"0", "1", "2", "3", "4"}));
+  }
+
+  void histogramFollowsANewRecord() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    w.RecordAdded(b.Add("1007", {"A", "B", "C", "D"}).id);
+    auto* series = qobject_cast<QBarSeries*>(w.analysis()->histogram()->chart()->series()[0]);
+    QCOMPARE(Values(series->barSets()[0]), (QList<qreal>{1, 2, 1, 2, 1}));
+  }
+
+  void weakQuestionIsMarked() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    auto* series =
+        qobject_cast<QStackedBarSeries*>(w.analysis()->questionChart()->chart()->series()[0]);
+    QVERIFY(series);
+    QCOMPARE(series->count(), 2);
+    // Percent right: 50, 50, 33, 33; only question 4 is weak, in the second (red) set.
+    QCOMPARE(Values(series->barSets()[0]), (QList<qreal>{50, 50, 33, 0}));
+    QCOMPARE(Values(series->barSets()[1]), (QList<qreal>{0, 0, 0, 33}));
+    QCOMPARE(series->barSets()[1]->color(), kWeakBar);
+    QCOMPARE(w.analysis()->weak()->text(), QStringLiteral("需检查的题（区分度低，红色）：4"));
+  }
+
+  void figuresOfTheExam() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    const QString text = w.analysis()->figures()->text();
+    for (const char* part :
+         {"份数 6", "平均分 1.67", "中位数 1.50", "最高分 3.00", "最低分 0.00", "KR-20"}) {
+      QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+    }
+  }
+
+  void exportsWriteFilesThatReadBack() {
+    TestBook b;
+    FillBook(b);
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    AnalysisTab* tab = w.analysis();
+
+    hooks.file = b.Path("scores.csv");
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    const QByteArray csv = ReadAll(hooks.file);
+    QVERIFY2(csv.startsWith("\xEF\xBB\xBFnumber,name,score,q1,q1_points"), csv.constData());
+    QVERIFY(csv.contains("\r\n1004,,1.0,-,0.0,-,0.0,-,0.0,D,1.0\r\n"));
+    QCOMPARE(tab->status()->text(), QStringLiteral("已导出到 %1").arg(hooks.file));
+
+    hooks.file = b.Path("scores.xlsx");
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kXlsx), Qt::LeftButton);
+    std::map<std::string, std::string> zip;
+    QVERIFY(results::testing::ReadZip(ReadAll(hooks.file).toStdString(), zip));
+    const std::string workbook = zip["xl/workbook.xml"];
+    for (const char* sheet : {"Scores", "Item analysis", "Key"}) {
+      QVERIFY2(workbook.find(std::string("name=\"") + sheet + "\"") != std::string::npos, sheet);
+    }
+
+    hooks.file = b.Path("report.pdf");
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kPdf), Qt::LeftButton);
+    QVERIFY(ReadAll(hooks.file).startsWith("%PDF"));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(hooks.asked, (QStringList{"导出 CSV", "导出 Excel", "导出 PDF 报告"}));
+  }
+
+  void failedExportIsShown() {
+    TestBook b;
+    FillBook(b);
+    ScriptedHooks hooks;
+    hooks.file = b.Path("no such folder/scores.csv");
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    QTest::mouseClick(w.analysis()->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith(QStringLiteral("没有导出：")), qPrintable(messages_[0]));
+    QVERIFY(w.analysis()->status()->text().isEmpty());
+  }
+};
+
+int RunAnalysisTest(int argc, char** argv) {
+  AnalysisTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "analysis_test.moc"

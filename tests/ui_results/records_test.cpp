@@ -1,0 +1,182 @@
+// The records tab as the teacher uses it: newest record on top with its score, number and name;
+// the record that counts told apart from the ones a later record replaced; a live record marked;
+// a corrected letter scored again in the table and in the book; a record removed only after the
+// teacher agreed.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "tests/ui_results/test_support.h"
+#include "ui/results/records_tab.h"
+#include "ui/results/results_window.h"
+#include "ui/results/sheet_view.h"
+#include "ui/widgets/message_box.h"
+
+using namespace quorvel;
+using namespace quorvel::ui;
+using namespace quorvel::ui::testing;
+
+class RecordsTest : public MessageCatchingTest {
+  Q_OBJECT
+
+  static QString Cell(const RecordsTab* tab, int row, int column) {
+    const QTableWidgetItem* item = tab->table()->item(row, column);
+    return item ? item->text() : QString();
+  }
+
+ private slots:
+
+  void newestFirstWithScoreAndNumber() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    b.Add("1002", {"A", "-", "C", "A"});
+    b.Add("1003", {"B", "B", "-", "-"});
+    ResultsWindow w(b.book());
+    RecordsTab* tab = w.records();
+    QCOMPARE(w.examChooser()->currentText(), QStringLiteral("期中测验"));
+    QCOMPARE(tab->table()->rowCount(), 3);
+    const QString numbers[] = {"1003", "1002", "1001"};
+    const QString scores[] = {"1.0", "2.0", "4.0"};
+    for (int r = 0; r < 3; ++r) {
+      QCOMPARE(Cell(tab, r, kNumberColumn), numbers[r]);
+      QCOMPARE(Cell(tab, r, kScoreColumn), scores[r]);
+    }
+    QCOMPARE(Cell(tab, 1, kAnswersColumn), QStringLiteral("A - C A"));
+    QCOMPARE(tab->countLabel()->text(), QStringLiteral("3 条记录，3 份计分"));
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void recordThatCountsIsToldApart() {
+    TestBook b;
+    const results::SheetRecord first = b.Add("1001", {"A", "-", "-", "-"});
+    b.Add("1001", {"A", "B", "-", "-"});  // graded again: this one counts
+    ResultsWindow w(b.book());
+    RecordsTab* tab = w.records();
+    QCOMPARE(Cell(tab, 0, kStatusColumn), QStringLiteral("计分"));
+    QCOMPARE(Cell(tab, 1, kStatusColumn), QStringLiteral("不计"));
+    QCOMPARE(tab->SheetAt(1), first.id);
+    QCOMPARE(tab->table()->item(1, kScoreColumn)->foreground().color(), kReplacedText);
+    QVERIFY(tab->table()->item(0, kScoreColumn)->foreground().color() != kReplacedText);
+    QCOMPARE(tab->countLabel()->text(), QStringLiteral("2 条记录，1 份计分"));
+    // Only the record that counts can be corrected: a correction of the earlier one would
+    // count in place of the later grading.
+    tab->table()->selectRow(1);
+    QVERIFY(!tab->correctButton()->isEnabled());
+    tab->lettersEdit()->setText(QStringLiteral("A"));
+    tab->lettersEdit()->returnPressed();
+    QCOMPARE(b.Sheets().size(), size_t{2});
+    tab->table()->selectRow(0);
+    QVERIFY(tab->correctButton()->isEnabled());
+  }
+
+  void liveRecordGoesOnTopMarked() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    ResultsWindow w(b.book());
+    const results::Exam other = b.AddExam("单元测验");
+    const results::SheetRecord r = b.Add("1002", {"A", "B", "-", "-"});
+    w.RecordAdded(r.id);
+    RecordsTab* tab = w.records();
+    QCOMPARE(tab->table()->rowCount(), 2);
+    QCOMPARE(tab->SheetAt(0), r.id);
+    QCOMPARE(tab->table()->currentRow(), 0);
+    QCOMPARE(tab->table()->item(0, kNumberColumn)->background().color(), kLatestRecordFill);
+    QVERIFY(tab->table()->item(1, kNumberColumn)->background().color() != kLatestRecordFill);
+    // The new exam is in the chooser now, and the record's exam stays the one shown.
+    QVERIFY(w.examChooser()->findText(QString::fromStdString(other.name)) >= 0);
+    QCOMPARE(w.examId(), b.exam().id);
+    // Choosing the row shows the record's picture.
+    QVERIFY(!tab->view()->picture().isNull());
+    QCOMPARE(tab->view()->picture().size(), QSize(kPictureWidth, kPictureHeight));
+  }
+
+  void correctingALetterScoresAgain() {
+    TestBook b;
+    const results::SheetRecord r = b.Add("1001", {"A", "C", "C", "D"});  // question 2 wrong
+    ResultsWindow w(b.book());
+    RecordsTab* tab = w.records();
+    tab->table()->selectRow(0);
+    tab->questionBox()->setValue(2);
+    QCOMPARE(tab->lettersEdit()->text(), QStringLiteral("C"));
+    tab->lettersEdit()->setText(QStringLiteral("b"));
+    QTest::mouseClick(tab->correctButton(), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+
+    QCOMPARE(tab->table()->rowCount(), 2);
+    QCOMPARE(Cell(tab, 0, kScoreColumn), QStringLiteral("4.0"));
+    QCOMPARE(Cell(tab, 0, kAnswersColumn), QStringLiteral("A B C D"));
+    QCOMPARE(Cell(tab, 0, kStatusColumn), QStringLiteral("计分，已改正"));
+    QCOMPARE(Cell(tab, 1, kScoreColumn), QStringLiteral("3.0"));
+    QCOMPARE(Cell(tab, 1, kStatusColumn), QStringLiteral("不计"));
+
+    const std::vector<results::SheetRecord> sheets = b.Sheets();
+    QCOMPARE(sheets.size(), size_t{2});
+    const results::SheetRecord& c = sheets.back();
+    QCOMPARE(c.replaces, r.id);
+    QCOMPARE(c.score, 4.0f);
+    QCOMPARE(c.review, results::Review::kCorrected);
+    QCOMPARE(c.answers[1].markedMask, Mask("B"));
+    QCOMPARE(c.answers[1].readMask, Mask("C"));
+    QCOMPARE(c.answers[1].points, 1.0f);
+  }
+
+  void wrongLettersAreRefused() {
+    TestBook b;
+    b.Add("1001", {"A", "C", "C", "D"});
+    ResultsWindow w(b.book());
+    RecordsTab* tab = w.records();
+    tab->table()->selectRow(0);
+    tab->lettersEdit()->setText(QStringLiteral("E"));  // four options: A to D
+    QTest::mouseClick(tab->correctButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("“E”不是第 1 题的选项字母。")});
+    QCOMPARE(b.Sheets().size(), size_t{1});
+  }
+
+  void removingAsksFirst() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    const results::SheetRecord doomed = b.Add("1002", {"A", "-", "-", "-"});
+    ScriptedHooks hooks;
+    hooks.confirmAnswer = false;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    RecordsTab* tab = w.records();
+    tab->table()->selectRow(0);
+    QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
+    QCOMPARE(hooks.asked, QStringList{QStringLiteral("删除 1002 的这条记录？删除后不能恢复。")});
+    QVERIFY(hooks.removed.empty());
+    QCOMPARE(tab->table()->rowCount(), 2);
+
+    hooks.confirmAnswer = true;
+    QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
+    QCOMPARE(hooks.removed, std::vector<int64_t>{doomed.id});
+    QCOMPARE(tab->table()->rowCount(), 1);
+    QCOMPARE(Cell(tab, 0, kNumberColumn), QStringLiteral("1001"));
+    QCOMPARE(b.Sheets().size(), size_t{1});
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void removingWithoutTheBooksSupportSaysSo() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    ResultsWindow w(b.book());
+    ResultsHooks hooks = DefaultResultsHooks();
+    hooks.confirm = [](QWidget*, const QString&) { return true; };
+    w.SetHooks(hooks);
+    w.records()->table()->selectRow(0);
+    QTest::mouseClick(w.records()->removeButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("记录没有删除：成绩册还不能删除记录。")});
+    QCOMPARE(w.records()->table()->rowCount(), 1);
+  }
+};
+
+int RunRecordsTest(int argc, char** argv) {
+  RecordsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "records_test.moc"

@@ -1,0 +1,247 @@
+#include "ui/results/analysis_tab.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "results/csv_export.h"
+#include "results/exams.h"
+#include "results/report/exam_report.h"
+#include "results/report/report_layout.h"
+#include "results/xlsx_export.h"
+#include "ui/widgets/message_box.h"
+
+namespace quorvel::ui {
+
+namespace {
+
+constexpr double kPercent = 100.0;
+constexpr double kMaxTicks = 10.0;
+
+QString Text(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QString BinLabel(const results::report::HistogramBin& bin) {
+  const QString from = QString::number(bin.from);
+  if (bin.to - bin.from <= 1.0) return from;
+  return QStringLiteral("%1–%2").arg(from, QString::number(bin.to));
+}
+
+// The figure's name as the window shows it.
+QString FigureName(const char* label) {
+  const QString l = QString::fromLatin1(label);
+  if (l == QLatin1String("Sheets")) return AnalysisTab::tr("份数");
+  if (l == QLatin1String("Mean")) return AnalysisTab::tr("平均分");
+  if (l == QLatin1String("Median")) return AnalysisTab::tr("中位数");
+  if (l == QLatin1String("Standard deviation")) return AnalysisTab::tr("标准差");
+  if (l == QLatin1String("Highest")) return AnalysisTab::tr("最高分");
+  if (l == QLatin1String("Lowest")) return AnalysisTab::tr("最低分");
+  return l;  // KR-20 keeps its name
+}
+
+QChart* NewChart(const QString& title) {
+  auto* chart = new QChart;
+  chart->setTitle(title);
+  chart->legend()->hide();
+  chart->setAnimationOptions(QChart::NoAnimation);
+  return chart;
+}
+
+// Puts the categories below and a value axis from 0 to `top` at the left.
+void AddAxes(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top,
+             const QString& valueTitle) {
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis;
+  x->append(categories);
+  auto* y = new QValueAxis;
+  y->setRange(0, top);
+  y->setTitleText(valueTitle);
+  y->setLabelFormat(QStringLiteral("%d"));
+  // Whole steps from 0, so that every label stands at its own value.
+  y->setTickType(QValueAxis::TicksDynamic);
+  y->setTickAnchor(0);
+  y->setTickInterval(std::max(1.0, std::ceil(top / kMaxTicks)));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+}  // namespace
+
+AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget* parent)
+    : QWidget(parent), book_(book), hooks_(hooks) {
+  figures_ = new QLabel(this);
+  figures_->setObjectName(QStringLiteral("figures"));
+  figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  histogram_ = new QChartView(this);
+  histogram_->setObjectName(QStringLiteral("histogram"));
+  histogram_->setRenderHint(QPainter::Antialiasing);
+  questions_ = new QChartView(this);
+  questions_->setObjectName(QStringLiteral("questionChart"));
+  questions_->setRenderHint(QPainter::Antialiasing);
+  weak_ = new QLabel(this);
+  weak_->setObjectName(QStringLiteral("weakQuestions"));
+  weak_->setWordWrap(true);
+  csv_ = new QPushButton(tr("导出 CSV…"), this);
+  xlsx_ = new QPushButton(tr("导出 Excel…"), this);
+  pdf_ = new QPushButton(tr("导出 PDF 报告…"), this);
+  status_ = new QLabel(this);
+
+  auto* charts = new QHBoxLayout;
+  charts->addWidget(histogram_);
+  charts->addWidget(questions_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(csv_);
+  buttons->addWidget(xlsx_);
+  buttons->addWidget(pdf_);
+  buttons->addWidget(status_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(figures_);
+  layout->addLayout(charts, 1);
+  layout->addWidget(weak_);
+  layout->addLayout(buttons);
+
+  connect(csv_, &QPushButton::clicked, this, [this] { Write(Export::kCsv); });
+  connect(xlsx_, &QPushButton::clicked, this, [this] { Write(Export::kXlsx); });
+  connect(pdf_, &QPushButton::clicked, this, [this] { Write(Export::kPdf); });
+  Reload();
+}
+
+QPushButton* AnalysisTab::exportButton(Export what) const {
+  return what == Export::kCsv ? csv_ : what == Export::kXlsx ? xlsx_ : pdf_;
+}
+
+void AnalysisTab::SetExam(const results::Exam& exam) {
+  exam_ = exam;
+  Reload();
+}
+
+void AnalysisTab::Reload() {
+  table_ = results::ScoreTable{};
+  analysis_ = results::ItemAnalysis{};
+  std::string error;
+  if (exam_.id != 0) {
+    if (results::LoadScoreTable(book_, exam_, table_, &error)) {
+      analysis_ = results::AnalyseItems(results::ItemInputOf(table_));
+    } else {
+      ShowMessage(this, tr("读不出成绩册：%1").arg(Text(error)));
+    }
+  }
+  const bool any = !table_.rows.empty();
+  csv_->setEnabled(any);
+  xlsx_->setEnabled(any);
+  pdf_->setEnabled(any);
+  ShowFigures();
+  ShowHistogram();
+  ShowQuestions();
+}
+
+void AnalysisTab::ShowFigures() {
+  QStringList parts;
+  for (const results::ExamFigure& f : results::ExamFigures(analysis_.exam)) {
+    const QString value =
+        f.value ? QString::number(*f.value, 'f', f.decimals) : QStringLiteral("—");
+    parts << QStringLiteral("%1 %2").arg(FigureName(f.label), value);
+  }
+  figures_->setText(parts.join(QStringLiteral("　　")));
+}
+
+void AnalysisTab::ShowHistogram() {
+  std::vector<double> scores;
+  for (const results::ScoreRow& r : table_.rows) scores.push_back(r.score);
+  const auto bins = results::report::ScoreHistogram(scores, table_.maxScore);
+  auto* set = new QBarSet(tr("人数"));
+  set->setColor(kChartBar);
+  QStringList categories;
+  int most = 1;
+  for (const auto& bin : bins) {
+    *set << bin.count;
+    categories << BinLabel(bin);
+    most = std::max(most, bin.count);
+  }
+  auto* series = new QBarSeries;
+  series->append(set);
+  series->setBarWidth(0.9);
+  QChart* chart = NewChart(tr("分数分布（人数）"));
+  AddAxes(chart, series, categories, most, QString());
+  QChart* old = histogram_->chart();
+  histogram_->setChart(chart);
+  delete old;
+}
+
+void AnalysisTab::ShowQuestions() {
+  auto* right = new QBarSet(tr("答对比例"));
+  auto* weak = new QBarSet(tr("需检查"));
+  right->setColor(kChartBar);
+  weak->setColor(kWeakBar);
+  QStringList categories;
+  QStringList weakNumbers;
+  for (size_t q = 0; q < analysis_.questions.size(); ++q) {
+    const results::QuestionStats& s = analysis_.questions[q];
+    const double share = s.shareRight ? std::round(*s.shareRight * kPercent) : 0.0;
+    *right << (s.weak ? 0.0 : share);
+    *weak << (s.weak ? share : 0.0);
+    categories << QString::number(q + 1);
+    if (s.weak) weakNumbers << QString::number(q + 1);
+  }
+  auto* series = new QStackedBarSeries;
+  series->append(right);
+  series->append(weak);
+  QChart* chart = NewChart(tr("各题答对比例 (%)"));
+  AddAxes(chart, series, categories, kPercent, QString());
+  QChart* old = questions_->chart();
+  questions_->setChart(chart);
+  delete old;
+  weak_->setText(weakNumbers.isEmpty()
+                     ? tr("没有需检查的题。")
+                     : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(tr("、"))));
+}
+
+void AnalysisTab::Write(Export what) {
+  if (table_.rows.empty()) return;
+  const QString caption = what == Export::kCsv    ? tr("导出 CSV")
+                          : what == Export::kXlsx ? tr("导出 Excel")
+                                                  : tr("导出 PDF 报告");
+  const QString filter = what == Export::kCsv    ? tr("CSV 文件 (*.csv)")
+                         : what == Export::kXlsx ? tr("Excel 工作簿 (*.xlsx)")
+                                                 : tr("PDF 文件 (*.pdf)");
+  const QString path = hooks_.saveFile(this, caption, filter);
+  if (path.isEmpty()) return;
+  std::string error;
+  bool ok = false;
+  switch (what) {
+    case Export::kCsv:
+      ok = results::WriteScoresCsv(table_, path.toStdString(), &error);
+      break;
+    case Export::kXlsx:
+      ok = results::WriteScoresXlsx(table_, analysis_, path.toStdString(), &error);
+      break;
+    case Export::kPdf: {
+      const results::report::ReportInput input{
+          table_, analysis_, QDate::currentDate().toString(Qt::ISODate).toStdString()};
+      ok = results::report::WriteReportPdf(input, path, &error);
+      break;
+    }
+  }
+  if (!ok) {
+    ShowMessage(this, tr("没有导出：%1").arg(Text(error)));
+    status_->clear();
+    return;
+  }
+  status_->setText(tr("已导出到 %1").arg(path));
+}
+
+}  // namespace quorvel::ui

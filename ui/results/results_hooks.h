@@ -1,0 +1,32 @@
+// What the results window asks the outside world for: a yes/no answer, file names, and removing
+// a record from the book. Tests replace them; the defaults ask the user with Qt's dialogs.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace quorvel::results {
+class Book;
+}
+
+namespace quorvel::ui {
+
+struct ResultsHooks {
+  // True when the user agrees to `question`.
+  std::function<bool(QWidget* parent, const QString& question)> confirm;
+  // A file to read / to write, or empty when the user cancelled.
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> openFile;
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> saveFile;
+  // Removes one record from the book; false with a message in error.
+  std::function<bool(results::Book& book, int64_t sheetId, std::string* error)> removeSheet;
+};
+
+// Dialogs for confirm and the files; a removeSheet that refuses, saying that the book cannot
+// remove records yet.
+ResultsHooks DefaultResultsHooks();
+
+}  // namespace quorvel::ui

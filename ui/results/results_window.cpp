@@ -1,0 +1,125 @@
+#include "ui/results/results_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "results/exams.h"
+#include "results/sheets.h"
+#include "ui/results/analysis_tab.h"
+#include "ui/results/pending_tab.h"
+#include "ui/results/records_tab.h"
+#include "ui/results/roster_tab.h"
+#include "ui/widgets/message_box.h"
+
+namespace quorvel::ui {
+
+namespace {
+constexpr int kWidth = 1100;
+constexpr int kHeight = 680;
+}  // namespace
+
+ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
+    : QWidget(parent), book_(book), hooks_(DefaultResultsHooks()) {
+  setWindowTitle(tr("成绩记录"));
+  resize(kWidth, kHeight);
+  exams_ = new QComboBox(this);
+  exams_->setObjectName(QStringLiteral("examChooser"));
+  exams_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  tabs_ = new QTabWidget(this);
+  records_ = new RecordsTab(book_, hooks_, tabs_);
+  pending_ = new PendingTab(book_, hooks_, tabs_);
+  roster_ = new RosterTab(book_, hooks_, tabs_);
+  analysis_ = new AnalysisTab(book_, hooks_, tabs_);
+  tabs_->addTab(records_, tr("记录"));
+  tabs_->addTab(pending_, tr("待确认"));
+  tabs_->addTab(roster_, tr("名单"));
+  tabs_->addTab(analysis_, tr("分析"));
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(tr("考试"), this));
+  top->addWidget(exams_);
+  top->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(tabs_, 1);
+
+  connect(exams_, &QComboBox::currentIndexChanged, this, &ResultsWindow::ExamChosen);
+  connect(records_, &RecordsTab::changed, this, [this] {
+    roster_->Reload();
+    analysis_->Reload();
+  });
+  connect(roster_, &RosterTab::rosterChanged, this, [this] {
+    records_->Reload();
+    analysis_->Reload();
+  });
+  connect(pending_, &PendingTab::recorded, this, [this](int64_t id) {
+    RecordAdded(id);
+    emit sheetRecorded(id);
+  });
+  connect(pending_, &PendingTab::countChanged, this, &ResultsWindow::ShowPendingCount);
+  ShowExam(0);
+}
+
+int64_t ResultsWindow::examId() const {
+  return exams_->currentData().toLongLong();
+}
+
+void ResultsWindow::ShowExam(int64_t examId) {
+  const int64_t wanted = examId != 0 ? examId : this->examId();
+  std::vector<results::ExamSummary> exams;
+  std::string error;
+  if (!results::ListExams(book_, exams, &error)) {
+    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+  }
+  {
+    QSignalBlocker block(exams_);
+    exams_->clear();
+    for (auto it = exams.rbegin(); it != exams.rend(); ++it) {  // the newest exam first
+      exams_->addItem(QString::fromStdString(it->exam.name),
+                      QVariant::fromValue<qint64>(it->exam.id));
+    }
+    const int at = exams_->findData(QVariant::fromValue<qint64>(wanted));
+    exams_->setCurrentIndex(at >= 0 ? at : (exams_->count() > 0 ? 0 : -1));
+  }
+  ExamChosen();
+}
+
+void ResultsWindow::ExamChosen() {
+  const int64_t id = examId();
+  records_->SetExam(id);
+  roster_->SetExam(id);
+  results::Exam exam;
+  std::string error;
+  if (id != 0 &&
+      results::FindExam(book_, "#" + std::to_string(id), exam, &error) != results::Found::kYes) {
+    exam = results::Exam{};
+  }
+  analysis_->SetExam(exam);
+}
+
+void ResultsWindow::RecordAdded(int64_t sheetId) {
+  results::SheetRecord sheet;
+  std::string error;
+  if (!results::ReadSheet(book_, sheetId, sheet, &error)) {
+    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    return;
+  }
+  // The exam may be new to the window; the list of exams is read again each time.
+  ShowExam(sheet.examId);
+  records_->Highlight(sheetId);
+}
+
+void ResultsWindow::AddPending(PendingSheet sheet) {
+  pending_->Add(std::move(sheet));
+}
+
+void ResultsWindow::ShowPendingCount(int count) {
+  const int at = tabs_->indexOf(pending_);
+  tabs_->setTabText(at, count > 0 ? tr("待确认 (%1)").arg(count) : tr("待确认"));
+}
+
+}  // namespace quorvel::ui
