@@ -247,6 +247,46 @@ bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
   return ok;
 }
 
+bool RemoveSheet(Book& book, int64_t sheetId, std::string* error) {
+  return Guarded(
+      book, "removing sheet " + std::to_string(sheetId), error, [&](SQLite::Database& db) {
+        SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement find(db, "SELECT picture_id FROM sheet WHERE id = ?");
+        find.bind(1, sheetId);
+        if (!find.executeStep()) {
+          internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
+          return false;
+        }
+        const bool hasPicture = !find.getColumn(0).isNull();
+        const int64_t pictureId = find.getColumn(0).getInt64();
+        SQLite::Statement later(db, "SELECT id FROM sheet WHERE replaces = ? LIMIT 1");
+        later.bind(1, sheetId);
+        if (later.executeStep()) {
+          internal::SetError(error, book.path() + ": sheet " + std::to_string(sheetId) +
+                                        " was replaced by sheet " +
+                                        std::to_string(later.getColumn(0).getInt64()) +
+                                        "; remove that one first. Nothing was removed");
+          return false;
+        }
+        for (const char* sql :
+             {"DELETE FROM sheet_answer WHERE sheet_id = ?", "DELETE FROM sheet WHERE id = ?"}) {
+          SQLite::Statement remove(db, sql);
+          remove.bind(1, sheetId);
+          remove.exec();
+        }
+        if (hasPicture) {
+          SQLite::Statement orphan(db,
+                                   "DELETE FROM picture WHERE id = ? AND NOT EXISTS "
+                                   "(SELECT 1 FROM sheet WHERE picture_id = ?)");
+          orphan.bind(1, pictureId);
+          orphan.bind(2, pictureId);
+          orphan.exec();
+        }
+        t.commit();
+        return true;
+      });
+}
+
 bool ListSheets(Book& book, int64_t examId, Pictures pictures, std::vector<SheetRecord>& sheets,
                 std::string* error) {
   return Guarded(book, "reading the sheets", error,

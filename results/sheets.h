@@ -83,6 +83,12 @@ struct SheetCorrection {
 bool CorrectSheet(Book& book, int64_t sheetId, const SheetCorrection& correction,
                   SheetRecord& corrected, std::string* error);
 
+// Removes a record the teacher deletes: the record, its answers and, when no other record shows
+// it, its picture, in one transaction. A record that a later one replaces is refused (the later
+// one is removed first), so that no correction points at nothing. After removing a correction,
+// the record it replaced counts again.
+bool RemoveSheet(Book& book, int64_t sheetId, std::string* error);
+
 // Re-grades with the exam's latest key every counted record graded with an earlier one: a new
 // record each, replacing it. `regraded` receives how many were made.
 bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error);

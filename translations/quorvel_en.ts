@@ -160,4 +160,362 @@
         <translation>4.Stop</translation>
     </message>
 </context>
+<context>
+    <name>quorvel::ui::AnalysisTab</name>
+    <message>
+        <source>份数</source>
+        <translation>Sheets</translation>
+    </message>
+    <message>
+        <source>平均分</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>中位数</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最高分</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>最低分</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>导出 Excel…</source>
+        <translation>Export Excel…</translation>
+    </message>
+    <message>
+        <source>导出 PDF 报告…</source>
+        <translation>Export PDF report…</translation>
+    </message>
+    <message>
+        <source>读不出成绩册：%1</source>
+        <translation>Cannot read the results book: %1</translation>
+    </message>
+    <message>
+        <source>人数</source>
+        <translation>Students</translation>
+    </message>
+    <message>
+        <source>分数分布（人数）</source>
+        <translation>Scores (students)</translation>
+    </message>
+    <message>
+        <source>答对比例</source>
+        <translation>Share right</translation>
+    </message>
+    <message>
+        <source>需检查</source>
+        <translation>To check</translation>
+    </message>
+    <message>
+        <source>各题答对比例 (%)</source>
+        <translation>Share right per question (%)</translation>
+    </message>
+    <message>
+        <source>没有需检查的题。</source>
+        <translation>No question to check.</translation>
+    </message>
+    <message>
+        <source>需检查的题（区分度低，红色）：%1</source>
+        <translation>Questions to check (low discrimination, in red): %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>导出 CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>导出 Excel</source>
+        <translation>Export Excel</translation>
+    </message>
+    <message>
+        <source>导出 PDF 报告</source>
+        <translation>Export PDF report</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV file (*.csv)</translation>
+    </message>
+    <message>
+        <source>Excel 工作簿 (*.xlsx)</source>
+        <translation>Excel workbook (*.xlsx)</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF file (*.pdf)</translation>
+    </message>
+    <message>
+        <source>没有导出：%1</source>
+        <translation>Not exported: %1</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ui::PendingTab</name>
+    <message>
+        <source>（没有学号）</source>
+        <translation>(no number)</translation>
+    </message>
+    <message>
+        <source>%1：学号待确认</source>
+        <translation>%1: number to check</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 题不清楚</source>
+        <translation>%1: question %2 unclear</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>题</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>读到</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>应为</source>
+        <translation>Should be</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>学号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>读不出成绩册：%1</source>
+        <translation>Cannot read the results book: %1</translation>
+    </message>
+    <message>
+        <source>这张卷子的题数和答案不一致，不能记录。</source>
+        <translation>The sheet&apos;s questions do not match its answer key; it cannot be recorded.</translation>
+    </message>
+    <message>
+        <source>“%1”不是第 %2 题的选项字母。</source>
+        <translation>“%1” are not option letters of question %2.</translation>
+    </message>
+    <message>
+        <source>卷子没有记下：%1</source>
+        <translation>The sheet was not recorded: %1</translation>
+    </message>
+    <message>
+        <source>放弃这张卷子？它不会记进成绩册。</source>
+        <translation>Discard this sheet? It will not go into the results book.</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ui::RecordsTab</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>学号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>分数</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>答案</source>
+        <translation>Answers</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>字母，如 AC；- 为未涂</source>
+        <translation>Letters, e.g. AC; - for no mark</translation>
+    </message>
+    <message>
+        <source>改正</source>
+        <translation>Correct</translation>
+    </message>
+    <message>
+        <source>删除记录</source>
+        <translation>Delete record</translation>
+    </message>
+    <message>
+        <source>题号</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>读不出成绩册：%1</source>
+        <translation>Cannot read the results book: %1</translation>
+    </message>
+    <message>
+        <source>不在名单上</source>
+        <translation>not on the roster</translation>
+    </message>
+    <message>
+        <source>计分</source>
+        <translation>counts</translation>
+    </message>
+    <message>
+        <source>不计</source>
+        <translation>replaced</translation>
+    </message>
+    <message>
+        <source>已改正</source>
+        <translation>corrected</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>confirmed</translation>
+    </message>
+    <message>
+        <source>这个学号不在名单上</source>
+        <translation>This number is not on the roster</translation>
+    </message>
+    <message>
+        <source>%1 条记录，%2 份计分</source>
+        <translation>%1 records, %2 counted</translation>
+    </message>
+    <message>
+        <source>“%1”不是第 %2 题的选项字母。</source>
+        <translation>“%1” are not option letters of question %2.</translation>
+    </message>
+    <message>
+        <source>改正没有记下：%1</source>
+        <translation>The correction was not recorded: %1</translation>
+    </message>
+    <message>
+        <source>删除 %1 的这条记录？删除后不能恢复。</source>
+        <translation>Delete this record of %1? It cannot be brought back.</translation>
+    </message>
+    <message>
+        <source>记录没有删除：%1</source>
+        <translation>The record was not deleted: %1</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ui::ResultsWindow</name>
+    <message>
+        <source>成绩记录</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>待确认</source>
+        <translation>To check</translation>
+    </message>
+    <message>
+        <source>名单</source>
+        <translation>Roster</translation>
+    </message>
+    <message>
+        <source>分析</source>
+        <translation>Analysis</translation>
+    </message>
+    <message>
+        <source>考试</source>
+        <translation>Exam</translation>
+    </message>
+    <message>
+        <source>读不出成绩册：%1</source>
+        <translation>Cannot read the results book: %1</translation>
+    </message>
+    <message>
+        <source>待确认 (%1)</source>
+        <translation>To check (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ui::RosterTab</name>
+    <message>
+        <source>导入名单…</source>
+        <translation>Import roster…</translation>
+    </message>
+    <message>
+        <source>学号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <source>还没有记录的学生</source>
+        <translation>Students without a record</translation>
+    </message>
+    <message>
+        <source>读不出成绩册：%1</source>
+        <translation>Cannot read the results book: %1</translation>
+    </message>
+    <message>
+        <source>导入名单</source>
+        <translation>Import roster</translation>
+    </message>
+    <message>
+        <source>名单 (*.csv);;所有文件 (*)</source>
+        <translation>Roster (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>打不开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>名单 %1 有错，没有导入：</source>
+        <translation>The roster %1 has errors and was not imported:</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>名单没有导入：%1</source>
+        <translation>The roster was not imported: %1</translation>
+    </message>
+    <message>
+        <source>已导入：新增 %1 人，更新 %2 人，不变 %3 人</source>
+        <translation>Imported: %1 added, %2 updated, %3 unchanged</translation>
+    </message>
+</context>
+<context>
+    <name>quorvel::ui::SheetView</name>
+    <message>
+        <source>没有图片</source>
+        <translation>No picture</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,8 @@
 // Exams, answer keys as they were when graded, graded sheets, and which record counts.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "results/exams.h"
 #include "results/roster.h"
 #include "results/score_table.h"
@@ -248,6 +250,52 @@ TEST_F(BookTest, CorrectionIsANewRecordThatKeepsWhatWasReadAndSharesThePicture) 
   std::vector<SheetRecord> sheets;
   ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
   EXPECT_EQ(CountedSheets(sheets), (std::vector<size_t>{2}));
+}
+
+TEST_F(BookTest, RemovingGoesFromTheLatestRecordBackAndTakesThePictureWithTheLast) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "B"}), exam, key);
+  SheetRecord read = Graded(exam, key, "1001", {"A", "C"});
+  read.png = {0x89, 'P', 'N', 'G', 4, 5, 6};
+  read = Add(*book, read);
+  SheetRecord corrected;
+  std::string error;
+  ASSERT_TRUE(CorrectSheet(*book, read.id, {"1001", {testing::Mask("A"), testing::Mask("B")}},
+                           corrected, &error))
+      << error;
+  const auto rowsIn = [&](const char* table) {
+    SQLite::Database db(BookPath(), SQLite::OPEN_READONLY);
+    return db.execAndGet(std::string("SELECT COUNT(*) FROM ") + table).getInt();
+  };
+
+  // The record as read is replaced by the correction: it cannot go first.
+  EXPECT_FALSE(RemoveSheet(*book, read.id, &error));
+  EXPECT_NE(error.find("remove that one first"), std::string::npos) << error;
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  EXPECT_EQ(sheets.size(), 2u);
+
+  // Without the correction, the record as read counts again and still shows its picture.
+  ASSERT_TRUE(RemoveSheet(*book, corrected.id, &error)) << error;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWith, sheets, &error)) << error;
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].id, read.id);
+  EXPECT_EQ(CountedSheets(sheets), (std::vector<size_t>{0}));
+  EXPECT_EQ(sheets[0].png, read.png);
+  EXPECT_EQ(rowsIn("sheet_answer"), 2);
+
+  ASSERT_TRUE(RemoveSheet(*book, read.id, &error)) << error;
+  ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  EXPECT_TRUE(sheets.empty());
+  EXPECT_EQ(rowsIn("sheet_answer"), 0);
+  EXPECT_EQ(rowsIn("picture"), 0);
+  EXPECT_TRUE(book->CheckIntegrity(&error)) << error;
+
+  EXPECT_FALSE(RemoveSheet(*book, read.id, &error));
+  EXPECT_NE(error.find("no sheet"), std::string::npos) << error;
 }
 
 TEST_F(BookTest, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {

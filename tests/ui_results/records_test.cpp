@@ -160,17 +160,37 @@ class RecordsTest : public MessageCatchingTest {
     QVERIFY(messages_.isEmpty());
   }
 
-  void removingWithoutTheBooksSupportSaysSo() {
+  void removingGoesThroughTheBookLatestRecordFirst() {
     TestBook b;
-    b.Add("1001", {"A", "B", "C", "D"});
+    const results::SheetRecord read = b.Add("1001", {"A", "B", "C", "D"});
+    results::SheetRecord corrected;
+    std::string error;
+    QVERIFY(results::CorrectSheet(b.book(), read.id, {"1001", {Mask("A"), Mask("B"), 0, 0}},
+                                  corrected, &error));
     ResultsWindow w(b.book());
     ResultsHooks hooks = DefaultResultsHooks();
     hooks.confirm = [](QWidget*, const QString&) { return true; };
     w.SetHooks(hooks);
-    w.records()->table()->selectRow(0);
-    QTest::mouseClick(w.records()->removeButton(), Qt::LeftButton);
-    QCOMPARE(messages_, QStringList{QStringLiteral("记录没有删除：成绩册还不能删除记录。")});
-    QCOMPARE(w.records()->table()->rowCount(), 1);
+    RecordsTab* tab = w.records();
+    QCOMPARE(tab->table()->rowCount(), 2);
+
+    // The record as read (below its correction) cannot go while the correction stands.
+    tab->table()->selectRow(1);
+    QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith(QStringLiteral("记录没有删除：")), qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].contains(QStringLiteral("remove that one first")),
+             qPrintable(messages_[0]));
+    QCOMPARE(tab->table()->rowCount(), 2);
+
+    // The correction goes; the record as read is the one that counts again.
+    messages_.clear();
+    tab->table()->selectRow(0);
+    QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(tab->table()->rowCount(), 1);
+    QCOMPARE(b.Sheets().size(), size_t{1});
+    QCOMPARE(b.Sheets()[0].id, read.id);
   }
 };
 

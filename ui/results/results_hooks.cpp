@@ -1,9 +1,9 @@
 #include "ui/results/results_hooks.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "results/sheets.h"
 #include "ui/widgets/message_box.h"
 
 namespace quorvel::ui {
@@ -19,13 +19,7 @@ ResultsHooks DefaultResultsHooks() {
   hooks.saveFile = [](QWidget* parent, const QString& caption, const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
   };
-  // The book keeps every record for good; until it can take one out, removing says so.
-  hooks.removeSheet = [](results::Book&, int64_t, std::string* error) {
-    if (error) {
-      *error = QCoreApplication::translate("ResultsWindow", "成绩册还不能删除记录。").toStdString();
-    }
-    return false;
-  };
+  hooks.removeSheet = results::RemoveSheet;
   return hooks;
 }
 

@@ -25,8 +25,7 @@ struct ResultsHooks {
   std::function<bool(results::Book& book, int64_t sheetId, std::string* error)> removeSheet;
 };
 
-// Dialogs for confirm and the files; a removeSheet that refuses, saying that the book cannot
-// remove records yet.
+// Dialogs for confirm and the files; removeSheet is the book's own (results::RemoveSheet).
 ResultsHooks DefaultResultsHooks();
 
 }  // namespace quorvel::ui
