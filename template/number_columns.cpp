@@ -1,13 +1,11 @@
 #include "template/number_columns.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <istream>
 #include <limits>
 
 #include "template/template_file.h"
+#include "template/template_lines.h"
 
 namespace quorvel {
 namespace {
@@ -16,16 +14,8 @@ namespace {
 constexpr size_t kFixedFields = 5;
 constexpr size_t kNumberLineFields = kFixedFields + 2 * kDigitOptions;
 
-int32_t CornerFromFile(int32_t fileValue) {
-  return static_cast<int32_t>(
-      std::max<int64_t>(int64_t{fileValue} - 2, std::numeric_limits<int32_t>::min()));
-}
-
-// A number line in a template line's plain text: the number keyword without the question
-// keyword, which would make it a question line.
 bool IsNumberLine(const std::string& plain) {
-  return plain.find(kNumberKeyword) != std::string::npos &&
-         plain.find(kQuestionKeyword) == std::string::npos;
+  return IsKeywordLine(plain, kNumberKeyword);
 }
 
 struct SeenColumn {
@@ -103,24 +93,17 @@ bool ParseNumberColumnLine(NumberColumn& column, const std::vector<std::string>&
 NumberColumnsRead ReadNumberColumnsStream(std::istream& in) {
   NumberColumnsRead result;
   std::vector<SeenColumn> seen;
-  std::string line;
-  int64_t lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line end
-    const std::string plain = XorScramble(std::move(line), TemplateKey());
-    if (!IsNumberLine(plain)) continue;
-    std::vector<std::string> fields = SplitFields(plain);
-    for (std::string& f : fields) f = UnwrapField(f);
+  const bool read = ForEachTemplateLine(in, [&](const std::string& plain, int64_t lineNo) {
+    if (!IsNumberLine(plain)) return;
     NumberColumn column;
     std::string why;
-    if (!ParseNumberColumnLine(column, fields, &why)) {
+    if (!ParseNumberColumnLine(column, UnwrappedFields(plain), &why)) {
       result.errors.push_back({lineNo, 0, "malformed number line (" + why + "): " + plain});
-      continue;
+      return;
     }
     seen.push_back({lineNo, std::move(column)});
-  }
-  if (in.bad()) {
+  });
+  if (!read) {
     result.errors.push_back({0, 0, "cannot read the template file"});
     result.columns.clear();
     return result;
@@ -132,14 +115,8 @@ NumberColumnsRead ReadNumberColumnsStream(std::istream& in) {
 }
 
 NumberColumnsRead ReadNumberColumnsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    NumberColumnsRead result;
-    result.errors.push_back(
-        {0, 0, std::string("cannot open the template file: ") + std::strerror(errno)});
-    return result;
-  }
-  return ReadNumberColumnsStream(in);
+  return ReadTemplateFileWith<NumberColumnsRead>(
+      path, [](std::istream& in) { return ReadNumberColumnsStream(in); });
 }
 
 std::optional<std::string> FormatNumberColumnLine(const NumberColumn& column) {
@@ -148,13 +125,14 @@ std::optional<std::string> FormatNumberColumnLine(const NumberColumn& column) {
       column.bubbles.size() != static_cast<size_t>(kDigitOptions)) {
     return std::nullopt;
   }
-  auto q = [](const std::string& s) { return "\"" + s + "\""; };
-  auto n = [&](int64_t v) { return q(std::to_string(v)); };
-  std::string line = q(column.name) + "," + n(kDigitOptions) + "," + n(column.boxHeight) + "," +
-                     n(column.boxWidth) + "," + n(column.position);
+  std::vector<std::string> values = {
+      column.name, std::to_string(kDigitOptions), std::to_string(column.boxHeight),
+      std::to_string(column.boxWidth), std::to_string(column.position)};
   for (const BubbleSpot& b : column.bubbles) {
-    line += "," + n(int64_t{b.y} + 2) + "," + n(int64_t{b.x} + 2);
+    values.push_back(std::to_string(int64_t{b.y} + 2));
+    values.push_back(std::to_string(int64_t{b.x} + 2));
   }
+  std::string line = WrappedLine(values);
   if (!IsNumberLine(line)) return std::nullopt;  // the name must carry the keyword
   return line;
 }

@@ -129,6 +129,36 @@ TEST_F(TemplateTool, NumberColumnsRoundTripAndAreListed) {
       << refused.out;
 }
 
+TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
+  const std::string text = R"("xuanze","2","10","12","0","200","60","200","100")"
+                           "\n"
+                           R"("fangxiang","1","9","8","0","40","600")"
+                           "\n";
+  const std::string dat = Path("mark.jpg.dat");
+  ASSERT_EQ(RunTool("encode " + Write("mark.txt", text) + " " + dat).code, 0);
+  const ToolRun check = RunTool("check " + dat);
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_NE(check.out.find("orientation mark: name \"fangxiang\", window 8x9 (width x height), "
+                           "corner (598,38)\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(dat + ": 1 question(s), an orientation mark, file read completely"),
+            std::string::npos)
+      << check.out;
+  const std::string twice = Path("twice.jpg.dat");
+  ASSERT_EQ(RunTool("encode " +
+                    Write("twice.txt", text + R"("fangxiang","1","9","8","0","40","20")"
+                                              "\n") +
+                    " " + twice)
+                .code,
+            0);
+  const ToolRun refused = RunTool("check " + twice);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find(twice + ":3: a second orientation line (the first is on line 2)"),
+            std::string::npos)
+      << refused.out;
+}
+
 // A byte that would scramble to a line end is named by line and column, as a compiler would.
 TEST_F(TemplateTool, EncodeNamesTheByteThatCannotBeStored) {
   // The tool's key is the build's; find a byte that turns into LF under its third key letter.

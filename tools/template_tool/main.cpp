@@ -10,6 +10,7 @@
 #include "template/answer_letters.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
 
@@ -24,7 +25,8 @@ constexpr const char* kUsage =
     "usage: quorvel-template encode PLAIN OUT.dat   scramble a plain text template line by line\n"
     "       quorvel-template decode IN.dat          print the plain text of a template file\n"
     "       quorvel-template check IN.dat           read the file as the program does and list\n"
-    "                                               its questions and student-number digits\n"
+    "                                               its questions, student-number digits and\n"
+    "                                               orientation mark\n"
     "       quorvel-template --help\n"
     "Exit codes: 0 done, 1 the file is bad or cannot be read or written, 2 usage error.\n";
 
@@ -120,11 +122,21 @@ int Check(const std::string& path) {
   for (const quorvel::LineError& e : number.errors) {
     std::cerr << quorvel::FormatLineError(path, e) << "\n";
   }
-  if (!number.ok) return kExitBadFile;
+  const quorvel::OrientationMarkRead orientation = quorvel::ReadOrientationMarkFile(path);
+  if (orientation.mark) {
+    const quorvel::OrientationMark& m = *orientation.mark;
+    std::cout << "orientation mark: name \"" << m.name << "\", window " << m.boxWidth << "x"
+              << m.boxHeight << " (width x height), corner (" << m.x << "," << m.y << ")\n";
+  }
+  for (const quorvel::LineError& e : orientation.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  if (!number.ok || !orientation.ok) return kExitBadFile;
   std::cout << path << ": " << list.size() << " question(s)";
   if (!number.columns.empty()) {
     std::cout << ", " << number.columns.size() << " student-number digit(s)";
   }
+  if (orientation.mark) std::cout << ", an orientation mark";
   std::cout << ", file read completely\n";
   return kExitDone;
 }
