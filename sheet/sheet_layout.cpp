@@ -33,6 +33,10 @@ constexpr double kWriteBoxHeight = 7.0;
 constexpr double kWriteBoxGap = 1.0;  // between two boxes to write in
 constexpr double kDigitBubblesTop = 15.0;
 constexpr double kWrittenDigitSize = 4.5;  // a roster student's number in the boxes
+// The orientation mark: a solid square in the top-right corner of the content, on the title's
+// row; its window keeps this many straightened pixels clear of each of its edges.
+constexpr double kOrientationMarkSize = 3.5;
+constexpr double kOrientationWindowInset = 2.0;
 constexpr const char* kIdLabel = "学号 Student No.";
 
 // The fields of the name row: a label and an underline to write on, in mm from the content's
@@ -280,9 +284,13 @@ void SheetLayout::DigitWindowCorner(int column, int digit, int& x, int& y) const
 }
 
 void SheetLayout::WindowCornerOf(const RectMm& box, int& x, int& y) const {
+  WindowCornerOf(box, windowWidth, windowHeight, x, y);
+}
+
+void SheetLayout::WindowCornerOf(const RectMm& box, int w, int h, int& x, int& y) const {
   const PointMm c = ToSheetPixel({box.CenterX(), box.CenterY()});
-  x = static_cast<int>(std::lround(c.x - (windowWidth - 1) / 2.0));
-  y = static_cast<int>(std::lround(c.y - (windowHeight - 1) / 2.0));
+  x = static_cast<int>(std::lround(c.x - (w - 1) / 2.0));
+  y = static_cast<int>(std::lround(c.y - (h - 1) / 2.0));
 }
 
 std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* error) {
@@ -320,6 +328,11 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
     return fail("the boxes are too small for a sampling window");
   }
   AddHeader(layout);
+  if (options.orientationMark == OrientationMarkPrint::kPrinted) {
+    layout.orientationMark =
+        RectMm{layout.square.Right() - d.contentInset - kOrientationMarkSize,
+               layout.square.y + kTitleTop, kOrientationMarkSize, kOrientationMarkSize};
+  }
   AddNumberBlock(layout);
   AddQuestions(layout);
   return layout;
@@ -400,6 +413,20 @@ NumberColumns TemplateNumberColumns(const SheetLayout& layout) {
   return columns;
 }
 
+std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout) {
+  if (!layout.orientationMark) return std::nullopt;
+  const RectMm& box = *layout.orientationMark;
+  const SheetDesign& d = layout.design();
+  OrientationMark mark;
+  mark.name = kOrientationKeyword;
+  mark.boxWidth =
+      std::max(1, static_cast<int>(std::lround(box.w * ScaleX(d) - 2.0 * kOrientationWindowInset)));
+  mark.boxHeight =
+      std::max(1, static_cast<int>(std::lround(box.h * ScaleY(d) - 2.0 * kOrientationWindowInset)));
+  layout.WindowCornerOf(box, mark.boxWidth, mark.boxHeight, mark.x, mark.y);
+  return mark;
+}
+
 std::string TemplateText(const SheetLayout& layout) {
   std::string text;
   // The names are made here with their keyword and without commas or quotes, so every line
@@ -410,6 +437,10 @@ std::string TemplateText(const SheetLayout& layout) {
   }
   for (const NumberColumn& column : TemplateNumberColumns(layout)) {
     text += FormatNumberColumnLine(column).value_or("");
+    text += '\n';
+  }
+  if (const std::optional<OrientationMark> mark = TemplateOrientationMark(layout)) {
+    text += FormatOrientationLine(*mark).value_or("");
     text += '\n';
   }
   return text;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel::sheet {
@@ -118,10 +119,15 @@ struct DigitColumnBoxes {
 // The most digits of a student-number block.
 inline constexpr int kMaxIdDigits = 10;
 
+// Whether the sheet prints the orientation mark: a small solid square inside the square's
+// top-right corner, by which the reader tells a sheet turned by 180 degrees.
+enum class OrientationMarkPrint { kNone, kPrinted };
+
 struct SheetOptions {
   int questions = 20;
-  int options = 4;    // 2 to 4
-  int idDigits = 0;   // digit columns of the student-number block, 0 (no block) to kMaxIdDigits
+  int options = 4;   // 2 to 4
+  int idDigits = 0;  // digit columns of the student-number block, 0 (no block) to kMaxIdDigits
+  OrientationMarkPrint orientationMark = OrientationMarkPrint::kNone;
   std::string title;  // UTF-8; empty gives a default title
   Paper paper = Paper::kA4;
   SheetDesign design;
@@ -137,6 +143,7 @@ struct SheetLayout {
   std::vector<QuestionBoxes> questions;
   std::vector<DigitColumnBoxes> digitColumns;  // leftmost first; empty without a number block
   std::vector<RectMm> filledBoxes;             // printed solid black (a roster student's number)
+  std::optional<RectMm> orientationMark;       // printed solid black
   int windowWidth = 0;                         // every bubble window, in straightened pixels
   int windowHeight = 0;
 
@@ -156,7 +163,9 @@ struct SheetLayout {
   void DigitWindowCorner(int column, int digit, int& x, int& y) const;
 
  private:
+  friend std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
   void WindowCornerOf(const RectMm& box, int& x, int& y) const;
+  void WindowCornerOf(const RectMm& box, int w, int h, int& x, int& y) const;
 };
 
 // Lays out a sheet. Returns nothing and sets `error` when the options are out of range or the
@@ -186,8 +195,11 @@ QuestionList TemplateQuestions(const SheetLayout& layout);
 // every digit bubble's window corner; empty without a number block.
 NumberColumns TemplateNumberColumns(const SheetLayout& layout);
 
+// The orientation mark's window in the sheet's template (name "fangxiang"), when it has one.
+std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
+
 // The template file's plain text: one question line per question, in order, then one number line
-// per digit column, leftmost first.
+// per digit column, leftmost first, then the orientation line when the sheet has the mark.
 std::string TemplateText(const SheetLayout& layout);
 
 }  // namespace quorvel::sheet

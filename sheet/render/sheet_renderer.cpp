@@ -93,6 +93,7 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
   for (const TextItem& t : layout.texts) DrawText(p, t);
   // A roster student's number, filled as a dark pen fills a box: over the box's digit too.
   for (const RectMm& box : layout.filledBoxes) p.fillRect(ToQt(box), QColor::fromRgba(kDarkInk));
+  if (layout.orientationMark) p.fillRect(ToQt(*layout.orientationMark), QColor::fromRgba(kDarkInk));
   p.restore();
 }
 

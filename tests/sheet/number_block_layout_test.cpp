@@ -230,4 +230,49 @@ TEST(NumberBlockLayout, AStudentsSheetFillsTheBubblesOfTheNumber) {
   }
 }
 
+TEST(NumberBlockLayout, TheOrientationMarkAndItsTurnedPlaceStayClearOfEveryWindow) {
+  for (const int options : {2, 3, 4}) {
+    for (const int digits : {0, 10}) {
+      SCOPED_TRACE(std::to_string(options) + " options, " + std::to_string(digits) + " digits");
+      SheetOptions o;
+      o.options = options;
+      o.idDigits = digits;
+      o.questions = MaxQuestions(options, digits);
+      o.orientationMark = OrientationMarkPrint::kPrinted;
+      const std::optional<SheetLayout> layout = MakeLayout(o, nullptr);
+      ASSERT_TRUE(layout);
+      const std::optional<OrientationMark> mark = TemplateOrientationMark(*layout);
+      ASSERT_TRUE(mark);
+      const cv::Rect home(mark->x, mark->y, mark->boxWidth, mark->boxHeight);
+      const cv::Rect turned(kSheetPictureWidth - mark->x - mark->boxWidth,
+                            kSheetPictureHeight - mark->y - mark->boxHeight, mark->boxWidth,
+                            mark->boxHeight);
+      // The window lies inside the printed mark.
+      const RectMm& box = *layout->orientationMark;
+      const PointMm tl = layout->ToSheetPixel({box.x, box.y});
+      const PointMm br = layout->ToSheetPixel({box.Right(), box.Bottom()});
+      EXPECT_GE(home.x - 0.5, tl.x);
+      EXPECT_GE(home.y - 0.5, tl.y);
+      EXPECT_LE(home.x + home.width - 0.5, br.x);
+      EXPECT_LE(home.y + home.height - 0.5, br.y);
+      std::vector<cv::Rect> windows;
+      for (const QuestionItem& q : TemplateQuestions(*layout)) {
+        for (const BubbleSpot& b : q.bubbles)
+          windows.emplace_back(b.x, b.y, q.boxWidth, q.boxHeight);
+      }
+      for (const NumberColumn& c : TemplateNumberColumns(*layout)) {
+        for (const BubbleSpot& b : c.bubbles)
+          windows.emplace_back(b.x, b.y, c.boxWidth, c.boxHeight);
+      }
+      for (const cv::Rect& w : windows) {
+        EXPECT_TRUE((w & home).empty()) << w;
+        EXPECT_TRUE((w & turned).empty()) << w;
+      }
+      // Without the option the sheet has no mark.
+      o.orientationMark = OrientationMarkPrint::kNone;
+      EXPECT_FALSE(TemplateOrientationMark(*MakeLayout(o, nullptr)));
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The student-number block on the printed page: every digit window is centred on the digit box
 // that the 300 dpi page shows, and a roster's sheets, graded as pictures, read their students'
-// numbers.
+// numbers. The orientation mark tells such a page turned by 180 degrees.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,14 +13,17 @@
 #include <fstream>
 #include <sstream>
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/number_reading.h"
+#include "engine/orientation_check.h"
 #include "engine/still_picture.h"
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
 #include "simulator/printed_page.h"
 #include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "tests/sheet/straightening.h"
 #include "tests/template/program_run.h"
@@ -247,6 +250,37 @@ TEST_F(NumberBlockPage, RosterLinesThatCannotBeFilledInAreNamed) {
             std::string::npos)
       << longer.out;
   EXPECT_FALSE(fs::exists(Path("y.pdf")));
+}
+
+// Where a page picture, graded as the program grades a sheet, shows the orientation mark of the
+// template at `dat`.
+std::optional<OrientationFound> MarkOnPage(const cv::Mat& page, const std::string& dat) {
+  QuestionList questions;
+  const OrientationMarkRead mark = ReadOrientationMarkFile(dat);
+  if (ReadTemplateFile(questions, dat, kQuestionKeyword) != 1 || !mark.ok || !mark.mark) {
+    return std::nullopt;
+  }
+  FrameWorkSet work;
+  if (!GradeImage(page, true, work, questions).outcome.located) return std::nullopt;
+  return CheckOrientation(work.sheetMarkImage, *mark.mark);
+}
+
+TEST_F(NumberBlockPage, TheOrientationMarkTellsASheetTurnedByHalfATurn) {
+  const auto made = SheetTool("-n 100 --id-digits 8 -k 3 --orientation-mark -o " + Path("m"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  const cv::Mat page = cv::imread(Path("m.png"), cv::IMREAD_COLOR);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(MarkOnPage(page, Path("m.jpg.dat")), OrientationFound::kInPlace);
+  cv::Mat turned;
+  cv::rotate(page, turned, cv::ROTATE_180);
+  EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kTurned);
+  // A sheet printed without the mark shows it at neither place, either way round.
+  const auto plain = SheetTool("-n 100 --id-digits 8 -k 3 -o " + Path("p"));
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  const cv::Mat blank = cv::imread(Path("p.png"), cv::IMREAD_COLOR);
+  EXPECT_EQ(MarkOnPage(blank, Path("m.jpg.dat")), OrientationFound::kNone);
+  cv::rotate(blank, turned, cv::ROTATE_180);
+  EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kNone);
 }
 
 }  // namespace

@@ -136,8 +136,12 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "A class list, CSV in UTF-8 with the header id,name[,class]: one sheet per student with the "
       "name printed and the number filled in.",
       "FILE.csv");
-  parser.addOptions(
-      {questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits, roster});
+  const QCommandLineOption orientation(
+      "orientation-mark",
+      "Print a small solid square inside the square's top-right corner, by which the reader tells "
+      "a sheet turned by 180 degrees.");
+  parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits,
+                     roster, orientation});
   parser.process(app);
 
   auto fail = [&](const std::string& text) {
@@ -148,6 +152,7 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (!ReadInt(parser.value(questions), job.sheet.questions)) return fail("bad --questions");
   if (!ReadInt(parser.value(options), job.sheet.options)) return fail("bad --options");
   job.sheet.title = parser.value(title).toStdString();
+  if (parser.isSet(orientation)) job.sheet.orientationMark = OrientationMarkPrint::kPrinted;
   const QString paperName = parser.value(paper).toLower();
   if (paperName == "letter") {
     job.sheet.paper = Paper::kLetter;
