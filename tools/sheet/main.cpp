@@ -105,7 +105,9 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Makes an answer sheet for Quorvel: BASE.pdf and BASE.png to print, the template picture "
-      "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel."));
+      "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel. With --roster, BASE.pdf "
+      "holds one "
+      "page per student and BASE-ID.png shows each."));
   parser.addHelpOption();
   const QCommandLineOption questions({"n", "questions"}, "Number of questions (default 20).", "N",
                                      "20");
