@@ -25,6 +25,32 @@ constexpr double kGridTop = 35.0;
 constexpr double kNumberSize = 3.0;
 constexpr double kLetterSize = 1.9;
 
+// The student-number block, at the left of the answer grid; mm below the grid's top.
+constexpr double kIdLabelHeight = 4.5;
+constexpr double kIdLabelMinWidth = 30.0;  // room for the label at kNameSize
+constexpr double kWriteBoxTop = 5.5;
+constexpr double kWriteBoxHeight = 7.0;
+constexpr double kWriteBoxGap = 1.0;  // between two boxes to write in
+constexpr double kDigitBubblesTop = 15.0;
+constexpr double kWrittenDigitSize = 4.5;  // a roster student's number in the boxes
+// The orientation mark: a solid square in the top-right corner of the content, on the title's
+// row; its window keeps this many straightened pixels clear of each of its edges.
+constexpr double kOrientationMarkSize = 3.5;
+constexpr double kOrientationWindowInset = 2.0;
+constexpr const char* kIdLabel = "学号 Student No.";
+
+// The fields of the name row: a label and an underline to write on, in mm from the content's
+// left edge. The number field is left out when the sheet has a number block.
+struct NameField {
+  const char* label;
+  double at;  // label start
+  double lineFrom;
+  double lineTo;  // 0: to the content's right edge
+};
+constexpr NameField kNameField{"姓名 Name", 0.0, 21.0, 95.0};
+constexpr NameField kClassField{"班级 Class", 105.0, 127.0, 165.0};
+constexpr NameField kNumberField{"学号 No.", 175.0, 193.0, 0.0};
+
 constexpr const char* kDefaultTitle = "答题卡 Answer Sheet";
 constexpr const char* kFillInstruction =
     "请用铅笔或深色笔把所选答案的方框完全涂满。  Fill the box of every answer you choose "
@@ -67,10 +93,25 @@ int MaxRows(const SheetDesign& d) {
   return static_cast<int>(std::floor((gridHeight - d.boxHeight) / RowPitchMm(d))) + 1;
 }
 
-int MaxColumns(int optionCount, const SheetDesign& d) {
+// Width of the student-number block: its digit columns, or its label when that is wider.
+double NumberBlockWidth(int idDigits, const SheetDesign& d) {
+  if (idDigits <= 0) return 0.0;
+  return std::max(kIdLabelMinWidth, (idDigits - 1) * BoxPitchMm(d) + d.boxWidth);
+}
+
+// Where the answer grid starts, from the content's left edge, and how wide it is: right of the
+// number block with a column gap between.
+double QuestionAreaLeft(int idDigits, const SheetDesign& d) {
+  return idDigits > 0 ? NumberBlockWidth(idDigits, d) + d.columnGap : 0.0;
+}
+double QuestionAreaWidth(int idDigits, const SheetDesign& d) {
+  return ContentWidth(d) - QuestionAreaLeft(idDigits, d);
+}
+
+int MaxColumns(int optionCount, int idDigits, const SheetDesign& d) {
   const double cell = CellWidth(optionCount, d);
-  return std::max(
-      0, static_cast<int>(std::floor((ContentWidth(d) + d.columnGap) / (cell + d.columnGap))));
+  return std::max(0, static_cast<int>(std::floor((QuestionAreaWidth(idDigits, d) + d.columnGap) /
+                                                 (cell + d.columnGap))));
 }
 
 void AddHeader(SheetLayout& layout) {
@@ -86,25 +127,20 @@ void AddHeader(SheetLayout& layout) {
                           false,
                           TextAlign::kCenter});
 
-  // Name, class and number fields: a label and an underline to write on.
-  struct Field {
-    const char* label;
-    double at;  // label start, mm from the content's left edge
-    double lineFrom;
-    double lineTo;
-  };
-  const Field fields[] = {{"姓名 Name", 0.0, 21.0, 95.0},
-                          {"班级 Class", 105.0, 127.0, 165.0},
-                          {"学号 No.", 175.0, 193.0, width}};
+  // Name, class and number fields: a label and an underline to write on; the number block,
+  // when there is one, takes the number.
   const double baseline = top + kNameTop + kNameHeight - 0.6;
-  for (const Field& f : fields) {
+  for (const NameField* field : {&kNameField, &kClassField, &kNumberField}) {
+    if (field == &kNumberField && layout.options.idDigits > 0) continue;
+    const NameField& f = *field;
+    const double lineTo = f.lineTo > 0.0 ? f.lineTo : width;
     layout.texts.push_back({{left + f.at, top + kNameTop, f.lineFrom - f.at - 1.0, kNameHeight},
                             f.label,
                             kNameSize,
                             false,
                             false,
                             TextAlign::kLeft});
-    layout.lines.push_back({{left + f.lineFrom, baseline}, {left + f.lineTo, baseline}, 0.3});
+    layout.lines.push_back({{left + f.lineFrom, baseline}, {left + lineTo, baseline}, 0.3});
   }
 
   layout.texts.push_back({{left, top + kInstructionTop, width, kInstructionHeight},
@@ -122,14 +158,54 @@ void AddHeader(SheetLayout& layout) {
        TextAlign::kLeft});
 }
 
+// The student-number block: its label, a row of boxes to write the number in, and under each a
+// column of bubbles for the digits 0 to 9, on the same whole-pixel steps as the answer grid.
+void AddNumberBlock(SheetLayout& layout) {
+  const SheetDesign& d = layout.design();
+  const int digits = layout.options.idDigits;
+  if (digits <= 0) return;
+  const double left = layout.square.x + d.contentInset;
+  const double gridTop = layout.square.y + kGridTop;
+  layout.texts.push_back({{left, gridTop, NumberBlockWidth(digits, d), kIdLabelHeight},
+                          kIdLabel,
+                          kNameSize,
+                          false,
+                          false,
+                          TextAlign::kLeft});
+  const double boxPitch = BoxPitchMm(d);
+  const double rowPitch = RowPitchMm(d);
+  const double firstBoxCentre = layout.OnWindowCentres({left + d.boxWidth / 2.0, 0.0}).x;
+  const double firstRowCentre =
+      layout.OnWindowCentres({0.0, gridTop + kDigitBubblesTop + d.boxHeight / 2.0}).y;
+  for (int c = 0; c < digits; ++c) {
+    DigitColumnBoxes column;
+    column.position = c + 1;
+    const double centre = firstBoxCentre + c * boxPitch;
+    const double writeWidth = boxPitch - kWriteBoxGap;
+    column.writeBox = {centre - writeWidth / 2.0, gridTop + kWriteBoxTop, writeWidth,
+                       kWriteBoxHeight};
+    for (int digit = 0; digit < kDigitOptions; ++digit) {
+      const RectMm box{centre - d.boxWidth / 2.0,
+                       firstRowCentre + digit * rowPitch - d.boxHeight / 2.0, d.boxWidth,
+                       d.boxHeight};
+      column.boxes.push_back(box);
+      layout.texts.push_back(
+          {box, std::to_string(digit), kLetterSize, false, true, TextAlign::kCenter});
+    }
+    layout.digitColumns.push_back(std::move(column));
+  }
+}
+
 void AddQuestions(SheetLayout& layout) {
   const SheetDesign& d = layout.design();
   const int n = layout.options.questions;
   const int k = layout.options.options;
+  const int idDigits = layout.options.idDigits;
   const int columns = (n + MaxRows(d) - 1) / MaxRows(d);
   const int rows = (n + columns - 1) / columns;
-  // Each column is centred in an equal share of the width.
-  const double share = ContentWidth(d) / columns;
+  // Each column is centred in an equal share of the width beside the number block.
+  const double areaLeft = layout.square.x + d.contentInset + QuestionAreaLeft(idDigits, d);
+  const double share = QuestionAreaWidth(idDigits, d) / columns;
   const double cell = CellWidth(k, d);
   const double boxPitch = BoxPitchMm(d);
   const double rowPitch = RowPitchMm(d);
@@ -140,8 +216,7 @@ void AddQuestions(SheetLayout& layout) {
   for (int i = 0; i < n; ++i) {
     const int column = i / rows;
     const int row = i % rows;
-    const double cellLeft =
-        layout.square.x + d.contentInset + column * share + (share - cell) / 2.0;
+    const double cellLeft = areaLeft + column * share + (share - cell) / 2.0;
     const double firstBoxCentre =
         layout.OnWindowCentres({cellLeft + d.labelWidth + d.labelGap + d.boxWidth / 2.0, 0.0}).x;
     const double boxTop = firstRowCentre + row * rowPitch - d.boxHeight / 2.0;
@@ -174,8 +249,12 @@ void PaperSize(Paper paper, double& width, double& height) {
 }
 
 int MaxQuestions(int optionCount, const SheetDesign& design) {
-  if (optionCount < 2 || optionCount > 4) return 0;
-  return MaxRows(design) * MaxColumns(optionCount, design);
+  return MaxQuestions(optionCount, 0, design);
+}
+
+int MaxQuestions(int optionCount, int idDigits, const SheetDesign& design) {
+  if (optionCount < 2 || optionCount > 4 || idDigits < 0 || idDigits > kMaxIdDigits) return 0;
+  return MaxRows(design) * MaxColumns(optionCount, idDigits, design);
 }
 
 PointMm SheetLayout::ToSheetPixel(PointMm page) const {
@@ -197,10 +276,21 @@ PointMm SheetLayout::OnWindowCentres(PointMm page) const {
 }
 
 void SheetLayout::WindowCorner(int index, int option, int& x, int& y) const {
-  const RectMm& box = questions.at(index).boxes.at(option);
+  WindowCornerOf(questions.at(index).boxes.at(option), x, y);
+}
+
+void SheetLayout::DigitWindowCorner(int column, int digit, int& x, int& y) const {
+  WindowCornerOf(digitColumns.at(column).boxes.at(digit), x, y);
+}
+
+void SheetLayout::WindowCornerOf(const RectMm& box, int& x, int& y) const {
+  WindowCornerOf(box, windowWidth, windowHeight, x, y);
+}
+
+void SheetLayout::WindowCornerOf(const RectMm& box, int w, int h, int& x, int& y) const {
   const PointMm c = ToSheetPixel({box.CenterX(), box.CenterY()});
-  x = static_cast<int>(std::lround(c.x - (windowWidth - 1) / 2.0));
-  y = static_cast<int>(std::lround(c.y - (windowHeight - 1) / 2.0));
+  x = static_cast<int>(std::lround(c.x - (w - 1) / 2.0));
+  y = static_cast<int>(std::lround(c.y - (h - 1) / 2.0));
 }
 
 std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* error) {
@@ -211,10 +301,16 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
   if (options.options < 2 || options.options > 4) {
     return fail("the number of options must be 2, 3 or 4");
   }
-  const int most = MaxQuestions(options.options, options.design);
+  if (options.idDigits < 0 || options.idDigits > kMaxIdDigits) {
+    return fail("the number of student-number digits must be 0 to " + std::to_string(kMaxIdDigits));
+  }
+  const int most = MaxQuestions(options.options, options.idDigits, options.design);
   if (options.questions < 1 || options.questions > most) {
     return fail("the number of questions must be 1 to " + std::to_string(most) + " with " +
-                std::to_string(options.options) + " options");
+                std::to_string(options.options) + " options" +
+                (options.idDigits > 0
+                     ? " and " + std::to_string(options.idDigits) + " student-number digits"
+                     : ""));
   }
   SheetLayout layout;
   layout.options = options;
@@ -232,8 +328,52 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
     return fail("the boxes are too small for a sampling window");
   }
   AddHeader(layout);
+  if (options.orientationMark == OrientationMarkPrint::kPrinted) {
+    layout.orientationMark =
+        RectMm{layout.square.Right() - d.contentInset - kOrientationMarkSize,
+               layout.square.y + kTitleTop, kOrientationMarkSize, kOrientationMarkSize};
+  }
+  AddNumberBlock(layout);
   AddQuestions(layout);
   return layout;
+}
+
+std::optional<SheetLayout> StudentSheet(const SheetLayout& blank, const std::string& number,
+                                        const std::string& name, const std::string& className,
+                                        std::string* error) {
+  auto fail = [&](const std::string& text) -> std::optional<SheetLayout> {
+    if (error) *error = text;
+    return std::nullopt;
+  };
+  const size_t digits = blank.digitColumns.size();
+  if (number.empty() || number.size() > digits ||
+      number.find_first_not_of("0123456789") != std::string::npos) {
+    return fail("the student number \"" + number + "\" must be 1 to " + std::to_string(digits) +
+                " digits 0 to 9 to be filled in on this sheet");
+  }
+  SheetLayout sheet = blank;
+  for (size_t i = 0; i < number.size(); ++i) {
+    const DigitColumnBoxes& column = sheet.digitColumns[i];
+    sheet.filledBoxes.push_back(column.boxes.at(static_cast<size_t>(number[i] - '0')));
+    sheet.texts.push_back({column.writeBox, std::string(1, number[i]), kWrittenDigitSize, false,
+                           false, TextAlign::kCenter});
+  }
+  const SheetDesign& d = sheet.design();
+  const double left = sheet.square.x + d.contentInset;
+  const double top = sheet.square.y + kNameTop;
+  // The name and class written on their lines, as a student would, above the underline.
+  for (const auto& [field, text] :
+       {std::pair{kNameField, name}, std::pair{kClassField, className}}) {
+    if (text.empty()) continue;
+    sheet.texts.push_back(
+        {{left + field.lineFrom + 1.0, top, field.lineTo - field.lineFrom - 1.0, kNameHeight - 0.8},
+         text,
+         kNameSize,
+         false,
+         false,
+         TextAlign::kLeft});
+  }
+  return sheet;
 }
 
 QuestionList TemplateQuestions(const SheetLayout& layout) {
@@ -255,11 +395,52 @@ QuestionList TemplateQuestions(const SheetLayout& layout) {
   return list;
 }
 
+NumberColumns TemplateNumberColumns(const SheetLayout& layout) {
+  NumberColumns columns;
+  for (size_t c = 0; c < layout.digitColumns.size(); ++c) {
+    NumberColumn column;
+    column.position = layout.digitColumns[c].position;
+    column.name = kNumberKeyword + std::to_string(column.position);
+    column.boxHeight = layout.windowHeight;
+    column.boxWidth = layout.windowWidth;
+    for (int digit = 0; digit < kDigitOptions; ++digit) {
+      BubbleSpot spot;
+      layout.DigitWindowCorner(static_cast<int>(c), digit, spot.x, spot.y);
+      column.bubbles.push_back(spot);
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout) {
+  if (!layout.orientationMark) return std::nullopt;
+  const RectMm& box = *layout.orientationMark;
+  const SheetDesign& d = layout.design();
+  OrientationMark mark;
+  mark.name = kOrientationKeyword;
+  mark.boxWidth =
+      std::max(1, static_cast<int>(std::lround(box.w * ScaleX(d) - 2.0 * kOrientationWindowInset)));
+  mark.boxHeight =
+      std::max(1, static_cast<int>(std::lround(box.h * ScaleY(d) - 2.0 * kOrientationWindowInset)));
+  layout.WindowCornerOf(box, mark.boxWidth, mark.boxHeight, mark.x, mark.y);
+  return mark;
+}
+
 std::string TemplateText(const SheetLayout& layout) {
   std::string text;
+  // The names are made here with their keyword and without commas or quotes, so every line
+  // formats.
   for (const QuestionItem& item : TemplateQuestions(layout)) {
-    // The names are made here without commas or quotes, so every line formats.
     text += FormatQuestionLine(item).value_or("");
+    text += '\n';
+  }
+  for (const NumberColumn& column : TemplateNumberColumns(layout)) {
+    text += FormatNumberColumnLine(column).value_or("");
+    text += '\n';
+  }
+  if (const std::optional<OrientationMark> mark = TemplateOrientationMark(layout)) {
+    text += FormatOrientationLine(*mark).value_or("");
     text += '\n';
   }
   return text;

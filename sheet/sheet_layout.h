@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel::sheet {
@@ -106,9 +108,26 @@ struct QuestionBoxes {
   std::vector<RectMm> boxes;  // option A first
 };
 
+// One digit column of the student-number block: a box to write the digit in by hand, and under it
+// the bubbles of the digits 0 to 9, top to bottom.
+struct DigitColumnBoxes {
+  int position = 0;  // 1 = leftmost digit
+  RectMm writeBox;
+  std::vector<RectMm> boxes;  // digit 0 first
+};
+
+// The most digits of a student-number block.
+inline constexpr int kMaxIdDigits = 10;
+
+// Whether the sheet prints the orientation mark: a small solid square inside the square's
+// top-right corner, by which the reader tells a sheet turned by 180 degrees.
+enum class OrientationMarkPrint { kNone, kPrinted };
+
 struct SheetOptions {
   int questions = 20;
-  int options = 4;    // 2 to 4
+  int options = 4;   // 2 to 4
+  int idDigits = 0;  // digit columns of the student-number block, 0 (no block) to kMaxIdDigits
+  OrientationMarkPrint orientationMark = OrientationMarkPrint::kNone;
   std::string title;  // UTF-8; empty gives a default title
   Paper paper = Paper::kA4;
   SheetDesign design;
@@ -122,7 +141,10 @@ struct SheetLayout {
   std::vector<TextItem> texts;
   std::vector<LineItem> lines;
   std::vector<QuestionBoxes> questions;
-  int windowWidth = 0;  // every bubble window, in straightened pixels
+  std::vector<DigitColumnBoxes> digitColumns;  // leftmost first; empty without a number block
+  std::vector<RectMm> filledBoxes;             // printed solid black (a roster student's number)
+  std::optional<RectMm> orientationMark;       // printed solid black
+  int windowWidth = 0;                         // every bubble window, in straightened pixels
   int windowHeight = 0;
 
   const SheetDesign& design() const { return options.design; }
@@ -137,6 +159,13 @@ struct SheetLayout {
   PointMm OnWindowCentres(PointMm page) const;
   // Top-left pixel of the sampling window of box `option` of question `index` (0-based).
   void WindowCorner(int index, int option, int& x, int& y) const;
+  // Top-left pixel of the sampling window of the bubble of `digit` in digit column `column`.
+  void DigitWindowCorner(int column, int digit, int& x, int& y) const;
+
+ private:
+  friend std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
+  void WindowCornerOf(const RectMm& box, int& x, int& y) const;
+  void WindowCornerOf(const RectMm& box, int w, int h, int& x, int& y) const;
 };
 
 // Lays out a sheet. Returns nothing and sets `error` when the options are out of range or the
@@ -145,6 +174,15 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
 
 // The most questions that fit on one sheet with `optionCount` options each.
 int MaxQuestions(int optionCount, const SheetDesign& design = {});
+// The same beside a student-number block of `idDigits` digits (0: no block).
+int MaxQuestions(int optionCount, int idDigits, const SheetDesign& design = {});
+
+// The sheet of one student of a roster: the blank sheet's layout with the student's name (and
+// class) printed on the name line and the bubbles of the number filled solid black. The number
+// must be 1 to idDigits decimal digits; nothing, with `error` set, otherwise.
+std::optional<SheetLayout> StudentSheet(const SheetLayout& blank, const std::string& number,
+                                        const std::string& name, const std::string& className,
+                                        std::string* error);
 
 // Paper size in millimetres, landscape.
 void PaperSize(Paper paper, double& width, double& height);
@@ -153,7 +191,15 @@ void PaperSize(Paper paper, double& width, double& height);
 // every bubble's window corner. Keys and points are left empty.
 QuestionList TemplateQuestions(const SheetLayout& layout);
 
-// The template file's plain text: one question line per question, in order.
+// The digit columns of the sheet's template: name "xuehao<position>", the common window size,
+// every digit bubble's window corner; empty without a number block.
+NumberColumns TemplateNumberColumns(const SheetLayout& layout);
+
+// The orientation mark's window in the sheet's template (name "fangxiang"), when it has one.
+std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
+
+// The template file's plain text: one question line per question, in order, then one number line
+// per digit column, leftmost first, then the orientation line when the sheet has the mark.
 std::string TemplateText(const SheetLayout& layout);
 
 }  // namespace quorvel::sheet

@@ -79,6 +79,10 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
   for (const QuestionBoxes& q : layout.questions) {
     for (const RectMm& box : q.boxes) p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
   }
+  for (const DigitColumnBoxes& column : layout.digitColumns) {
+    p.drawRect(ToQt(column.writeBox).adjusted(half, half, -half, -half));
+    for (const RectMm& box : column.boxes) p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
+  }
 
   for (const LineItem& line : layout.lines) {
     QPen pen(QColor::fromRgba(kDarkInk), line.width);
@@ -87,6 +91,9 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
     p.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
   }
   for (const TextItem& t : layout.texts) DrawText(p, t);
+  // A roster student's number, filled as a dark pen fills a box: over the box's digit too.
+  for (const RectMm& box : layout.filledBoxes) p.fillRect(ToQt(box), QColor::fromRgba(kDarkInk));
+  if (layout.orientationMark) p.fillRect(ToQt(*layout.orientationMark), QColor::fromRgba(kDarkInk));
   p.restore();
 }
 
@@ -121,6 +128,12 @@ QImage RenderTemplatePicture(const SheetLayout& layout) {
 }
 
 bool WritePdf(const SheetLayout& layout, const QString& path, std::string* error) {
+  return WritePdfPages({layout}, path, error);
+}
+
+bool WritePdfPages(const std::vector<SheetLayout>& pages, const QString& path, std::string* error) {
+  if (pages.empty()) return Fail(error, "no page to write to " + path.toStdString());
+  const SheetLayout& layout = pages.front();
   QPdfWriter writer(path);
   const QPageSize size(layout.options.paper == Paper::kLetter ? QPageSize::Letter : QPageSize::A4);
   if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Landscape, QMarginsF()))) {
@@ -132,7 +145,10 @@ bool WritePdf(const SheetLayout& layout, const QString& path, std::string* error
   writer.setTitle(QString::fromStdString(layout.texts.empty() ? "" : layout.texts[0].text));
   QPainter p;
   if (!p.begin(&writer)) return Fail(error, "cannot write " + path.toStdString());
-  DrawPage(p, layout, QTransform::fromScale(kPdfDpi / 25.4, kPdfDpi / 25.4));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0 && !writer.newPage()) return Fail(error, "cannot write " + path.toStdString());
+    DrawPage(p, pages[i], QTransform::fromScale(kPdfDpi / 25.4, kPdfDpi / 25.4));
+  }
   if (!p.end()) return Fail(error, "cannot write " + path.toStdString());
   return true;
 }

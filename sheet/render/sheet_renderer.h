@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QString>
@@ -34,6 +35,8 @@ QImage RenderTemplatePicture(const SheetLayout& layout);
 
 // Writers; on failure they return false and say why in `error`.
 bool WritePdf(const SheetLayout& layout, const QString& path, std::string* error);
+// One PDF page per layout, in order (a roster's sheets); the paper is the first layout's.
+bool WritePdfPages(const std::vector<SheetLayout>& pages, const QString& path, std::string* error);
 bool WritePng(const SheetLayout& layout, const QString& path, double dpi, std::string* error);
 // Writes the template picture to jpgPath and the scrambled template file to jpgPath + ".dat".
 bool WriteTemplate(const SheetLayout& layout, const QString& jpgPath, std::string* error);

@@ -20,34 +20,19 @@
 #include "simulator/pencil_marks.h"
 #include "simulator/printed_page.h"
 #include "template/template_file.h"
+#include "tests/sheet/straightening.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel;
 using namespace quorvel::sheet;
+using quorvel::test_support::Straightening;
 
 constexpr double kPngDpi = 300.0;
 constexpr double kPngPixelsPerMm = kPngDpi / 25.4;
 // How far a window's centre may lie from its box's centre, in straightened pixels.
 constexpr double kCentreTolerance = 0.25;
-
-// The straightened picture as the reader makes it: it puts the corners it finds, which lie the
-// read insets inside the square's outer corners, on the centres of the picture's corner pixels
-// (0, 0), (639, 0), (639, 479) and (0, 479). `square` is the printed square's outer edge in mm.
-struct Straightening {
-  RectMm square;
-  SheetDesign design;
-  double left() const { return square.x + design.readInsetX; }
-  double top() const { return square.y + design.readInsetTop; }
-  double scaleX() const { return (kSheetPictureWidth - 1) / (square.w - 2.0 * design.readInsetX); }
-  double scaleY() const {
-    return (kSheetPictureHeight - 1) / (square.h - design.readInsetTop - design.readInsetBottom);
-  }
-  cv::Point2d ToPicture(double xMm, double yMm) const {
-    return {(xMm - left()) * scaleX(), (yMm - top()) * scaleY()};
-  }
-};
 
 cv::Mat GrayFloat(const cv::Mat& bgr) {
   cv::Mat gray, f;

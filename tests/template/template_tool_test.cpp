@@ -82,6 +82,83 @@ TEST_F(TemplateTool, CheckNamesTheMalformedLine) {
       << check.out;
 }
 
+// Student-number lines survive encode and decode byte for byte, and check lists them by digit.
+TEST_F(TemplateTool, NumberColumnsRoundTripAndAreListed) {
+  auto numberLine = [](int position, int column) {
+    std::string line = "\"xuehao" + std::to_string(position) + "\",\"10\",\"6\",\"9\",\"" +
+                       std::to_string(position) + "\"";
+    for (int d = 0; d < 10; ++d) {
+      line += ",\"" + std::to_string(100 + 12 * d) + "\",\"" + std::to_string(column) + "\"";
+    }
+    return line + "\n";
+  };
+  const std::string text = "Sheet\n" + numberLine(2, 80) +
+                           R"("xuanze","2","10","12","0","200","60","200","100")"
+                           "\n" +
+                           numberLine(1, 60);
+  const std::string plain = Write("plain.txt", text);
+  const std::string dat = Path("id.jpg.dat");
+  ASSERT_EQ(RunTool("encode " + plain + " " + dat).code, 0);
+  const ToolRun decode = RunTool("decode " + dat);
+  EXPECT_EQ(decode.code, 0);
+  EXPECT_EQ(decode.out, text);
+
+  const ToolRun check = RunTool("check " + dat);
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_NE(check.out.find("1: name \"xuanze\", 2 options"), std::string::npos) << check.out;
+  // Leftmost digit first, whatever the order of the lines.
+  EXPECT_NE(check.out.find("digit 1: name \"xuehao1\", window 9x6 (width x height), corners "
+                           "0(58,98) 1(58,110) 2(58,122)"),
+            std::string::npos)
+      << check.out;
+  EXPECT_LT(check.out.find("digit 1:"), check.out.find("digit 2: name \"xuehao2\""));
+  EXPECT_NE(check.out.find("9(78,206)\n"), std::string::npos) << check.out;
+  EXPECT_NE(
+      check.out.find(dat + ": 1 question(s), 2 student-number digit(s), file read completely"),
+      std::string::npos)
+      << check.out;
+
+  // A bad number line is named by its line, and the file is refused.
+  const std::string bad = Write("bad.txt", text + R"("xuehao","10","6","9","3","100","60")"
+                                                  "\n");
+  ASSERT_EQ(RunTool("encode " + bad + " " + Path("bad.jpg.dat")).code, 0);
+  const ToolRun refused = RunTool("check " + Path("bad.jpg.dat"));
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find(Path("bad.jpg.dat") + ":5: malformed number line (it has 7 field(s)"),
+            std::string::npos)
+      << refused.out;
+}
+
+TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
+  const std::string text = R"("xuanze","2","10","12","0","200","60","200","100")"
+                           "\n"
+                           R"("fangxiang","1","9","8","0","40","600")"
+                           "\n";
+  const std::string dat = Path("mark.jpg.dat");
+  ASSERT_EQ(RunTool("encode " + Write("mark.txt", text) + " " + dat).code, 0);
+  const ToolRun check = RunTool("check " + dat);
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_NE(check.out.find("orientation mark: name \"fangxiang\", window 8x9 (width x height), "
+                           "corner (598,38)\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(dat + ": 1 question(s), an orientation mark, file read completely"),
+            std::string::npos)
+      << check.out;
+  const std::string twice = Path("twice.jpg.dat");
+  ASSERT_EQ(RunTool("encode " +
+                    Write("twice.txt", text + R"("fangxiang","1","9","8","0","40","20")"
+                                              "\n") +
+                    " " + twice)
+                .code,
+            0);
+  const ToolRun refused = RunTool("check " + twice);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find(twice + ":3: a second orientation line (the first is on line 2)"),
+            std::string::npos)
+      << refused.out;
+}
+
 // A byte that would scramble to a line end is named by line and column, as a compiler would.
 TEST_F(TemplateTool, EncodeNamesTheByteThatCannotBeStored) {
   // The tool's key is the build's; find a byte that turns into LF under its third key letter.

@@ -1,14 +1,20 @@
 // quorvel-sheet: makes a printable answer sheet and its template (picture and template file),
-// and, given the answers, the answer-key file for the batch grader.
+// and, given the answers, the answer-key file for the batch grader. With a roster it prints one
+// sheet per student with the name and the student number filled in.
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "results/roster.h"
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
 #include "template/answer_key_text.h"
@@ -22,6 +28,12 @@ constexpr int kWriteError = 1;
 constexpr double kMinDpi = 50.0;
 constexpr double kMaxDpi = 1200.0;
 
+// One student's sheet of a roster.
+struct StudentPage {
+  std::string number;
+  SheetLayout layout;
+};
+
 // What to make, as the command line asks for it.
 struct SheetJob {
   SheetOptions sheet;
@@ -30,12 +42,60 @@ struct SheetJob {
   double pngDpi = 300.0;
   std::optional<QString> keyOut;  // with the text of the answer key to write there
   std::string keyText;
+  std::vector<StudentPage> students;  // with a roster: BASE.pdf holds their pages, BASE-ID.png each
 };
 
 bool ReadInt(const QString& text, int& value) {
   bool ok = false;
   value = text.toInt(&ok);
   return ok;
+}
+
+// Reads the class list; on failure `error` names every bad line ("FILE:LINE: ...").
+bool ReadRoster(const std::string& path, std::vector<quorvel::results::RosterEntry>& students,
+                std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  quorvel::results::RosterParse parsed = quorvel::results::ParseRoster(text);
+  if (!parsed.ok) {
+    *error = quorvel::results::RosterErrorText(path, parsed.errors);
+    if (!error->empty() && error->back() == '\n') error->pop_back();
+    return false;
+  }
+  if (parsed.entries.empty()) {
+    *error = path + ": the roster lists no student";
+    return false;
+  }
+  students = std::move(parsed.entries);
+  return true;
+}
+
+int LongestNumber(const std::vector<quorvel::results::RosterEntry>& students) {
+  size_t longest = 0;
+  for (const auto& s : students) longest = std::max(longest, s.number.size());
+  return static_cast<int>(std::min<size_t>(longest, kMaxIdDigits + 1));  // too long: refused later
+}
+
+// One page per student, with the number that the sheet's block can hold; errors name the line.
+bool MakeStudentPages(const std::string& path,
+                      const std::vector<quorvel::results::RosterEntry>& students, SheetJob& job,
+                      std::string* error) {
+  std::string bad;
+  for (const auto& s : students) {
+    std::string why;
+    std::optional<SheetLayout> page = StudentSheet(job.layout, s.number, s.name, s.className, &why);
+    if (!page) {
+      bad += (bad.empty() ? "" : "\n") + path + ":" + std::to_string(s.line) + ": " + why;
+      continue;
+    }
+    job.students.push_back({s.number, std::move(*page)});
+  }
+  if (!bad.empty()) *error = bad;
+  return bad.empty();
 }
 
 // Reads the command line into job; on a usage error returns false with error saying what.
@@ -45,7 +105,9 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Makes an answer sheet for Quorvel: BASE.pdf and BASE.png to print, the template picture "
-      "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel."));
+      "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel. With --roster, BASE.pdf "
+      "holds one "
+      "page per student and BASE-ID.png shows each."));
   parser.addHelpOption();
   const QCommandLineOption questions({"n", "questions"}, "Number of questions (default 20).", "N",
                                      "20");
@@ -66,7 +128,22 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
                                   "P", "1,0,0");
   const QCommandLineOption keyOut("key-out", "Write the answer-key file for quorvel-grade.",
                                   "FILE");
-  parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut});
+  const QCommandLineOption idDigits(
+      "id-digits",
+      "Digits of the student-number block, 0 to 10 (default 0: no block; with --roster, the "
+      "longest number's).",
+      "N");
+  const QCommandLineOption roster(
+      "roster",
+      "A class list, CSV in UTF-8 with the header id,name[,class]: one sheet per student with the "
+      "name printed and the number filled in.",
+      "FILE.csv");
+  const QCommandLineOption orientation(
+      "orientation-mark",
+      "Print a small solid square inside the square's top-right corner, by which the reader tells "
+      "a sheet turned by 180 degrees.");
+  parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits,
+                     roster, orientation});
   parser.process(app);
 
   auto fail = [&](const std::string& text) {
@@ -77,6 +154,7 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (!ReadInt(parser.value(questions), job.sheet.questions)) return fail("bad --questions");
   if (!ReadInt(parser.value(options), job.sheet.options)) return fail("bad --options");
   job.sheet.title = parser.value(title).toStdString();
+  if (parser.isSet(orientation)) job.sheet.orientationMark = OrientationMarkPrint::kPrinted;
   const QString paperName = parser.value(paper).toLower();
   if (paperName == "letter") {
     job.sheet.paper = Paper::kLetter;
@@ -91,9 +169,18 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (parser.isSet(answers) != parser.isSet(keyOut)) {
     return fail("--answers and --key-out go together");
   }
+  if (parser.isSet(idDigits) && !ReadInt(parser.value(idDigits), job.sheet.idDigits)) {
+    return fail("bad --id-digits");
+  }
+  std::vector<quorvel::results::RosterEntry> students;
+  if (parser.isSet(roster)) {
+    if (!ReadRoster(parser.value(roster).toStdString(), students, error)) return false;
+    if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(students);
+  }
   const std::optional<SheetLayout> layout = MakeLayout(job.sheet, error);
   if (!layout) return false;
   job.layout = *layout;
+  if (!MakeStudentPages(parser.value(roster).toStdString(), students, job, error)) return false;
   job.base = parser.value(out);
   if (parser.isSet(answers)) {
     std::vector<int> masks;
@@ -122,23 +209,53 @@ bool WriteKey(const QString& path, const std::string& text, std::string* error) 
 }
 
 // Writes the sheet, its template and the key, then says what was written.
+// The PNG of one roster student's sheet: BASE-NUMBER.png.
+QString StudentPng(const QString& base, const StudentPage& s) {
+  return base + "-" + QString::fromStdString(s.number) + ".png";
+}
+
+// The printable sheets: the blank one, or one page per roster student.
+bool WriteSheets(const SheetJob& job, std::string* error) {
+  const QString& b = job.base;
+  if (job.students.empty()) {
+    return WritePdf(job.layout, b + ".pdf", error) &&
+           WritePng(job.layout, b + ".png", job.pngDpi, error);
+  }
+  std::vector<SheetLayout> pages;
+  for (const StudentPage& s : job.students) {
+    if (!WritePng(s.layout, StudentPng(b, s), job.pngDpi, error)) return false;
+    pages.push_back(s.layout);
+  }
+  return WritePdfPages(pages, b + ".pdf", error);
+}
+
 int Run(const SheetJob& job) {
   const QString& b = job.base;
   std::string error;
-  if (!WritePdf(job.layout, b + ".pdf", &error) ||
-      !WritePng(job.layout, b + ".png", job.pngDpi, &error) ||
-      !WriteTemplate(job.layout, b + ".jpg", &error) ||
+  if (!WriteSheets(job, &error) || !WriteTemplate(job.layout, b + ".jpg", &error) ||
       (job.keyOut && !WriteKey(*job.keyOut, job.keyText, &error))) {
     std::fprintf(stderr, "quorvel-sheet: %s\n", error.c_str());
     return kWriteError;
   }
-  std::printf("%s.pdf, %s.png: the sheet to print (%s landscape)\n", qPrintable(b), qPrintable(b),
-              job.sheet.paper == Paper::kLetter ? "Letter" : "A4");
+  const char* paperName = job.sheet.paper == Paper::kLetter ? "Letter" : "A4";
+  if (job.students.empty()) {
+    std::printf("%s.pdf, %s.png: the sheet to print (%s landscape)\n", qPrintable(b), qPrintable(b),
+                paperName);
+  } else {
+    std::printf("%s.pdf: %zu sheet(s) to print, one per student (%s landscape)\n", qPrintable(b),
+                job.students.size(), paperName);
+    std::printf("%s .. %s: the same sheets as pictures\n",
+                qPrintable(StudentPng(b, job.students.front())),
+                qPrintable(StudentPng(b, job.students.back())));
+  }
   std::printf(
       "%s.jpg, %s.jpg.dat: the template to load (%d questions, %d options, windows "
       "%d x %d)\n",
       qPrintable(b), qPrintable(b), job.sheet.questions, job.sheet.options, job.layout.windowWidth,
       job.layout.windowHeight);
+  if (job.sheet.idDigits > 0) {
+    std::printf("student-number block: %d digit(s)\n", job.sheet.idDigits);
+  }
   if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
   return EXIT_SUCCESS;
 }

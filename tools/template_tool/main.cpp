@@ -9,6 +9,8 @@
 
 #include "template/answer_letters.h"
 #include "template/line_error.h"
+#include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
 
@@ -23,7 +25,8 @@ constexpr const char* kUsage =
     "usage: quorvel-template encode PLAIN OUT.dat   scramble a plain text template line by line\n"
     "       quorvel-template decode IN.dat          print the plain text of a template file\n"
     "       quorvel-template check IN.dat           read the file as the program does and list\n"
-    "                                               its questions\n"
+    "                                               its questions, student-number digits and\n"
+    "                                               orientation mark\n"
     "       quorvel-template --help\n"
     "Exit codes: 0 done, 1 the file is bad or cannot be read or written, 2 usage error.\n";
 
@@ -95,6 +98,15 @@ void ListQuestion(size_t index, const quorvel::QuestionItem& q) {
   std::cout << "\n";
 }
 
+void ListNumberColumn(const quorvel::NumberColumn& c) {
+  std::cout << "digit " << c.position << ": name \"" << c.name << "\", window " << c.boxWidth << "x"
+            << c.boxHeight << " (width x height), corners";
+  for (size_t d = 0; d < c.bubbles.size(); ++d) {
+    std::cout << " " << d << "(" << c.bubbles[d].x << "," << c.bubbles[d].y << ")";
+  }
+  std::cout << "\n";
+}
+
 int Check(const std::string& path) {
   quorvel::QuestionList list;
   quorvel::LineError error;
@@ -105,7 +117,27 @@ int Check(const std::string& path) {
     std::cerr << quorvel::FormatLineError(path, error) << "\n";
     return kExitBadFile;
   }
-  std::cout << path << ": " << list.size() << " question(s), file read completely\n";
+  const quorvel::NumberColumnsRead number = quorvel::ReadNumberColumnsFile(path);
+  for (const quorvel::NumberColumn& c : number.columns) ListNumberColumn(c);
+  for (const quorvel::LineError& e : number.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  const quorvel::OrientationMarkRead orientation = quorvel::ReadOrientationMarkFile(path);
+  if (orientation.mark) {
+    const quorvel::OrientationMark& m = *orientation.mark;
+    std::cout << "orientation mark: name \"" << m.name << "\", window " << m.boxWidth << "x"
+              << m.boxHeight << " (width x height), corner (" << m.x << "," << m.y << ")\n";
+  }
+  for (const quorvel::LineError& e : orientation.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  if (!number.ok || !orientation.ok) return kExitBadFile;
+  std::cout << path << ": " << list.size() << " question(s)";
+  if (!number.columns.empty()) {
+    std::cout << ", " << number.columns.size() << " student-number digit(s)";
+  }
+  if (orientation.mark) std::cout << ", an orientation mark";
+  std::cout << ", file read completely\n";
   return kExitDone;
 }
 

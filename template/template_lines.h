@@ -1,0 +1,75 @@
+// Walking the unscrambled lines of a template file, and the wrapped fields of one line, for the
+// readers of the lines beside the questions (student number, orientation mark).
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "template/template_file.h"
+
+namespace quorvel {
+
+// Calls fn(plainLine, lineNo) for every line of a template file's bytes: split at LF, a CR before
+// the LF dropped, unscrambled with the build's template key; lineNo counts from 1. Returns false
+// when the stream failed while reading.
+template <typename Fn>
+bool ForEachTemplateLine(std::istream& in, Fn fn) {
+  std::string line;
+  int64_t lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line end
+    fn(XorScramble(std::move(line), TemplateKey()), lineNo);
+  }
+  return !in.bad();
+}
+
+// Opens the template file at path and returns read(stream); when it cannot be opened, a Result
+// whose only error is at line 0 and says why.
+template <typename Result, typename Read>
+Result ReadTemplateFileWith(const std::string& path, Read read) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Result result;
+    result.errors.push_back(
+        {0, 0, std::string("cannot open the template file: ") + std::strerror(errno)});
+    return result;
+  }
+  return read(in);
+}
+
+// A line's fields split at the commas, each without its wrapping bytes.
+inline std::vector<std::string> UnwrappedFields(const std::string& plain) {
+  std::vector<std::string> fields = SplitFields(plain);
+  for (std::string& f : fields) f = UnwrapField(f);
+  return fields;
+}
+
+// Whether the plain line belongs to the reader of `keyword`: it holds the keyword, and not the
+// question keyword, which makes any line a question line.
+inline bool IsKeywordLine(const std::string& plain, const char* keyword) {
+  return plain.find(keyword) != std::string::npos &&
+         plain.find(kQuestionKeyword) == std::string::npos;
+}
+
+// A window corner from a row or column of the file, which stores it 2 more; saturated to 32 bits.
+inline int32_t CornerFromFile(int32_t fileValue) {
+  return static_cast<int32_t>(
+      std::max<int64_t>(int64_t{fileValue} - 2, std::numeric_limits<int32_t>::min()));
+}
+
+// Joins values into a line, each wrapped in double quotes.
+inline std::string WrappedLine(const std::vector<std::string>& values) {
+  std::string line;
+  for (const std::string& v : values) line += (line.empty() ? "\"" : ",\"") + v + "\"";
+  return line;
+}
+
+}  // namespace quorvel

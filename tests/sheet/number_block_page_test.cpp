@@ -1,0 +1,286 @@
+// The student-number block on the printed page: every digit window is centred on the digit box
+// that the 300 dpi page shows, and a roster's sheets, graded as pictures, read their students'
+// numbers. The orientation mark tells such a page turned by 180 degrees.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "engine/number_reading.h"
+#include "engine/orientation_check.h"
+#include "engine/still_picture.h"
+#include "sheet/render/sheet_renderer.h"
+#include "sheet/sheet_layout.h"
+#include "simulator/printed_page.h"
+#include "template/number_columns.h"
+#include "template/orientation_mark.h"
+#include "template/template_file.h"
+#include "tests/sheet/straightening.h"
+#include "tests/template/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvel;
+using namespace quorvel::sheet;
+using quorvel::test_support::HoldWindowAgainstBox;
+using quorvel::test_support::Straightening;
+using quorvel::test_support::WindowOnBox;
+
+constexpr double kPngDpi = 300.0;
+constexpr double kPngPixelsPerMm = kPngDpi / 25.4;
+// How far a window's centre may lie from its box's centre, in straightened pixels.
+constexpr double kCentreTolerance = 0.25;
+
+class NumberBlockPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quorvel_number_block_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // Runs quorvel-sheet as a teacher would.
+  static test_support::ProgramRun SheetTool(const std::string& args) {
+    return test_support::RunProgram(std::string(QUORVEL_SHEET_TOOL) + " " + args);
+  }
+  fs::path dir_;
+};
+
+// The digit columns in the form the box finder takes: one "question" per column, digit 0 first.
+SheetLayout DigitsAsQuestions(const SheetLayout& layout) {
+  SheetLayout digits = layout;
+  digits.questions.clear();
+  for (const DigitColumnBoxes& c : layout.digitColumns) {
+    QuestionBoxes q;
+    q.number = c.position;
+    q.boxes = c.boxes;
+    digits.questions.push_back(q);
+  }
+  return digits;
+}
+
+struct Worst {
+  double dx = 0.0;
+  double dy = 0.0;
+  void Add(const WindowOnBox& w) {
+    dx = std::max(dx, std::abs(w.dx));
+    dy = std::max(dy, std::abs(w.dy));
+  }
+};
+
+// Holds a window against the box the page shows, within the tolerance, and keeps the worst.
+void ExpectCentred(const Straightening& s, const std::optional<RectMm>& box, const BubbleSpot& at,
+                   int w, int h, const std::string& what, Worst& worst) {
+  ASSERT_TRUE(box) << what;
+  const WindowOnBox on = HoldWindowAgainstBox(s, *box, at.x, at.y, w, h);
+  EXPECT_LE(std::abs(on.dx), kCentreTolerance) << what;
+  EXPECT_LE(std::abs(on.dy), kCentreTolerance) << what;
+  EXPECT_TRUE(on.inside) << what;
+  worst.Add(on);
+}
+
+struct BlockSize {
+  int questions;
+  int options;
+  int digits;
+};
+
+TEST_F(NumberBlockPage, EveryWindowIsCentredOnItsPrintedBoxBesideTheBlock) {
+  const BlockSize sizes[] = {{40, 4, 1}, {75, 4, 10}, {60, 3, 6}, {100, 2, 8}};
+  for (const Paper paper : {Paper::kA4, Paper::kLetter}) {
+    for (const BlockSize& size : sizes) {
+      const std::string name = std::to_string(size.questions) + "x" + std::to_string(size.options) +
+                               " " + std::to_string(size.digits) + " digits" +
+                               (paper == Paper::kA4 ? " A4" : " Letter");
+      SCOPED_TRACE(name);
+      SheetOptions o;
+      o.questions = size.questions;
+      o.options = size.options;
+      o.idDigits = size.digits;
+      o.paper = paper;
+      std::string error;
+      const std::optional<SheetLayout> layout = MakeLayout(o, &error);
+      ASSERT_TRUE(layout) << error;
+      // The files the user gets: the page to print and the template to load.
+      const std::string png = Path("sheet.png");
+      const std::string jpg = Path("sheet.jpg");
+      ASSERT_TRUE(WritePng(*layout, QString::fromStdString(png), kPngDpi, &error)) << error;
+      ASSERT_TRUE(WriteTemplate(*layout, QString::fromStdString(jpg), &error)) << error;
+      const cv::Mat page = cv::imread(png, cv::IMREAD_COLOR);
+      ASSERT_FALSE(page.empty());
+      const NumberColumnsRead columns = ReadNumberColumnsFile(jpg + ".dat");
+      ASSERT_TRUE(columns.ok);
+      ASSERT_EQ(columns.columns.size(), static_cast<size_t>(size.digits));
+      QuestionList questions;
+      ASSERT_EQ(ReadTemplateFile(questions, jpg + ".dat", kQuestionKeyword), 1);
+      ASSERT_EQ(questions.size(), static_cast<size_t>(size.questions));
+
+      const std::optional<RectMm> square = sim::FindPrintedSquare(page, kPngPixelsPerMm);
+      ASSERT_TRUE(square);
+      const Straightening s{*square, layout->design()};
+
+      Worst digits;
+      const sim::PrintedBoxes digitBoxes =
+          sim::FindPrintedBoxes(page, kPngPixelsPerMm, DigitsAsQuestions(*layout));
+      ASSERT_EQ(digitBoxes.size(), columns.columns.size());
+      for (size_t c = 0; c < digitBoxes.size(); ++c) {
+        const NumberColumn& col = columns.columns[c];
+        ASSERT_EQ(digitBoxes[c].size(), col.bubbles.size());
+        for (size_t d = 0; d < col.bubbles.size(); ++d) {
+          ExpectCentred(s, digitBoxes[c][d], col.bubbles[d], col.boxWidth, col.boxHeight,
+                        "column " + std::to_string(c + 1) + " digit " + std::to_string(d), digits);
+        }
+      }
+      // The answer grid moved right of the block keeps its windows on its boxes.
+      Worst answers;
+      const sim::PrintedBoxes answerBoxes = sim::FindPrintedBoxes(page, kPngPixelsPerMm, *layout);
+      ASSERT_EQ(answerBoxes.size(), questions.size());
+      for (size_t i = 0; i < questions.size(); ++i) {
+        const QuestionItem& q = questions[i];
+        for (int k = 0; k < q.optionCount; ++k) {
+          ExpectCentred(s, answerBoxes[i][k], q.bubbles[k], q.boxWidth, q.boxHeight,
+                        "question " + std::to_string(i + 1) + " option " + std::to_string(k),
+                        answers);
+        }
+      }
+      std::printf(
+          "%-24s windows against printed boxes: digits max |dx| %.3f |dy| %.3f, answers "
+          "max |dx| %.3f |dy| %.3f px\n",
+          name.c_str(), digits.dx, digits.dy, answers.dx, answers.dy);
+    }
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The student number that a page picture shows, read as the program reads a sheet.
+struct PageRead {
+  bool located = false;
+  NumberReading number;
+};
+
+PageRead ReadPage(const std::string& png, const std::string& dat) {
+  PageRead r;
+  QuestionList questions;
+  if (ReadTemplateFile(questions, dat, kQuestionKeyword) != 1) return r;
+  const NumberColumnsRead columns = ReadNumberColumnsFile(dat);
+  if (!columns.ok) return r;
+  FrameWorkSet work;
+  const StillResult graded = GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions);
+  r.located = graded.outcome.located;
+  if (!r.located) return r;
+  ReadStudentNumber(work.sheetMarkImage, columns.columns,
+                    NumberFillThreshold(questions, columns.columns), kDefaultConfidenceBand,
+                    r.number);
+  return r;
+}
+
+TEST_F(NumberBlockPage, ARostersSheetsReadTheirStudentsNumbers) {
+  // Saved by a spreadsheet program: a byte order mark and CR LF line ends.
+  std::ofstream(Path("class.csv"), std::ios::binary)
+      << "\xEF\xBB\xBFid,name,class\r\n204813,张三,3班\r\n7,李四,3班\r\n090000,王五,\r\n";
+  const auto made =
+      SheetTool("-n 30 --id-digits 6 --roster " + Path("class.csv") + " -o " + Path("c"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_NE(made.out.find(Path("c") + ".pdf: 3 sheet(s) to print, one per student"),
+            std::string::npos)
+      << made.out;
+
+  const struct { const char* number; } students[] = {{"204813"}, {"7"}, {"090000"}};
+  for (const auto& student : students) {
+    SCOPED_TRACE(student.number);
+    const PageRead r =
+        ReadPage(Path("c-" + std::string(student.number) + ".png"), Path("c.jpg.dat"));
+    ASSERT_TRUE(r.located);
+    EXPECT_EQ(r.number.status, NumberStatus::kRead);
+    EXPECT_EQ(r.number.number, student.number);
+    EXPECT_FALSE(r.number.Uncertain());
+  }
+  // One PDF page per student.
+  const std::string pdf = ReadFile(Path("c.pdf"));
+  size_t pages = 0;
+  for (size_t at = 0; (at = pdf.find("/Type /Page\n", at)) != std::string::npos; ++at) ++pages;
+  EXPECT_EQ(pages, 3u);
+
+  // The blank sheet of the same block reads no number.
+  const auto blank = SheetTool("-n 30 --id-digits 6 -o " + Path("b"));
+  ASSERT_EQ(blank.code, 0) << blank.out;
+  const PageRead none = ReadPage(Path("b.png"), Path("b.jpg.dat"));
+  ASSERT_TRUE(none.located);
+  EXPECT_EQ(none.number.status, NumberStatus::kBlank);
+  EXPECT_EQ(none.number.number, "");
+}
+
+TEST_F(NumberBlockPage, RosterLinesThatCannotBeFilledInAreNamed) {
+  std::ofstream(Path("bad.csv"), std::ios::binary)
+      << "id,name\n1234,张三\n12a4,李四\n123456,王五\n,赵六\n";
+  const auto r = SheetTool("-n 10 --id-digits 4 --roster " + Path("bad.csv") + " -o " + Path("x"));
+  EXPECT_EQ(r.code, 2) << r.out;
+  // The roster reader's own errors first: it names the empty number.
+  EXPECT_NE(r.out.find(Path("bad.csv") + ":5: the student number (id) is empty"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(Path("x.pdf")));
+
+  std::ofstream(Path("long.csv"), std::ios::binary)
+      << "id,name\n1234,张三\n12a4,李四\n123456,王五\n";
+  const auto longer =
+      SheetTool("-n 10 --id-digits 4 --roster " + Path("long.csv") + " -o " + Path("y"));
+  EXPECT_EQ(longer.code, 2) << longer.out;
+  EXPECT_NE(longer.out.find(Path("long.csv") + ":3: the student number \"12a4\" must be 1 to 4 "
+                                               "digits 0 to 9"),
+            std::string::npos)
+      << longer.out;
+  EXPECT_NE(longer.out.find(Path("long.csv") + ":4: the student number \"123456\""),
+            std::string::npos)
+      << longer.out;
+  EXPECT_FALSE(fs::exists(Path("y.pdf")));
+}
+
+// Where a page picture, graded as the program grades a sheet, shows the orientation mark of the
+// template at `dat`.
+std::optional<OrientationFound> MarkOnPage(const cv::Mat& page, const std::string& dat) {
+  QuestionList questions;
+  const OrientationMarkRead mark = ReadOrientationMarkFile(dat);
+  if (ReadTemplateFile(questions, dat, kQuestionKeyword) != 1 || !mark.ok || !mark.mark) {
+    return std::nullopt;
+  }
+  FrameWorkSet work;
+  if (!GradeImage(page, true, work, questions).outcome.located) return std::nullopt;
+  return CheckOrientation(work.sheetMarkImage, *mark.mark);
+}
+
+TEST_F(NumberBlockPage, TheOrientationMarkTellsASheetTurnedByHalfATurn) {
+  const auto made = SheetTool("-n 100 --id-digits 8 -k 3 --orientation-mark -o " + Path("m"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  const cv::Mat page = cv::imread(Path("m.png"), cv::IMREAD_COLOR);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(MarkOnPage(page, Path("m.jpg.dat")), OrientationFound::kInPlace);
+  cv::Mat turned;
+  cv::rotate(page, turned, cv::ROTATE_180);
+  EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kTurned);
+  // A sheet printed without the mark shows it at neither place, either way round.
+  const auto plain = SheetTool("-n 100 --id-digits 8 -k 3 -o " + Path("p"));
+  ASSERT_EQ(plain.code, 0) << plain.out;
+  const cv::Mat blank = cv::imread(Path("p.png"), cv::IMREAD_COLOR);
+  EXPECT_EQ(MarkOnPage(blank, Path("m.jpg.dat")), OrientationFound::kNone);
+  cv::rotate(blank, turned, cv::ROTATE_180);
+  EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kNone);
+}
+
+}  // namespace
