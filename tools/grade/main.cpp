@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,10 +20,12 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "results/book.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 #include "template/line_error.h"
 #include "template/template_file.h"
+#include "tools/grade/book_recorder.h"
 #include "tools/grade/picture_file.h"
 
 namespace {
@@ -46,6 +49,11 @@ constexpr const char* kUsage =
     "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
     "  --csv FILE       also write one CSV row per picture\n"
     "  --annotate DIR   save every graded sheet, straightened and marked, as DIR/NAME.png\n"
+    "  --exam NAME      record every graded sheet in the results book, in this exam (made on\n"
+    "                   first use with the template's name and fingerprint; a key that differs\n"
+    "                   from the exam's latest is kept as a new key)\n"
+    "  --book FILE      the results book for --exam (default: $XDG_DATA_HOME/quorvel/\n"
+    "                   results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
     "  -j N, --jobs N   grade on N threads (default 1)\n"
     "  --upright        pictures show the sheet the right way up (default)\n"
     "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
@@ -54,13 +62,16 @@ constexpr const char* kUsage =
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found in some picture, 2 usage or\n"
-    "input error (bad option, template, key or picture, unwritable output).\n";
+    "input error (bad option, template, key or picture, unwritable output, a results book that\n"
+    "cannot be opened or written).\n";
 
 struct Options {
   std::string templatePath;
   std::string keyPath;
   std::string csvPath;
   std::string annotateDir;
+  std::string bookPath;  // empty: the default book
+  std::string examName;  // empty: nothing is recorded
   int jobs = 1;
   bool upright = true;
   bool progress = true;
@@ -117,6 +128,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.csvPath)) return UsageError("--csv needs a file");
     } else if (arg == "--annotate") {
       if (!value(o.annotateDir)) return UsageError("--annotate needs a folder");
+    } else if (arg == "--exam") {
+      if (!value(o.examName)) return UsageError("--exam needs the exam's name");
+    } else if (arg == "--book") {
+      if (!value(o.bookPath)) return UsageError("--book needs a file");
     } else if (arg == "-j" || arg == "--jobs") {
       std::string n;
       if (!value(n)) return UsageError(arg + " needs a number of threads");
@@ -138,6 +153,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   if (o.templatePath.empty()) return UsageError("no template given (--template)");
   if (o.keyPath.empty()) return UsageError("no answer key given (--key)");
   if (o.pictures.empty()) return UsageError("no pictures given");
+  if (!o.bookPath.empty() && o.examName.empty()) {
+    return UsageError("--book needs --exam: the exam the sheets are recorded in");
+  }
   return std::nullopt;
 }
 
@@ -150,8 +168,10 @@ std::string TemplateFileFor(const std::string& path) {
   return path;
 }
 
-bool LoadTemplate(const std::string& given, QuestionList& list, std::string* error) {
-  const std::string path = TemplateFileFor(given);
+// Reads the template; `path` receives the file it was read from.
+bool LoadTemplate(const std::string& given, QuestionList& list, std::string& path,
+                  std::string* error) {
+  path = TemplateFileFor(given);
   quorvel::LineError bad;
   if (!quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &bad)) {
     *error = quorvel::FormatLineError(path, bad);
@@ -230,19 +250,33 @@ std::string OutputLine(const PictureResult& r) {
   return line + "\n";
 }
 
+// A graded picture on its way from a worker to the output.
+struct Graded {
+  PictureResult result;
+  quorvel::SheetForBook forBook;  // when sheets are recorded in the book and this one was located
+};
+
 // Prints results in the order of the pictures as they come in from the workers, keeps the
-// progress line and writes the CSV rows.
+// progress line, writes the CSV rows and records the sheets in the book.
 class Reporter {
  public:
-  Reporter(size_t total, size_t questions, std::ofstream* csv, bool progress)
-      : results_(total), questions_(questions), csv_(csv), progress_(progress) {}
+  Reporter(size_t total, size_t questions, std::ofstream* csv, quorvel::BookRecorder* book,
+           bool progress)
+      : results_(total), questions_(questions), csv_(csv), book_(book), progress_(progress) {}
 
-  void Add(size_t index, PictureResult result) {
+  void Add(size_t index, Graded graded) {
     std::lock_guard lock(mutex_);
-    results_[index] = std::move(result);
+    results_[index] = std::move(graded);
     ClearProgress();
     while (next_ < results_.size() && results_[next_]) {
-      const PictureResult& r = *results_[next_];
+      Graded& g = *results_[next_];
+      PictureResult& r = g.result;
+      if (book_ && r.outcome.located && r.error.empty()) {
+        std::string error;
+        if (!book_->Record(r.file, r.graded, r.outcome.score, std::move(g.forBook), &error)) {
+          r.error = "not recorded in the results book: " + error;
+        }
+      }
       if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
       std::cout << OutputLine(r) << std::flush;
       if (csv_) *csv_ << CsvRow(r, questions_);
@@ -273,11 +307,12 @@ class Reporter {
     shown_ = true;
   }
 
-  std::mutex mutex_;  // protects everything below and the output streams
-  std::vector<std::optional<PictureResult>> results_;
+  std::mutex mutex_;  // protects everything below, the output streams and the book
+  std::vector<std::optional<Graded>> results_;
   size_t next_ = 0;
   size_t questions_;
   std::ofstream* csv_;
+  quorvel::BookRecorder* book_;
   bool progress_;
   bool shown_ = false;
   bool inputErrors_ = false;
@@ -286,16 +321,32 @@ class Reporter {
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
-  QuestionList questions;                    // the template's, with the key applied
-  std::ofstream csv;                         // open when a CSV file was asked for
-  std::vector<std::string> annotationNames;  // one per picture when sheets are saved
+  QuestionList questions;                       // the template's, with the key applied
+  std::ofstream csv;                            // open when a CSV file was asked for
+  std::vector<std::string> annotationNames;     // one per picture when sheets are saved
+  std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
 
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
-  if (!LoadTemplate(o.templatePath, run.questions, error) ||
+  std::string templateFile;
+  if (!LoadTemplate(o.templatePath, run.questions, templateFile, error) ||
       !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
     return false;
+  }
+  if (!o.examName.empty()) {
+    const std::string bookPath =
+        o.bookPath.empty() ? quorvel::results::DefaultBookPath() : o.bookPath;
+    if (bookPath.empty()) {
+      *error = "no HOME to find the default results book in; name one with --book";
+      return false;
+    }
+    std::string why;
+    run.book = quorvel::BookRecorder::Open(bookPath, o.examName, templateFile, run.questions, &why);
+    if (!run.book) {
+      *error = "cannot record in the results book: " + why;
+      return false;
+    }
   }
   if (!o.csvPath.empty()) {
     run.csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
@@ -327,7 +378,9 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     quorvel::FrameWorkSet work;
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
     for (size_t i = nextPicture++; i < o.pictures.size(); i = nextPicture++) {
-      PictureResult r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
+      Graded g;
+      PictureResult& r = g.result;
+      r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
@@ -337,8 +390,14 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         }
         if (!saved) r.error = "cannot save the annotated sheet as " + out;
       }
+      if (r.outcome.located && run.book) {
+        std::string error;
+        if (!quorvel::PrepareSheetForBook(r.sheet, r.graded, r.outcome, g.forBook, &error)) {
+          r.error = "not recorded in the results book: " + error;
+        }
+      }
       r.sheet.release();
-      reporter.Add(i, std::move(r));
+      reporter.Add(i, std::move(g));
     }
   };
   std::vector<std::thread> threads;
@@ -357,7 +416,7 @@ int RunGrading(const Options& o) {
   }
   const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
   Reporter reporter(o.pictures.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
-                    progress);
+                    run.book.get(), progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {
     run.csv.close();
