@@ -61,9 +61,11 @@ constexpr const char* kUsage =
     "  -h, --help       this text\n"
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
-    "Exit codes: 0 every picture graded, 1 a sheet was not found in some picture, 2 usage or\n"
-    "input error (bad option, template, key or picture, unwritable output, a results book that\n"
-    "cannot be opened or written).\n";
+    "Pictures larger than needed are read at a reduced size (JPEG); the EXIF orientation is\n"
+    "applied. A sheet that stands taller than wide is not graded (status \"portrait\").\n"
+    "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
+    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
+    "a results book that cannot be opened or written).\n";
 
 struct Options {
   std::string templatePath;
@@ -278,6 +280,7 @@ class Reporter {
         }
       }
       if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
+      if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
       std::cout << OutputLine(r) << std::flush;
       if (csv_) *csv_ << CsvRow(r, questions_);
       if (!r.readable || !r.error.empty()) inputErrors_ = true;
