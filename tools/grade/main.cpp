@@ -26,6 +26,7 @@
 #include "template/line_error.h"
 #include "template/template_file.h"
 #include "tools/grade/book_recorder.h"
+#include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
 
 namespace {
@@ -61,8 +62,9 @@ constexpr const char* kUsage =
     "  -h, --help       this text\n"
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
-    "Pictures larger than needed are read at a reduced size (JPEG); the EXIF orientation is\n"
-    "applied. A sheet that stands taller than wide is not graded (status \"portrait\").\n"
+    "A PDF file is graded page by page, each page named FILE.pdf#N. Large JPEG photos are read\n"
+    "at a reduced size, turned as their EXIF orientation says. A sheet that stands taller than\n"
+    "wide is not graded (status \"portrait\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
     "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
     "a results book that cannot be opened or written).\n";
@@ -189,18 +191,64 @@ bool LoadTemplate(const std::string& given, QuestionList& list, std::string& pat
   return true;
 }
 
-// File names in the annotation folder: the picture's name with ".png", numbered when two
-// pictures share a name.
-std::vector<std::string> AnnotationNames(const std::vector<std::string>& pictures) {
+// One picture to grade: a picture file, or a page of a PDF ("file.pdf#2").
+struct Input {
+  std::string name;                       // as the output names it
+  std::string path;                       // the file
+  std::shared_ptr<quorvel::PdfFile> pdf;  // the open PDF, for a page
+  int page = 0;                           // the page (0 = first), for a page
+  std::string error;                      // why the file cannot be graded at all
+};
+
+// The pictures of the command line: PDF files give one per page; a PDF that cannot be opened
+// gives one input that names the reason.
+std::vector<Input> ExpandInputs(const std::vector<std::string>& files) {
+  std::vector<Input> inputs;
+  for (const std::string& f : files) {
+    if (!quorvel::IsPdfName(f)) {
+      inputs.push_back({f, f, nullptr, 0, ""});
+      continue;
+    }
+    std::string error;
+    std::shared_ptr<quorvel::PdfFile> pdf = quorvel::PdfFile::Read(f, &error);
+    if (!pdf) {
+      inputs.push_back({f, f, nullptr, 0, error});
+      continue;
+    }
+    for (int p = 0; p < pdf->pages(); ++p) {
+      inputs.push_back({f + "#" + std::to_string(p + 1), f, pdf, p, ""});
+    }
+  }
+  return inputs;
+}
+
+// File names in the annotation folder: the picture's name with ".png" ("name#2.png" for a PDF's
+// second page), numbered when two pictures share a name.
+std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
   std::map<std::string, int> used;
   std::vector<std::string> names;
-  for (const std::string& p : pictures) {
-    std::string stem = fs::path(p).stem().string();
+  for (const Input& in : inputs) {
+    std::string stem = fs::path(in.path).stem().string();
     if (stem.empty()) stem = "picture";
+    if (in.pdf) stem += "#" + std::to_string(in.page + 1);
     const int n = ++used[stem];
     names.push_back(n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
   }
   return names;
+}
+
+// Reads and grades one input.
+PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
+                         QuestionList& questions) {
+  if (!in.pdf && in.error.empty()) return quorvel::GradePicture(in.path, upright, work, questions);
+  PictureResult r;
+  r.file = in.name;
+  r.error = in.error;
+  cv::Mat page;
+  if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
+    quorvel::GradeReadPicture(page, upright, work, questions, r);
+  }
+  return r;
 }
 
 std::string CsvField(const std::string& s) {
@@ -324,6 +372,7 @@ class Reporter {
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
+  std::vector<Input> inputs;                    // the pictures, PDF pages one by one
   QuestionList questions;                       // the template's, with the key applied
   std::ofstream csv;                            // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
@@ -337,6 +386,7 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
     return false;
   }
+  run.inputs = ExpandInputs(o.pictures);
   if (!o.examName.empty()) {
     const std::string bookPath =
         o.bookPath.empty() ? quorvel::results::DefaultBookPath() : o.bookPath;
@@ -366,24 +416,24 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = o.annotateDir + ": cannot make the annotation folder";
       return false;
     }
-    run.annotationNames = AnnotationNames(o.pictures);
+    run.annotationNames = AnnotationNames(run.inputs);
   }
   return true;
 }
 
 // Grades every picture on o.jobs threads, handing each result to the reporter.
 void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
-  const int jobs = std::min<int>(o.jobs, static_cast<int>(o.pictures.size()));
+  const int jobs = std::min<int>(o.jobs, static_cast<int>(run.inputs.size()));
   // Threads of our own take the place of OpenCV's: one picture per thread at a time.
   if (jobs > 1) cv::setNumThreads(1);
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
     quorvel::FrameWorkSet work;
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
-    for (size_t i = nextPicture++; i < o.pictures.size(); i = nextPicture++) {
+    for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
+      r = GradeInput(run.inputs[i], o.upright, work, mine);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
@@ -417,8 +467,8 @@ int RunGrading(const Options& o) {
     std::cerr << kProgram << ": " << error << "\n";
     return kExitUsage;
   }
-  const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
-  Reporter reporter(o.pictures.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
+  const bool progress = o.progress && run.inputs.size() > 1 && ::isatty(STDERR_FILENO);
+  Reporter reporter(run.inputs.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
                     run.book.get(), progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {
