@@ -97,8 +97,8 @@ TEST_F(GradeTool, TemplatePictureNameFindsItsTemplateFile) {
 }
 
 TEST_F(GradeTool, UsageErrors) {
-  for (const std::string args :
-       {"", "--jobs 0 x.png", "-j x x.png", "--frobnicate x.png", "--csv", "--upright=1 x.png"}) {
+  for (const std::string args : {"", "--jobs -1 x.png", "--jobs 257 x.png", "-j x x.png",
+                                 "--frobnicate x.png", "--csv", "--upright=1 x.png"}) {
     const ToolRun r = Grade(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.err.find("usage: quorvel-grade"), std::string::npos) << args;

@@ -1,9 +1,11 @@
 // quorvel-grade: grades photos and scans of answer sheets with the camera reading's pipeline.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "tools/grade/book_recorder.h"
 #include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
+#include "tools/grade/progress_line.h"
 
 namespace {
 
@@ -40,6 +43,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitNotLocated = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 256;
+constexpr int kDefaultColumns = 80;
 
 constexpr const char* kUsage =
     "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
@@ -55,10 +59,11 @@ constexpr const char* kUsage =
     "                   from the exam's latest is kept as a new key)\n"
     "  --book FILE      the results book for --exam (default: $XDG_DATA_HOME/quorvel/\n"
     "                   results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
-    "  -j N, --jobs N   grade on N threads (default 1)\n"
+    "  -j N, --jobs N   grade on N threads (default 1; 0: one per processor core)\n"
     "  --upright        pictures show the sheet the right way up (default)\n"
     "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
-    "  --no-progress    no progress line on the terminal\n"
+    "  -q, --quiet      no progress line (on a terminal it shows a bar, the pictures graded\n"
+    "                   per second and the time left); --no-progress says the same\n"
     "  -h, --help       this text\n"
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
@@ -140,15 +145,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       std::string n;
       if (!value(n)) return UsageError(arg + " needs a number of threads");
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.jobs);
-      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 1 || o.jobs > kMaxJobs) {
-        return UsageError("the number of threads must be 1 to " + std::to_string(kMaxJobs) +
-                          ", not '" + n + "'");
+      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 0 || o.jobs > kMaxJobs) {
+        return UsageError("the number of threads must be 0 (one per core) to " +
+                          std::to_string(kMaxJobs) + ", not '" + n + "'");
       }
+      if (o.jobs == 0)
+        o.jobs = static_cast<int>(
+            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
     } else if (arg == "--upright" && !inlineValue) {
       o.upright = true;
     } else if (arg == "--as-camera" && !inlineValue) {
       o.upright = false;
-    } else if (arg == "--no-progress" && !inlineValue) {
+    } else if ((arg == "--no-progress" || arg == "--quiet" || arg == "-q") && !inlineValue) {
       o.progress = false;
     } else {
       return UsageError("unknown option '" + args[i] + "'");
@@ -300,6 +308,13 @@ std::string OutputLine(const PictureResult& r) {
   return line + "\n";
 }
 
+// The terminal's width for the progress line.
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
 // A graded picture on its way from a worker to the output.
 struct Graded {
   PictureResult result;
@@ -317,6 +332,7 @@ class Reporter {
   void Add(size_t index, Graded graded) {
     std::lock_guard lock(mutex_);
     results_[index] = std::move(graded);
+    ++done_;
     ClearProgress();
     while (next_ < results_.size() && results_[next_]) {
       Graded& g = *results_[next_];
@@ -353,14 +369,18 @@ class Reporter {
     shown_ = false;
   }
   void ShowProgress() {
-    if (!progress_ || next_ >= results_.size()) return;
-    std::cerr << "graded " << next_ << " of " << results_.size() << std::flush;
+    if (!progress_ || done_ >= results_.size()) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    std::cerr << quorvel::ProgressLine(done_, results_.size(), elapsed.count(), TerminalColumns())
+              << std::flush;
     shown_ = true;
   }
 
   std::mutex mutex_;  // protects everything below, the output streams and the book
   std::vector<std::optional<Graded>> results_;
-  size_t next_ = 0;
+  size_t next_ = 0;  // the next picture to print
+  size_t done_ = 0;  // pictures graded, printed or not
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   size_t questions_;
   std::ofstream* csv_;
   quorvel::BookRecorder* book_;
