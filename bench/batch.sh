@@ -61,13 +61,15 @@ for b in json.load(open(stages))["benchmarks"]:
 rows = [("12 MP photo, full-size decode", "0"), ("12 MP photo, reduced decode", "1"),
         ("webcam frame 640 x 480", "2")]
 out = ms.get("BM_OutputBookPicture", 0.0)
-print("| picture | decode | scale | pipeline | book PNG | total | pictures/min, 1 core | on %d cores (ideal) |" % cores)
+print("| picture | decode | scale | pipeline | total | pictures/min, 1 core | on %d cores (ideal) |"
+      " with the book's PNG (%.1f ms) on %d cores |" % (cores, out, cores))
 print("|---|---:|---:|---:|---:|---:|---:|---:|")
 for name, k in rows:
     d, s, p = ms["BM_Decode/" + k], ms["BM_Scale/" + k], ms["BM_Pipeline/" + k]
-    total = d + s + p + out
-    print("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f | %.0f |" %
-          (name, d, s, p, out, total, 60000 / total, cores * 60000 / total))
+    total = d + s + p
+    print("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.0f | %.0f | %.0f |" %
+          (name, d, s, p, total, 60000 / total, cores * 60000 / total,
+           cores * 60000 / (total + out)))
 print()
 print("Stages: processor time per picture on one thread; pictures/min = 60 s / total.")
 print("quorvel-grade on %d photos of 12 MP (%s MB each, reduced decode, no book), wall clock,"
