@@ -10,11 +10,16 @@
 
 namespace {
 
-constexpr const char* kMessageNoTemplate = "请先设置\"模板\"与\"答案\"后，在进行此操作！";
-constexpr const char* kMessageNoCamera = "未检测到摄像头!";
-constexpr const char* kMessageCameraBusy = "当前摄像头已经打开!";
-constexpr const char* kMessageOpenFailed = "打开摄像头失败!";
-constexpr const char* kMessageCamerasChanged = "摄像头连接存在异常!";
+constexpr const char* kMessageNoTemplate =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "请先设置\"模板\"与\"答案\"后，在进行此操作！");
+constexpr const char* kMessageNoCamera =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "未检测到摄像头!");
+constexpr const char* kMessageCameraBusy =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "当前摄像头已经打开!");
+constexpr const char* kMessageOpenFailed =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "打开摄像头失败!");
+constexpr const char* kMessageCamerasChanged =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "摄像头连接存在异常!");
 
 }  // namespace
 

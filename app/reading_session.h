@@ -11,14 +11,15 @@
 
 #include <opencv2/core.hpp>
 
+#include "app/translatable_text.h"
 #include "camera/camera_ds.h"
 #include "engine/frame_pipeline.h"
 #include "template/question_list.h"
 
 // Captions of the read button: "start" while no run goes; a run puts it back when it refuses or
-// ends.
-inline constexpr const char* kCaptionStart = "4.开始读卡";
-inline constexpr const char* kCaptionStop = "4.停止读卡";
+// ends. Reported in Chinese; the window shows them translated (kSessionTextContext).
+inline constexpr const char* kCaptionStart = QUORVEL_TRANSLATE_NOOP("ReadingSession", "4.开始读卡");
+inline constexpr const char* kCaptionStop = QUORVEL_TRANSLATE_NOOP("ReadingSession", "4.停止读卡");
 
 // What a run reports, in this order on every pass: score text (located sheet only), preview
 // picture, result picture (located sheet only), the pass itself. Called on the thread that runs
@@ -41,7 +42,8 @@ class ReadingObserver {
                       const quorvel::QuestionList* /*graded*/) {}
   // The read button's caption changes (kCaptionStart when a run refuses or ends).
   virtual void OnReadCaption(const std::string& /*caption*/) {}
-  // A message for the user. The run waits until this returns, that is until the user closed it.
+  // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
+  // waits until this returns, that is until the user closed it.
   virtual void OnMessage(const std::string& /*text*/) {}
 };
 

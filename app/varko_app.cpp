@@ -10,13 +10,16 @@
 #include "camera/camera_ds.h"
 #include "camera/list_cameras.h"
 #include "camera/replay_backend.h"
+#include "ui/i18n/language.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel [--demo | --replay PATH] [--list-cameras] [--help]\n"
+    "usage: quorvel [--demo | --replay PATH] [--lang zh|en] [--list-cameras] [--help]\n"
     "  --demo          play the bundled demo frames as the camera, with its template and key\n"
     "  --replay PATH   play a folder of pictures or a video file as the camera\n"
+    "  --lang zh|en    the language of the windows: Chinese or English (without it the\n"
+    "                  desktop's: Chinese on a Chinese desktop, English otherwise)\n"
     "  --list-cameras  print the cameras the system finds and exit\n";
 
 // The texts of the program are Chinese; numbers in files and on screen are read and written the
@@ -47,7 +50,14 @@ int CVarkoApp::Run(int argc, char** argv) {
   return exitCode;
 }
 
-bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
+bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
+  quorvel::Language language = quorvel::Language::kChinese;
+  QString badLanguage;
+  if (!quorvel::TakeLanguageOption(args, language, &badLanguage)) {
+    std::cerr << "quorvel: " << badLanguage.toStdString() << "\n" << kUsage;
+    exitCode = 2;
+    return false;
+  }
   bool demo = false;
   QString replay;
   for (int i = 0; i < args.size(); ++i) {
@@ -85,6 +95,10 @@ bool CVarkoApp::InitInstance(const QStringList& args, int& exitCode) {
   }
 
   SetProgramLocale();
+  // Before the first window: widgets take their texts when they are made.
+  if (!quorvel::UseLanguage(language)) {
+    std::cerr << "quorvel: the English translation is missing; the windows stay Chinese\n";
+  }
   CVarkoDlg dlg;
   if (demo) {
     QString why;

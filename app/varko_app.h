@@ -1,5 +1,5 @@
-// The application object: parses the command line, sets the program's locale, chooses the camera
-// backend, and runs the main window until it is closed.
+// The application object: parses the command line, sets the program's locale and the language of
+// its windows, chooses the camera backend, and runs the main window until it is closed.
 #pragma once
 
 #include <QStringList>
@@ -11,5 +11,5 @@ class CVarkoApp {
   int Run(int argc, char** argv);
 
  private:
-  bool InitInstance(const QStringList& args, int& exitCode);
+  bool InitInstance(QStringList args, int& exitCode);
 };

@@ -37,9 +37,12 @@ bool RunAnswersDialog(QWidget* parent, quorvel::QuestionList& list) {
 }
 
 QString ChooseJpgFile(QWidget* parent) {
-  // Case-insensitive like the file systems the program's templates come from.
-  return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                      QStringLiteral("图像文件(*.jpg *.JPG *.Jpg *.jpeg *.JPEG)"));
+  // The patterns stay out of the translated text, so that no translation can break them; they
+  // are case-insensitive like the file systems the program's templates come from.
+  const QString filter = QCoreApplication::translate("CVarkoDlg", "图像文件") +
+                         QStringLiteral("(*.jpg *.JPG *.Jpg *.jpeg *.JPEG)");
+  return QFileDialog::getOpenFileName(parent, QCoreApplication::translate("CVarkoDlg", "打开"),
+                                      QString(), filter);
 }
 
 // Puts a control at a rectangle given in dialog units of its window's font.
@@ -51,6 +54,11 @@ QLabel* MakeRightAlignedLabel(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
   return label;
+}
+
+// A text the reading session reported (its Chinese source) as the window shows it.
+QString SessionText(const char* text) {
+  return QCoreApplication::translate(kSessionTextContext, text);
 }
 
 }  // namespace
@@ -86,7 +94,7 @@ void CVarkoDlg::CreateControls() {
 void CVarkoDlg::SetUpWindowFrame() {
   const QFont font = DialogFont(kFontPoints);
   setFont(font);
-  setWindowTitle(QStringLiteral("Quorvel(摄像头版)"));
+  setWindowTitle(tr("Quorvel(摄像头版)"));
   // A normal window, so that window managers give it a minimise box and a task-bar entry; no
   // maximise box, fixed size.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -107,7 +115,7 @@ void CVarkoDlg::CreateViews() {
 void CVarkoDlg::CreateUpdateButton() {
   m_btnUpdate = new CButtonST(this);
   SetControlId(m_btnUpdate, IDC_UPDATE);
-  m_btnUpdate->setText(QStringLiteral("软件更新"));
+  m_btnUpdate->setText(tr("软件更新"));
   Place(m_btnUpdate, 502, 7, 54, 21);
 }
 
@@ -117,7 +125,7 @@ void CVarkoDlg::CreateCameraChoice() {
   Place(m_cameraList, 73, 16, 118, 12);
   m_cameraList->setMaxVisibleItems(6);
 
-  Place(MakeRightAlignedLabel(this, QStringLiteral("1.摄像头预览:")), 17, 17, 47, 10);
+  Place(MakeRightAlignedLabel(this, tr("1.摄像头预览:")), 17, 17, 47, 10);
 }
 
 void CVarkoDlg::CreateStepButtons() {
@@ -132,17 +140,17 @@ void CVarkoDlg::CreateStepButtons() {
     Place(b, 31, y, 54, 18);
     return b;
   };
-  m_btnTemplate = makeButton(IDC_TEMPLATE, QStringLiteral("2.模板设置"), 191);
-  m_btnAnswers = makeButton(IDC_ANSWERS, QStringLiteral("3.答案设置"), 216);
-  m_btnRead = makeButton(IDC_READ, QString::fromUtf8(kCaptionStart), 242);
+  m_btnTemplate = makeButton(IDC_TEMPLATE, tr("2.模板设置"), 191);
+  m_btnAnswers = makeButton(IDC_ANSWERS, tr("3.答案设置"), 216);
+  m_btnRead = makeButton(IDC_READ, SessionText(kCaptionStart), 242);
 }
 
 void CVarkoDlg::CreateScoreGroup() {
-  auto* scoreGroup = new QGroupBox(QStringLiteral("6.识别结果:"), this);
+  auto* scoreGroup = new QGroupBox(tr("6.识别结果:"), this);
   Place(scoreGroup, 105, 193, 105, 70);
   scoreGroup->lower();
 
-  Place(MakeRightAlignedLabel(this, QStringLiteral("5.识别效果图")), 237, 16, 43, 10);
+  Place(MakeRightAlignedLabel(this, tr("5.识别效果图")), 237, 16, 43, 10);
 
   m_scoreDisplay = new CDigiStatic(this);
   SetControlId(m_scoreDisplay, IDC_SCORE);
@@ -264,13 +272,13 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   const std::string path = picturePath.toStdString();
   m_templateImage = cv::imread(path, cv::IMREAD_GRAYSCALE);
   if (m_templateImage.empty()) {
-    ShowMessage(this, QStringLiteral("模板加载失败1!"));
+    ShowMessage(this, tr("模板加载失败1!"));
     return;
   }
   ShowInView(m_resultView, m_templateImage);
   m_questions.clear();
   if (!quorvel::ReadTemplateFile(m_questions, path + ".dat", quorvel::kQuestionKeyword)) {
-    ShowMessage(this, QStringLiteral("模板加载失败2!"));
+    ShowMessage(this, tr("模板加载失败2!"));
   }
 }
 
@@ -282,31 +290,31 @@ void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
 void CVarkoDlg::OnAnswersClicked() {
   StopReading();
   if (m_templateImage.empty() || m_questions.empty()) {
-    ShowMessage(this, QStringLiteral("请先设置\"模板\"后,再进行此操作!"));
+    ShowMessage(this, tr("请先设置\"模板\"后,再进行此操作!"));
     return;
   }
   quorvel::QuestionList copy = m_questions;
   if (m_runAnswersDialog && m_runAnswersDialog(this, copy)) {
     m_questions = std::move(copy);
   } else {
-    ShowMessage(this, QStringLiteral("答案未设置"));
+    ShowMessage(this, tr("答案未设置"));
   }
 }
 
 void CVarkoDlg::OnReadClicked() {
-  if (m_btnRead->text() == QString::fromUtf8(kCaptionStart)) {
+  if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
-    m_btnRead->setText(QString::fromUtf8(kCaptionStop));
+    m_btnRead->setText(SessionText(kCaptionStop));
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()});
   } else {
     RequestStop();
-    m_btnRead->setText(QString::fromUtf8(kCaptionStart));
+    m_btnRead->setText(SessionText(kCaptionStart));
   }
 }
 
 void CVarkoDlg::OnCameraSelChange() {
   RequestStop();
-  m_btnRead->setText(QString::fromUtf8(kCaptionStart));
+  m_btnRead->setText(SessionText(kCaptionStart));
 }
 
 // ---- The reading thread ----
@@ -374,14 +382,13 @@ void CVarkoDlg::ShowPostedPictures() {
   if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
 }
 
+// The session's Chinese texts are translated on the window's thread, like every other text.
 void CVarkoDlg::OnReadCaption(const std::string& caption) {
-  const QString text = QString::fromStdString(caption);
-  HandOver([this, text] { m_btnRead->setText(text); }, HandOverWait::No);
+  HandOver([this, caption] { m_btnRead->setText(SessionText(caption.c_str())); }, HandOverWait::No);
 }
 
 void CVarkoDlg::OnMessage(const std::string& text) {
-  const QString message = QString::fromStdString(text);
-  HandOver([this, message] { ShowMessage(this, message); }, HandOverWait::UntilDone);
+  HandOver([this, text] { ShowMessage(this, SessionText(text.c_str())); }, HandOverWait::UntilDone);
 }
 
 void CVarkoDlg::HandOver(std::function<void()> task, HandOverWait wait) {

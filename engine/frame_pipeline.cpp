@@ -88,6 +88,7 @@ void FrameWorkSet::Release() {
   }
   labelMap = LabelMap{};
   components = {};
+  scratchQuestions = {};
 }
 
 bool FrameWorkSet::Matches(const cv::Mat& frame) const {
@@ -146,12 +147,11 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
         work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0) {
-      if (graded) {
-        *graded = questions;
-        outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, *graded);
-      } else {
-        outcome.score = GradeSheet(work.sheetMarkImage, work.sheetGrayImage, questions);
-      }
+      // Grading reads into a copy: the caller's list never holds a reading. Copying into a
+      // list of the same shape reuses its buffers.
+      QuestionList& copy = graded ? *graded : work.scratchQuestions;
+      copy = questions;
+      outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;
       outcome.pauseMs = kPauseLocatedMs;

@@ -32,6 +32,9 @@ struct FrameWorkSet {
   std::vector<internal::ComponentSummary> components;
   // Scratch of GradeImage: a still picture scaled to the camera format (any size, BGR or gray).
   cv::Mat stillFrame;
+  // Scratch of a pass graded for its score only: the copy of the question list that grading
+  // writes its readings into. Kept, so that its buffers serve pass after pass.
+  QuestionList scratchQuestions;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);

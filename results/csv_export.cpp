@@ -2,6 +2,7 @@
 
 #include "results/internal/output_file.h"
 #include "template/answer_key.h"
+#include "template/answer_letters.h"
 
 namespace quorvel::results {
 
@@ -33,7 +34,7 @@ std::string ScoresCsv(const ScoreTable& table) {
   for (const ScoreRow& row : table.rows) {
     csv += CsvField(row.number) + "," + CsvField(row.name) + "," + FormatPoints(row.score);
     for (size_t q = 0; q < questions; ++q) {
-      csv += "," + MaskLetters(row.marked[q]) + "," + FormatPoints(row.points[q]);
+      csv += "," + MaskToLettersOrDash(row.marked[q]) + "," + FormatPoints(row.points[q]);
     }
     csv += kLineEnd;
   }

@@ -9,6 +9,7 @@
 #include "results/internal/book_impl.h"
 #include "results/internal/output_file.h"
 #include "template/answer_key.h"
+#include "template/answer_letters.h"
 
 namespace quorvel::results {
 
@@ -32,7 +33,7 @@ std::string QuestionLabel(size_t q) {
 }
 
 std::string OptionLetter(int k) {
-  return MaskLetters(static_cast<int32_t>(1u << k));
+  return MaskToLettersOrDash(static_cast<int32_t>(1u << k));
 }
 
 int MaxOptions(const ScoreTable& table) {
@@ -62,7 +63,7 @@ void WriteScores(lxw_workbook* book, const Formats& f, const ScoreTable& table) 
     worksheet_write_string(ws, row, col++, r.name.c_str(), nullptr);
     worksheet_write_number(ws, row, col++, r.score, f.points);
     for (size_t q = 0; q < questions; ++q) {
-      worksheet_write_string(ws, row, col++, MaskLetters(r.marked[q]).c_str(), nullptr);
+      worksheet_write_string(ws, row, col++, MaskToLettersOrDash(r.marked[q]).c_str(), nullptr);
       worksheet_write_number(ws, row, col++, r.points[q], f.points);
     }
     ++row;
@@ -109,8 +110,8 @@ void WriteItems(lxw_workbook* book, const Formats& f, const ScoreTable& table,
     row = header + 1 + static_cast<lxw_row_t>(q);
     col = 0;
     worksheet_write_string(ws, row, col++, QuestionLabel(q).c_str(), nullptr);
-    worksheet_write_string(ws, row, col++, MaskLetters(table.key.questions[q].keyMask).c_str(),
-                           nullptr);
+    worksheet_write_string(ws, row, col++,
+                           MaskToLettersOrDash(table.key.questions[q].keyMask).c_str(), nullptr);
     WriteOptional(ws, row, col++, s.shareRight, f.share);
     for (int k = 0; k < options; ++k, ++col) {
       if (k < static_cast<int>(s.shareOption.size())) {
@@ -134,7 +135,7 @@ void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table) {
     const KeyQuestion& k = table.key.questions[q];
     const lxw_row_t row = static_cast<lxw_row_t>(q + 1);
     worksheet_write_string(ws, row, 0, QuestionLabel(q).c_str(), nullptr);
-    worksheet_write_string(ws, row, 1, MaskLetters(k.keyMask).c_str(), nullptr);
+    worksheet_write_string(ws, row, 1, MaskToLettersOrDash(k.keyMask).c_str(), nullptr);
     worksheet_write_number(ws, row, 2, k.fullPoints, f.points);
     worksheet_write_number(ws, row, 3, k.partialPoints, f.points);
     worksheet_write_number(ws, row, 4, k.wrongPoints, f.points);

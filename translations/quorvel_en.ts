@@ -74,4 +74,90 @@
         <translation>Wrong pts</translation>
     </message>
 </context>
+<context>
+    <name>CVarkoDlg</name>
+    <message>
+        <source>图像文件</source>
+        <translation>Pictures</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Quorvel(摄像头版)</source>
+        <translation>Quorvel (Camera)</translation>
+    </message>
+    <message>
+        <source>软件更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>1.摄像头预览:</source>
+        <translation>1.Camera:</translation>
+    </message>
+    <message>
+        <source>2.模板设置</source>
+        <translation>2.Sheet</translation>
+    </message>
+    <message>
+        <source>3.答案设置</source>
+        <translation>3.Key</translation>
+    </message>
+    <message>
+        <source>6.识别结果:</source>
+        <translation>6.Score:</translation>
+    </message>
+    <message>
+        <source>5.识别效果图</source>
+        <translation>5.Result</translation>
+    </message>
+    <message>
+        <source>模板加载失败1!</source>
+        <translation>The template picture could not be loaded.</translation>
+    </message>
+    <message>
+        <source>模板加载失败2!</source>
+        <translation>The template file next to the picture (the .dat file) could not be read.</translation>
+    </message>
+    <message>
+        <source>请先设置&quot;模板&quot;后,再进行此操作!</source>
+        <translation>Please load a template first (&quot;2.Sheet&quot;).</translation>
+    </message>
+    <message>
+        <source>答案未设置</source>
+        <translation>The answer key was not changed.</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingSession</name>
+    <message>
+        <source>请先设置&quot;模板&quot;与&quot;答案&quot;后，在进行此操作！</source>
+        <translation>Please load a template (&quot;2.Sheet&quot;) and enter the answer key (&quot;3.Key&quot;) first.</translation>
+    </message>
+    <message>
+        <source>未检测到摄像头!</source>
+        <translation>No camera was found.</translation>
+    </message>
+    <message>
+        <source>当前摄像头已经打开!</source>
+        <translation>This camera is already in use by another program.</translation>
+    </message>
+    <message>
+        <source>打开摄像头失败!</source>
+        <translation>The camera could not be opened.</translation>
+    </message>
+    <message>
+        <source>摄像头连接存在异常!</source>
+        <translation>A camera was plugged in or unplugged: reading has stopped.</translation>
+    </message>
+    <message>
+        <source>4.开始读卡</source>
+        <translation>4.Start</translation>
+    </message>
+    <message>
+        <source>4.停止读卡</source>
+        <translation>4.Stop</translation>
+    </message>
+</context>
 </TS>

@@ -13,6 +13,7 @@
 
 #include "results/internal/output_file.h"
 #include "template/answer_key.h"
+#include "template/answer_letters.h"
 
 namespace quorvel::results::report {
 
@@ -222,7 +223,7 @@ void DrawItemHeader(QPainter& p, const Mm& mm, const ReportLayout& layout, const
   c.Add(kRightColMm, QStringLiteral("Right"), Qt::AlignRight);
   const double option = OptionWidth(layout);
   for (int k = 0; k < layout.optionColumns; ++k) {
-    c.Add(option, Text(MaskLetters(static_cast<int32_t>(1u << k))), Qt::AlignRight);
+    c.Add(option, Text(MaskToLettersOrDash(static_cast<int32_t>(1u << k))), Qt::AlignRight);
   }
   c.Add(kNoneColMm, QStringLiteral("None"), Qt::AlignRight);
   c.Add(kFigureColMm, QStringLiteral("Discrim."), Qt::AlignRight);
@@ -237,7 +238,7 @@ void DrawItemRow(QPainter& p, const Mm& mm, const ReportInput& in, const ReportL
   p.setFont(Font(kTextPt));
   Cells c(p, mm, r);
   c.Add(kQuestionColMm, QString::number(q + 1));
-  c.Add(kKeyColMm, Text(MaskLetters(in.table.key.questions[q].keyMask)));
+  c.Add(kKeyColMm, Text(MaskToLettersOrDash(in.table.key.questions[q].keyMask)));
   c.Add(kRightColMm, s.shareRight ? Share(*s.shareRight) : QStringLiteral("–"), Qt::AlignRight);
   const double option = OptionWidth(layout);
   for (int k = 0; k < layout.optionColumns; ++k) {

@@ -9,22 +9,44 @@
 #include <QTimer>
 #include <clocale>
 #include <functional>
+#include <iostream>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
 
 #include "app/varko_app.h"
 #include "app/varko_dlg.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "tests/app/template_files.h"
+#include "ui/i18n/language.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
 namespace syn = quorvel::synthetic;
+
+// The desktop's language for these tests: Chinese unless a run names another one (the English
+// desktop run of ctest).
+constexpr char kDesktopVariable[] = "QUORVEL_TEST_DESKTOP_LANGUAGE";
+constexpr char kChineseDesktop[] = "zh_CN";
+
+// What the teacher reads on the main window, in one language.
+struct WindowTexts {
+  QString title, update, templateButton, answers, read;
+};
+const WindowTexts kChineseTexts{"Quorvel(摄像头版)", "软件更新", "2.模板设置", "3.答案设置",
+                                "4.开始读卡"};
+const WindowTexts kEnglishTexts{"Quorvel (Camera)", "Update", "2.Sheet", "3.Key", "4.Start"};
+
+bool DesktopIsChinese() {
+  return qEnvironmentVariable("LANGUAGE").startsWith(QLatin1String("zh"));
+}
 
 class CommandLineTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
   QStringList messages_;
+  std::ostringstream out_;  // what the program printed, while RunProgram runs
+  std::ostringstream err_;
 
   // Runs the program with `args` after its name. Once the main window's modal run has begun,
   // `drive` acts on the window, which is closed afterwards whatever drive found. `windowSeen`
@@ -51,7 +73,34 @@ class CommandLineTest : public QObject {
     std::vector<char*> argv;
     for (QByteArray& b : bytes) argv.push_back(b.data());
     argv.push_back(nullptr);
-    return CVarkoApp().Run(static_cast<int>(bytes.size()), argv.data());
+    out_.str({});
+    err_.str({});
+    std::streambuf* const cout = std::cout.rdbuf(out_.rdbuf());
+    std::streambuf* const cerr = std::cerr.rdbuf(err_.rdbuf());
+    const int code = CVarkoApp().Run(static_cast<int>(bytes.size()), argv.data());
+    std::cout.rdbuf(cout);
+    std::cerr.rdbuf(cerr);
+    return code;
+  }
+
+  static WindowTexts Texts(CVarkoDlg& dlg) {
+    auto caption = [&](int id) { return dlg.findChild<QAbstractButton*>(ControlName(id))->text(); };
+    return {dlg.windowTitle(), caption(IDC_UPDATE), caption(IDC_TEMPLATE), caption(IDC_ANSWERS),
+            caption(IDC_READ)};
+  }
+  // Runs the program with args and compares the texts of its main window with `expected`.
+  void ExpectWindowTexts(const QStringList& args, const WindowTexts& expected) {
+    bool windowSeen = false;
+    WindowTexts seen;
+    QCOMPARE(RunProgram(
+                 args, [&](CVarkoDlg& dlg) { seen = Texts(dlg); }, &windowSeen),
+             0);
+    QVERIFY(windowSeen);
+    QCOMPARE(seen.title, expected.title);
+    QCOMPARE(seen.update, expected.update);
+    QCOMPARE(seen.templateButton, expected.templateButton);
+    QCOMPARE(seen.answers, expected.answers);
+    QCOMPARE(seen.read, expected.read);
   }
 
   static QString Score(CVarkoDlg& dlg) {
@@ -73,7 +122,10 @@ class CommandLineTest : public QObject {
     messages_.clear();
     std::setlocale(LC_ALL, "C");
   }
-  void cleanup() { CCameraDS::SetBackend(nullptr); }
+  void cleanup() {
+    CCameraDS::SetBackend(nullptr);
+    quorvel::UseLanguage(quorvel::Language::kChinese);  // what a later test starts with
+  }
 
   void demoGradesTheDemoSheets() {
     bool windowSeen = false;
@@ -131,6 +183,56 @@ class CommandLineTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  void langChoosesTheLanguageOfTheWindows_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("--lang en") << QStringList{"--lang", "en"} << true;
+    QTest::newRow("--lang zh") << QStringList{"--lang", "zh"} << false;
+    QTest::newRow("--lang=en") << QStringList{"--lang=en"} << true;
+    QTest::newRow("with --demo") << QStringList{"--demo", "--lang", "en"} << true;
+  }
+  void langChoosesTheLanguageOfTheWindows() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, english);
+    ExpectWindowTexts(args, english ? kEnglishTexts : kChineseTexts);
+  }
+
+  // Run once on a Chinese desktop and once on an English one (ctest's two entries).
+  void withoutLangTheDesktopDecides() {
+    ExpectWindowTexts({}, DesktopIsChinese() ? kChineseTexts : kEnglishTexts);
+  }
+
+  void badLangIsRefusedWithItsReason_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown language")
+        << QStringList{"--lang", "fr"} << "--lang is zh or en, not fr";
+    QTest::newRow("empty value") << QStringList{"--lang="} << "--lang is zh or en, not \n";
+    QTest::newRow("no value") << QStringList{"--demo", "--lang"} << "--lang needs zh or en";
+  }
+  void badLangIsRefusedWithItsReason() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    bool windowSeen = false;
+    QCOMPARE(RunProgram(
+                 args, [](CVarkoDlg&) {}, &windowSeen),
+             2);
+    QVERIFY(!windowSeen);
+    const QString err = QString::fromStdString(err_.str());
+    QVERIFY2(err.startsWith("quorvel: " + reason), qPrintable(err));
+    QVERIFY2(err.contains("usage: quorvel"), qPrintable(err));
+  }
+
+  void helpListsTheLanguageOption() {
+    bool windowSeen = false;
+    QCOMPARE(RunProgram(
+                 {"--help"}, [](CVarkoDlg&) {}, &windowSeen),
+             0);
+    const QString out = QString::fromStdString(out_.str());
+    QVERIFY2(out.contains("[--lang zh|en]"), qPrintable(out));
+    QVERIFY2(out.contains("  --lang zh|en    "), qPrintable(out));
+  }
+
   void startUpRefusals_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
@@ -151,6 +253,9 @@ class CommandLineTest : public QObject {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The desktop's preferred language, read once by Qt: set before the application exists.
+  const QByteArray desktop = qgetenv(kDesktopVariable);
+  qputenv("LANGUAGE", desktop.isEmpty() ? QByteArray(kChineseDesktop) : desktop);
   QApplication app(argc, argv);
   CommandLineTest test;
   return QTest::qExec(&test, argc, argv);

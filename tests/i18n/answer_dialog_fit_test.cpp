@@ -56,6 +56,7 @@ class AnswerDialogFitTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::newRow("label") << "label";
     QTest::newRow("button") << "button";
+    QTest::newRow("button with its icon beside the text") << "icon button";
     QTest::newRow("check box") << "check";
     QTest::newRow("group box") << "group";
     QTest::newRow("drop-down entry") << "combo";
@@ -68,11 +69,24 @@ class AnswerDialogFitTest : public QObject {
     window.resize(400, 300);
     const QString longText = QStringLiteral("Start reading the answer sheets");
     QWidget* control = nullptr;
+    int narrowWidth = 60;
     if (kind == "label") control = new QLabel(longText, &window);
     if (kind == "button") {
       auto* b = new QToolButton(&window);
       b->setText(longText);
       control = b;
+    }
+    if (kind == "icon button") {
+      // Wide enough for the text alone, not for the icon beside it as well.
+      auto* b = new QToolButton(&window);
+      QPixmap icon(32, 32);
+      icon.fill(Qt::blue);
+      b->setIcon(QIcon(icon));
+      b->setIconSize(icon.size());
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      b->setText(longText);
+      control = b;
+      narrowWidth = QFontMetrics(b->font()).horizontalAdvance(longText) + 8;
     }
     if (kind == "check") control = new QCheckBox(longText, &window);
     if (kind == "group") control = new QGroupBox(longText, &window);
@@ -91,7 +105,7 @@ class AnswerDialogFitTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(CutTexts(window), QStringList());
-    control->setGeometry(10, 10, 60, 20);
+    control->setGeometry(10, 10, narrowWidth, 20);
     QVERIFY(!CutTexts(window).isEmpty());
   }
 };

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <algorithm>
 
 namespace quorvel::testing {
@@ -18,6 +20,8 @@ namespace {
 
 // Space a group box keeps left and right of its title (the title's offset and padding).
 constexpr int kGroupTitleMargin = 16;
+// Gap the styles leave between a tool button's icon and the caption beside it.
+constexpr int kToolButtonIconGap = 4;
 
 QString Name(const QWidget& w) {
   return w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className())
@@ -57,8 +61,27 @@ void CheckLabel(const QLabel& label, QStringList& cuts) {
   }
 }
 
+// A tool button draws its caption in what its frame and its icon leave of it; its size hint
+// adds margins for looks that the caption does not need.
+void CheckToolButton(const QToolButton& button, QStringList& cuts) {
+  QStyleOptionToolButton option;
+  option.initFrom(&button);
+  const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+  int iconRoom = 0;
+  if (!button.icon().isNull() && button.toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
+    iconRoom = button.iconSize().width() + kToolButtonIconGap;
+  }
+  const int needed =
+      2 * frame + iconRoom + QFontMetrics(button.font()).horizontalAdvance(button.text());
+  if (needed > button.width()) cuts << Cut(button, button.text(), needed, button.width());
+}
+
 void CheckButton(const QAbstractButton& button, QStringList& cuts) {
   if (button.text().isEmpty()) return;
+  if (const auto* tool = qobject_cast<const QToolButton*>(&button)) {
+    CheckToolButton(*tool, cuts);
+    return;
+  }
   // The style's own size for icon, indicator, text and margins; the text alone for certain.
   const QFontMetrics fm(button.font());
   const int textWidth = fm.horizontalAdvance(button.text());

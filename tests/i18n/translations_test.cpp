@@ -99,10 +99,16 @@ class TranslationsTest : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fresh = dir.filePath(QStringLiteral("fresh_en.ts"));
-    QStringList args{QStringLiteral("-silent"),     QStringLiteral("-no-obsolete"),
-                     QStringLiteral("-locations"),  QStringLiteral("none"),
-                     QStringLiteral("-I"),          QStringLiteral(QUORVEL_SOURCE_ROOT),
-                     QStringLiteral("-extensions"), QStringLiteral("cpp,h")};
+    QStringList args{QStringLiteral("-silent"),
+                     QStringLiteral("-no-obsolete"),
+                     QStringLiteral("-locations"),
+                     QStringLiteral("none"),
+                     QStringLiteral("-I"),
+                     QStringLiteral(QUORVEL_SOURCE_ROOT),
+                     QStringLiteral("-extensions"),
+                     QStringLiteral("cpp,h"),
+                     QStringLiteral("-tr-function-alias"),
+                     QStringLiteral(QUORVEL_LUPDATE_ALIASES)};
     args << QStringLiteral(QUORVEL_TRANSLATED_DIRS).split(QLatin1Char('|'));
     args << QStringLiteral("-ts") << fresh;
     QProcess lupdate;

@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/testing/synthetic_sheet.h"
-#include "results/sheet_picture.h"
+#include "results/picture/sheet_picture.h"
 
 namespace quorvel::results {
 namespace {

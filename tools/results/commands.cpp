@@ -15,6 +15,7 @@
 #include "results/sheets.h"
 #include "results/xlsx_export.h"
 #include "template/answer_key.h"
+#include "template/answer_letters.h"
 
 #if defined(QUORVEL_RESULTS_REPORT)
 #include <QGuiApplication>
@@ -95,9 +96,9 @@ std::string MarksText(const SheetRecord& s) {
   std::string text;
   for (const AnswerRecord& a : s.answers) {
     if (!text.empty()) text += ' ';
-    text += MaskLetters(a.markedMask);
+    text += MaskToLettersOrDash(a.markedMask);
     if (a.uncertain) text += '?';
-    if (a.readMask != a.markedMask) text += "(was " + MaskLetters(a.readMask) + ")";
+    if (a.readMask != a.markedMask) text += "(was " + MaskToLettersOrDash(a.readMask) + ")";
   }
   return text;
 }
@@ -106,7 +107,7 @@ std::string KeyText(const ExamKey& key) {
   std::string text;
   for (size_t q = 0; q < key.questions.size(); ++q) {
     const KeyQuestion& k = key.questions[q];
-    text += "  " + std::to_string(q + 1) + "\t" + MaskLetters(k.keyMask) + "\t" +
+    text += "  " + std::to_string(q + 1) + "\t" + MaskToLettersOrDash(k.keyMask) + "\t" +
             FormatPoints(k.fullPoints) + " " + FormatPoints(k.partialPoints) + " " +
             FormatPoints(k.wrongPoints) + "\n";
   }
@@ -232,11 +233,11 @@ int StatsCommand(const std::string& path, const Args& args) {
   int options = 0;
   for (const KeyQuestion& q : table.key.questions) options = std::max(options, q.optionCount);
   std::cout << "\nquestion\tkey\tright";
-  for (int k = 0; k < options; ++k) std::cout << "\t" << MaskLetters(1 << k);
+  for (int k = 0; k < options; ++k) std::cout << "\t" << MaskToLettersOrDash(1 << k);
   std::cout << "\tnone\tdiscrimination\tpoint-biserial\n";
   for (size_t q = 0; q < analysis.questions.size(); ++q) {
     const QuestionStats& s = analysis.questions[q];
-    std::cout << (q + 1) << "\t" << MaskLetters(table.key.questions[q].keyMask) << "\t"
+    std::cout << (q + 1) << "\t" << MaskToLettersOrDash(table.key.questions[q].keyMask) << "\t"
               << (s.shareRight ? Percent(*s.shareRight) : "-");
     for (int k = 0; k < options; ++k) {
       std::cout << "\t"

@@ -1,4 +1,4 @@
-#include "results/sheet_picture.h"
+#include "results/picture/sheet_picture.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

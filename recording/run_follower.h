@@ -1,0 +1,45 @@
+// Follows a reading run pass by pass and says when a sheet is to be recorded: how sure each
+// located pass is of its reading, and what the sheet tracker decides from the passes in a row.
+// Lives on the reading thread as an observer of the run; it changes nothing the run does, and
+// its events are handed to whoever keeps the book.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "engine/frame_pipeline.h"
+#include "engine/reading_confidence.h"
+#include "engine/sheet_tracker.h"
+#include "template/question_list.h"
+
+namespace quorvel::recording {
+
+// The tracker's view of a pass: moving, not located, or located with its reading (a located
+// pass without a graded list counts as not located). `reading` is filled for a located pass and
+// must outlive the returned input.
+PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded,
+                         const cv::Mat* sheetPicture, const ConfidenceBand& band,
+                         SheetReading& reading);
+
+class RunFollower {
+ public:
+  explicit RunFollower(ConfidenceBand band = kDefaultConfidenceBand, TrackerOptions options = {});
+
+  // One pass of the run: its outcome, the graded list when the sheet was located (else nullptr)
+  // and the straightened picture with grading's marks (may be nullptr). Returns the tracker's
+  // events in order.
+  std::vector<TrackerEvent> OnPass(const FrameOutcome& outcome, const QuestionList* graded,
+                                   const cv::Mat* sheetPicture);
+
+  // The teacher accepts the reading of the sheet that waits for a look.
+  std::optional<TrackerEvent> ConfirmPending() { return tracker_.ConfirmPending(); }
+
+ private:
+  ConfidenceBand band_;
+  SheetTracker tracker_;
+  SheetReading reading_;  // the latest located pass's reading
+};
+
+}  // namespace quorvel::recording

@@ -1,0 +1,163 @@
+// The follower on real passes of the engine over drawn camera frames: a sheet laid down is
+// reported once after the passes agree, a sheet with a half-filled bubble waits for a look, and
+// an empty desk sends the sheet away.
+#include "recording/run_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/testing/synthetic_sheet.h"
+#include "template/answer_letters.h"
+
+namespace quorvel::recording {
+namespace {
+
+constexpr uchar kDesk = 150;
+
+class RunFollowerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    questions_ = synthetic::MakeQuestions(10, 4, 2);
+    for (QuestionItem& q : questions_) {
+      q.keyMask = 0b0001;
+      q.fullScore = 1.0f;
+    }
+  }
+
+  cv::Mat Frame(const cv::Mat& sheet) const {
+    return synthetic::AsCameraFrame(synthetic::ViewSheet(sheet, synthetic::DefaultQuad(), kDesk));
+  }
+  cv::Mat SheetFrame(const std::vector<uint32_t>& filled) const {
+    return Frame(synthetic::DrawSheet(questions_, filled));
+  }
+  cv::Mat EmptyDesk() const {
+    return synthetic::AsCameraFrame(cv::Mat(kFrameHeight, kFrameWidth, CV_8UC1, cv::Scalar(kDesk)));
+  }
+
+  // One pass of the engine over the frame, as the reading session runs it, fed to the follower.
+  std::vector<TrackerEvent> Pass(const cv::Mat& frame) {
+    const FrameOutcome outcome = ProcessFrame(frame, work_, questions_, &graded_);
+    return follower_.OnPass(outcome, outcome.located ? &graded_ : nullptr,
+                            outcome.located ? &work_.sheetGrayImage : nullptr);
+  }
+
+  // Passes over the frames in turn; every event they give, in order.
+  std::vector<TrackerEvent> Passes(const std::vector<cv::Mat>& frames) {
+    std::vector<TrackerEvent> all;
+    for (const cv::Mat& f : frames) {
+      for (TrackerEvent& e : Pass(f)) all.push_back(std::move(e));
+    }
+    return all;
+  }
+
+  static std::string Letters(const SheetReading& reading) {
+    std::string text;
+    for (const QuestionReading& q : reading.questions) text += MaskToLettersOrDash(q.markedMask);
+    return text;
+  }
+
+  QuestionList questions_;
+  QuestionList graded_;
+  FrameWorkSet work_;
+  RunFollower follower_;
+};
+
+TEST_F(RunFollowerTest, SheetLaidDownIsConfirmedOnceAndGoesWithTheEmptyDesk) {
+  const cv::Mat desk = EmptyDesk();
+  const cv::Mat first = SheetFrame({0b0001, 0b0010, 0b0001, 0, 0b0100});
+  const cv::Mat second = SheetFrame({0b0001, 0b0001, 0b0001, 0b0001});
+
+  // Motion is judged on the frame's border, which the sheet leaves alone: each of these passes
+  // locates it, and only the third in a row confirms it.
+  auto events = Passes({desk, first, first});
+  EXPECT_TRUE(events.empty());
+  events = Passes({first});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kSheetConfirmed);
+  EXPECT_EQ(Letters(events[0].reading), "ABA-C-----");
+  EXPECT_EQ(events[0].reading.scoreText, "2.0");
+  ASSERT_FALSE(events[0].sheetPicture.empty());
+  EXPECT_EQ(events[0].sheetPicture.size(), cv::Size(kFrameWidth, kFrameHeight));
+
+  // However long it stays, it is not reported again.
+  EXPECT_TRUE(Passes({first, first, first, first, first, first}).empty());
+
+  events = Passes({desk, desk, desk, desk, desk, desk});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kSheetGone);
+
+  events = Passes({second, second, second, second});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kSheetConfirmed);
+  EXPECT_EQ(Letters(events[0].reading), "AAAA------");
+  EXPECT_EQ(events[0].reading.scoreText, "4.0");
+}
+
+TEST_F(RunFollowerTest, HalfFilledBubbleWaitsForALookUntilTheTeacherConfirms) {
+  cv::Mat sheet = synthetic::DrawSheet(questions_, {0b0001, 0b0001, 0b0001});
+  // Question 3's option B half filled: about as many dark pixels as the fill threshold.
+  const BubbleSpot& b = questions_[2].bubbles[1];
+  cv::rectangle(sheet, cv::Rect(b.x, b.y, questions_[2].boxWidth, questions_[2].boxHeight / 2),
+                cv::Scalar(0), cv::FILLED);
+  const cv::Mat frame = Frame(sheet);
+
+  const auto events = Passes({EmptyDesk(), frame, frame, frame});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kNeedsLook);
+  EXPECT_EQ(events[0].questions, std::vector<int>{2});
+
+  const auto confirmed = follower_.ConfirmPending();
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->kind, TrackerEventKind::kSheetConfirmed);
+  EXPECT_EQ(confirmed->reading.questions[0].markedMask, 0b0001);
+  EXPECT_FALSE(follower_.ConfirmPending());
+}
+
+struct InputCase {
+  const char* name;
+  const char* status;
+  bool located;
+  bool graded;
+  PassKind kind;
+};
+
+class TrackerInputTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(TrackerInputTest, SaysWhatThePassWas) {
+  const InputCase& c = GetParam();
+  FrameOutcome outcome;
+  outcome.statusText = c.status;
+  outcome.located = c.located;
+  outcome.scoreText = "1.0";
+  QuestionList graded = synthetic::MakeQuestions(2, 4, 1);
+  graded[0].markedMask = 0b0100;
+  SheetReading reading;
+  const cv::Mat picture(4, 4, CV_8UC1);
+  const PassInput input = TrackerInputOf(outcome, c.graded ? &graded : nullptr, &picture,
+                                         kDefaultConfidenceBand, reading);
+  EXPECT_EQ(input.kind, c.kind);
+  if (c.kind == PassKind::kLocated) {
+    ASSERT_EQ(input.reading, &reading);
+    EXPECT_EQ(reading.questions.size(), 2u);
+    EXPECT_EQ(reading.questions[0].markedMask, 0b0100);
+    EXPECT_EQ(reading.scoreText, "1.0");
+    EXPECT_EQ(input.sheetPicture, &picture);
+  } else {
+    EXPECT_EQ(input.reading, nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrackerInputTest,
+    ::testing::Values(InputCase{"Located", kStatusOk, true, true, PassKind::kLocated},
+                      InputCase{"LocatedWithoutList", kStatusOk, true, false,
+                                PassKind::kNotLocated},
+                      InputCase{"Moving", kStatusMoving, false, false, PassKind::kMoving},
+                      InputCase{"NoSquare", kStatusNoSquare, false, false, PassKind::kNotLocated},
+                      InputCase{"TooClose", kStatusTooClose, false, false, PassKind::kNotLocated},
+                      InputCase{"NoDetect", kStatusNoDetect, false, false, PassKind::kNotLocated}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvel::recording
