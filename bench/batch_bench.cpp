@@ -18,7 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/still_picture.h"
-#include "results/sheet_picture.h"
+#include "results/picture/sheet_picture.h"
 #include "sheet/sheet_layout.h"
 #include "simulator/page/page_picture.h"
 #include "simulator/photo_simulator.h"

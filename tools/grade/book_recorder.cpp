@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/reading_confidence.h"
-#include "results/sheet_picture.h"
+#include "results/picture/sheet_picture.h"
 #include "results/sheets.h"
 
 namespace quorvel {
