@@ -108,3 +108,20 @@ TEST_F(PdfInput, PagesAreRenderedJustAboveTheCameraFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pages of one PDF graded on several threads at once: they share the open document.
+TEST_F(PdfInput, PagesOfOnePdfOnSeveralThreadsThreaded) {
+  std::vector<PdfPicturePage> pages(6, PageOf(view_));
+  const std::string pdf = Pdf("many.pdf", pages);
+  std::string expected;
+  for (int p = 1; p <= 6; ++p) {
+    expected += pdf + "#" + std::to_string(p) + "\t>ok\t10.5\t" + kLetters + "\n";
+  }
+  const ToolRun r = Grade("-j 3 " + pdf + " " + pdf);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, expected + expected);
+}
+
+}  // namespace
