@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/component_summary.h"
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -25,7 +26,16 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   result.outcome =
       ProcessStillFrame(*frame, work, questions, &result.graded,
                         upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees);
-  if (result.outcome.located) result.sheet = work.sheetGrayImage;
+  if (result.outcome.located) {
+    result.sheet = work.sheetGrayImage;
+    const int component = result.outcome.locateCode;
+    if (component > 0 && static_cast<size_t>(component) < work.components.size()) {
+      const internal::ComponentSummary& square = work.components[component];
+      result.squareInPicture = {
+          (square.maxX - square.minX + 1) * static_cast<double>(picture.cols) / frameSize.width,
+          (square.maxY - square.minY + 1) * static_cast<double>(picture.rows) / frameSize.height};
+    }
+  }
   return result;
 }
 

@@ -16,6 +16,8 @@ struct StillResult {
   // The straightened sheet with grading's marks, when located. It shares its pixels with the
   // work set's sheetGrayImage: valid until the next pass on that work set (clone it to keep it).
   cv::Mat sheet;
+  // The size of the sheet's square (its bounding box) in the picture's own pixels, when located.
+  cv::Size2d squareInPicture;
 };
 
 // Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points

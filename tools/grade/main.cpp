@@ -1,14 +1,17 @@
 // quorvel-grade: grades photos and scans of answer sheets with the camera reading's pipeline.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,11 +22,15 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "results/book.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 #include "template/line_error.h"
 #include "template/template_file.h"
+#include "tools/grade/book_recorder.h"
+#include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
+#include "tools/grade/progress_line.h"
 
 namespace {
 
@@ -36,6 +43,7 @@ constexpr int kExitDone = 0;
 constexpr int kExitNotLocated = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 256;
+constexpr int kDefaultColumns = 80;
 
 constexpr const char* kUsage =
     "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
@@ -46,21 +54,33 @@ constexpr const char* kUsage =
     "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
     "  --csv FILE       also write one CSV row per picture\n"
     "  --annotate DIR   save every graded sheet, straightened and marked, as DIR/NAME.png\n"
-    "  -j N, --jobs N   grade on N threads (default 1)\n"
+    "  --exam NAME      record every graded sheet in the results book, in this exam (made on\n"
+    "                   first use with the template's name and fingerprint; a key that differs\n"
+    "                   from the exam's latest is kept as a new key)\n"
+    "  --book FILE      the results book for --exam (default: $XDG_DATA_HOME/quorvel/\n"
+    "                   results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
+    "  -j N, --jobs N   grade on N threads (default 1; 0: one per processor core)\n"
     "  --upright        pictures show the sheet the right way up (default)\n"
     "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
-    "  --no-progress    no progress line on the terminal\n"
+    "  -q, --quiet      no progress line (on a terminal it shows a bar, the pictures graded\n"
+    "                   per second and the time left); --no-progress says the same\n"
     "  -h, --help       this text\n"
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
-    "Exit codes: 0 every picture graded, 1 a sheet was not found in some picture, 2 usage or\n"
-    "input error (bad option, template, key or picture, unwritable output).\n";
+    "A PDF file is graded page by page, each page named FILE.pdf#N. Large JPEG photos are read\n"
+    "at a reduced size, turned as their EXIF orientation says. A sheet that stands taller than\n"
+    "wide is not graded (status \"portrait\").\n"
+    "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
+    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
+    "a results book that cannot be opened or written).\n";
 
 struct Options {
   std::string templatePath;
   std::string keyPath;
   std::string csvPath;
   std::string annotateDir;
+  std::string bookPath;  // empty: the default book
+  std::string examName;  // empty: nothing is recorded
   int jobs = 1;
   bool upright = true;
   bool progress = true;
@@ -117,19 +137,26 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
       if (!value(o.csvPath)) return UsageError("--csv needs a file");
     } else if (arg == "--annotate") {
       if (!value(o.annotateDir)) return UsageError("--annotate needs a folder");
+    } else if (arg == "--exam") {
+      if (!value(o.examName)) return UsageError("--exam needs the exam's name");
+    } else if (arg == "--book") {
+      if (!value(o.bookPath)) return UsageError("--book needs a file");
     } else if (arg == "-j" || arg == "--jobs") {
       std::string n;
       if (!value(n)) return UsageError(arg + " needs a number of threads");
       const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.jobs);
-      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 1 || o.jobs > kMaxJobs) {
-        return UsageError("the number of threads must be 1 to " + std::to_string(kMaxJobs) +
-                          ", not '" + n + "'");
+      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 0 || o.jobs > kMaxJobs) {
+        return UsageError("the number of threads must be 0 (one per core) to " +
+                          std::to_string(kMaxJobs) + ", not '" + n + "'");
       }
+      if (o.jobs == 0)
+        o.jobs = static_cast<int>(
+            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
     } else if (arg == "--upright" && !inlineValue) {
       o.upright = true;
     } else if (arg == "--as-camera" && !inlineValue) {
       o.upright = false;
-    } else if (arg == "--no-progress" && !inlineValue) {
+    } else if ((arg == "--no-progress" || arg == "--quiet" || arg == "-q") && !inlineValue) {
       o.progress = false;
     } else {
       return UsageError("unknown option '" + args[i] + "'");
@@ -138,6 +165,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
   if (o.templatePath.empty()) return UsageError("no template given (--template)");
   if (o.keyPath.empty()) return UsageError("no answer key given (--key)");
   if (o.pictures.empty()) return UsageError("no pictures given");
+  if (!o.bookPath.empty() && o.examName.empty()) {
+    return UsageError("--book needs --exam: the exam the sheets are recorded in");
+  }
   return std::nullopt;
 }
 
@@ -150,8 +180,10 @@ std::string TemplateFileFor(const std::string& path) {
   return path;
 }
 
-bool LoadTemplate(const std::string& given, QuestionList& list, std::string* error) {
-  const std::string path = TemplateFileFor(given);
+// Reads the template; `path` receives the file it was read from.
+bool LoadTemplate(const std::string& given, QuestionList& list, std::string& path,
+                  std::string* error) {
+  path = TemplateFileFor(given);
   quorvel::LineError bad;
   if (!quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &bad)) {
     *error = quorvel::FormatLineError(path, bad);
@@ -167,18 +199,64 @@ bool LoadTemplate(const std::string& given, QuestionList& list, std::string* err
   return true;
 }
 
-// File names in the annotation folder: the picture's name with ".png", numbered when two
-// pictures share a name.
-std::vector<std::string> AnnotationNames(const std::vector<std::string>& pictures) {
+// One picture to grade: a picture file, or a page of a PDF ("file.pdf#2").
+struct Input {
+  std::string name;                       // as the output names it
+  std::string path;                       // the file
+  std::shared_ptr<quorvel::PdfFile> pdf;  // the open PDF, for a page
+  int page = 0;                           // the page (0 = first), for a page
+  std::string error;                      // why the file cannot be graded at all
+};
+
+// The pictures of the command line: PDF files give one per page; a PDF that cannot be opened
+// gives one input that names the reason.
+std::vector<Input> ExpandInputs(const std::vector<std::string>& files) {
+  std::vector<Input> inputs;
+  for (const std::string& f : files) {
+    if (!quorvel::IsPdfName(f)) {
+      inputs.push_back({f, f, nullptr, 0, ""});
+      continue;
+    }
+    std::string error;
+    std::shared_ptr<quorvel::PdfFile> pdf = quorvel::PdfFile::Read(f, &error);
+    if (!pdf) {
+      inputs.push_back({f, f, nullptr, 0, error});
+      continue;
+    }
+    for (int p = 0; p < pdf->pages(); ++p) {
+      inputs.push_back({f + "#" + std::to_string(p + 1), f, pdf, p, ""});
+    }
+  }
+  return inputs;
+}
+
+// File names in the annotation folder: the picture's name with ".png" ("name#2.png" for a PDF's
+// second page), numbered when two pictures share a name.
+std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
   std::map<std::string, int> used;
   std::vector<std::string> names;
-  for (const std::string& p : pictures) {
-    std::string stem = fs::path(p).stem().string();
+  for (const Input& in : inputs) {
+    std::string stem = fs::path(in.path).stem().string();
     if (stem.empty()) stem = "picture";
+    if (in.pdf) stem += "#" + std::to_string(in.page + 1);
     const int n = ++used[stem];
     names.push_back(n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
   }
   return names;
+}
+
+// Reads and grades one input.
+PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
+                         QuestionList& questions) {
+  if (!in.pdf && in.error.empty()) return quorvel::GradePicture(in.path, upright, work, questions);
+  PictureResult r;
+  r.file = in.name;
+  r.error = in.error;
+  cv::Mat page;
+  if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
+    quorvel::GradeReadPicture(page, upright, work, questions, r);
+  }
+  return r;
 }
 
 std::string CsvField(const std::string& s) {
@@ -230,20 +308,43 @@ std::string OutputLine(const PictureResult& r) {
   return line + "\n";
 }
 
+// The terminal's width for the progress line.
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kDefaultColumns;
+}
+
+// A graded picture on its way from a worker to the output.
+struct Graded {
+  PictureResult result;
+  quorvel::SheetForBook forBook;  // when sheets are recorded in the book and this one was located
+};
+
 // Prints results in the order of the pictures as they come in from the workers, keeps the
-// progress line and writes the CSV rows.
+// progress line, writes the CSV rows and records the sheets in the book.
 class Reporter {
  public:
-  Reporter(size_t total, size_t questions, std::ofstream* csv, bool progress)
-      : results_(total), questions_(questions), csv_(csv), progress_(progress) {}
+  Reporter(size_t total, size_t questions, std::ofstream* csv, quorvel::BookRecorder* book,
+           bool progress)
+      : results_(total), questions_(questions), csv_(csv), book_(book), progress_(progress) {}
 
-  void Add(size_t index, PictureResult result) {
+  void Add(size_t index, Graded graded) {
     std::lock_guard lock(mutex_);
-    results_[index] = std::move(result);
+    results_[index] = std::move(graded);
+    ++done_;
     ClearProgress();
     while (next_ < results_.size() && results_[next_]) {
-      const PictureResult& r = *results_[next_];
+      Graded& g = *results_[next_];
+      PictureResult& r = g.result;
+      if (book_ && r.outcome.located && r.error.empty()) {
+        std::string error;
+        if (!book_->Record(r.file, r.graded, r.outcome.score, std::move(g.forBook), &error)) {
+          r.error = "not recorded in the results book: " + error;
+        }
+      }
       if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
+      if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
       std::cout << OutputLine(r) << std::flush;
       if (csv_) *csv_ << CsvRow(r, questions_);
       if (!r.readable || !r.error.empty()) inputErrors_ = true;
@@ -268,16 +369,21 @@ class Reporter {
     shown_ = false;
   }
   void ShowProgress() {
-    if (!progress_ || next_ >= results_.size()) return;
-    std::cerr << "graded " << next_ << " of " << results_.size() << std::flush;
+    if (!progress_ || done_ >= results_.size()) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    std::cerr << quorvel::ProgressLine(done_, results_.size(), elapsed.count(), TerminalColumns())
+              << std::flush;
     shown_ = true;
   }
 
-  std::mutex mutex_;  // protects everything below and the output streams
-  std::vector<std::optional<PictureResult>> results_;
-  size_t next_ = 0;
+  std::mutex mutex_;  // protects everything below, the output streams and the book
+  std::vector<std::optional<Graded>> results_;
+  size_t next_ = 0;  // the next picture to print
+  size_t done_ = 0;  // pictures graded, printed or not
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   size_t questions_;
   std::ofstream* csv_;
+  quorvel::BookRecorder* book_;
   bool progress_;
   bool shown_ = false;
   bool inputErrors_ = false;
@@ -286,16 +392,34 @@ class Reporter {
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
-  QuestionList questions;                    // the template's, with the key applied
-  std::ofstream csv;                         // open when a CSV file was asked for
-  std::vector<std::string> annotationNames;  // one per picture when sheets are saved
+  std::vector<Input> inputs;                    // the pictures, PDF pages one by one
+  QuestionList questions;                       // the template's, with the key applied
+  std::ofstream csv;                            // open when a CSV file was asked for
+  std::vector<std::string> annotationNames;     // one per picture when sheets are saved
+  std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
 
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
-  if (!LoadTemplate(o.templatePath, run.questions, error) ||
+  std::string templateFile;
+  if (!LoadTemplate(o.templatePath, run.questions, templateFile, error) ||
       !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
     return false;
+  }
+  run.inputs = ExpandInputs(o.pictures);
+  if (!o.examName.empty()) {
+    const std::string bookPath =
+        o.bookPath.empty() ? quorvel::results::DefaultBookPath() : o.bookPath;
+    if (bookPath.empty()) {
+      *error = "no HOME to find the default results book in; name one with --book";
+      return false;
+    }
+    std::string why;
+    run.book = quorvel::BookRecorder::Open(bookPath, o.examName, templateFile, run.questions, &why);
+    if (!run.book) {
+      *error = "cannot record in the results book: " + why;
+      return false;
+    }
   }
   if (!o.csvPath.empty()) {
     run.csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
@@ -312,22 +436,24 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = o.annotateDir + ": cannot make the annotation folder";
       return false;
     }
-    run.annotationNames = AnnotationNames(o.pictures);
+    run.annotationNames = AnnotationNames(run.inputs);
   }
   return true;
 }
 
 // Grades every picture on o.jobs threads, handing each result to the reporter.
 void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
-  const int jobs = std::min<int>(o.jobs, static_cast<int>(o.pictures.size()));
+  const int jobs = std::min<int>(o.jobs, static_cast<int>(run.inputs.size()));
   // Threads of our own take the place of OpenCV's: one picture per thread at a time.
   if (jobs > 1) cv::setNumThreads(1);
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
     quorvel::FrameWorkSet work;
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
-    for (size_t i = nextPicture++; i < o.pictures.size(); i = nextPicture++) {
-      PictureResult r = quorvel::GradePicture(o.pictures[i], o.upright, work, mine);
+    for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
+      Graded g;
+      PictureResult& r = g.result;
+      r = GradeInput(run.inputs[i], o.upright, work, mine);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
@@ -337,8 +463,14 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         }
         if (!saved) r.error = "cannot save the annotated sheet as " + out;
       }
+      if (r.outcome.located && run.book) {
+        std::string error;
+        if (!quorvel::PrepareSheetForBook(r.sheet, r.graded, r.outcome, g.forBook, &error)) {
+          r.error = "not recorded in the results book: " + error;
+        }
+      }
       r.sheet.release();
-      reporter.Add(i, std::move(r));
+      reporter.Add(i, std::move(g));
     }
   };
   std::vector<std::thread> threads;
@@ -355,9 +487,9 @@ int RunGrading(const Options& o) {
     std::cerr << kProgram << ": " << error << "\n";
     return kExitUsage;
   }
-  const bool progress = o.progress && o.pictures.size() > 1 && ::isatty(STDERR_FILENO);
-  Reporter reporter(o.pictures.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
-                    progress);
+  const bool progress = o.progress && run.inputs.size() > 1 && ::isatty(STDERR_FILENO);
+  Reporter reporter(run.inputs.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
+                    run.book.get(), progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {
     run.csv.close();

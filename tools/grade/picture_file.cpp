@@ -1,26 +1,145 @@
 #include "tools/grade/picture_file.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include <opencv2/imgcodecs.hpp>
+
+#include "template/frame_size.h"
 
 namespace quorvel {
 
+namespace {
+
+constexpr const char* kStatusPortrait = "portrait";
+constexpr int kReductions[] = {8, 4, 2};
+
+// JPEG markers that carry no length (start and end of image, restart markers, TEM).
+bool StandsAlone(unsigned char marker) {
+  return marker == 0xD8 || marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// Start-of-frame markers: C0..CF except DHT (C4), JPG (C8) and DAC (CC).
+bool IsFrameHeader(unsigned char marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Reduced JPEGs are decoded in gray: grading reads gray, and the decoder then skips the colour
+// planes (the luma it keeps is the gray the pipeline would make of the colours).
+int ReducedFlag(int reduction) {
+  switch (reduction) {
+    case 2:
+      return cv::IMREAD_REDUCED_GRAYSCALE_2;
+    case 4:
+      return cv::IMREAD_REDUCED_GRAYSCALE_4;
+    case 8:
+      return cv::IMREAD_REDUCED_GRAYSCALE_8;
+  }
+  return cv::IMREAD_COLOR;
+}
+
+bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size) {
+  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= bytes.size()) {
+    if (bytes[at] != 0xFF) return false;
+    const unsigned char marker = bytes[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (StandsAlone(marker)) {
+      at += 2;
+      continue;
+    }
+    const size_t length = (size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (length < 2) return false;
+    if (IsFrameHeader(marker)) {
+      // length, precision, height, width
+      if (length < 7 || at + 9 > bytes.size()) return false;
+      const int height = (bytes[at + 5] << 8) | bytes[at + 6];
+      const int width = (bytes[at + 7] << 8) | bytes[at + 8];
+      if (width <= 0 || height <= 0) return false;
+      size = {width, height};
+      return true;
+    }
+    if (marker == 0xDA) return false;  // scan data before any frame header
+    at += 2 + length;
+  }
+  return false;
+}
+
+int JpegReduction(cv::Size size) {
+  const int longSide = std::max(size.width, size.height);
+  const int shortSide = std::min(size.width, size.height);
+  for (const int r : kReductions) {
+    if ((longSide + r - 1) / r >= kFrameWidth && (shortSide + r - 1) / r >= kFrameHeight) return r;
+  }
+  return 1;
+}
+
+bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error) {
+  std::vector<unsigned char> bytes;
+  if (!ReadBytes(path, bytes) || bytes.empty()) {
+    *error = "cannot read the picture (missing, unreadable or not an image file)";
+    return false;
+  }
+  int flags = cv::IMREAD_COLOR;
+  cv::Size size;
+  if (decode == JpegDecode::kReduced && JpegSize(bytes, size)) {
+    flags = ReducedFlag(JpegReduction(size));
+  }
+  try {
+    // The EXIF orientation is applied by the decoder for every flag used here.
+    picture = cv::imdecode(bytes, flags);
+  } catch (const cv::Exception& e) {
+    *error = "cannot read the picture: " + std::string(e.what());
+    return false;
+  }
+  if (picture.empty()) {
+    *error = "cannot read the picture (missing, unreadable or not an image file)";
+    return false;
+  }
+  return true;
+}
+
+void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                      QuestionList& questions, PictureResult& result) {
+  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions);
+  if (!result.readable) {
+    result.error = "not an 8-bit picture";
+    return;
+  }
+  if (result.outcome.located && result.squareInPicture.height > result.squareInPicture.width) {
+    result.note =
+        "the sheet stands taller than wide in this picture (a portrait photo of the landscape "
+        "sheet?); turn the picture so that the sheet lies as printed and grade it again";
+    result.outcome.located = false;
+    result.outcome.statusText = kStatusPortrait;
+    result.outcome.scoreText.clear();
+    result.graded.clear();
+    result.sheet.release();
+  }
+}
+
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
-                           QuestionList& questions) {
+                           QuestionList& questions, JpegDecode decode) {
   PictureResult result;
   result.file = path;
   cv::Mat picture;
-  try {
-    picture = cv::imread(path, cv::IMREAD_COLOR);
-  } catch (const cv::Exception& e) {
-    result.error = "cannot read the picture: " + std::string(e.what());
-    return result;
-  }
-  if (picture.empty()) {
-    result.error = "cannot read the picture (missing, unreadable or not an image file)";
-    return result;
-  }
-  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions);
-  if (!result.readable) result.error = "not an 8-bit picture";
+  if (!ReadPicture(path, decode, picture, &result.error)) return result;
+  GradeReadPicture(picture, upright, work, questions, result);
   return result;
 }
 

@@ -1,7 +1,11 @@
-// Grading one photo or scan file: read from disk, then graded as a still picture.
+// Grading one photo or scan file: read from disk (a JPEG decoded at a reduced size when it is
+// far larger than the camera format), then graded as a still picture.
 #pragma once
 
+#include <span>
 #include <string>
+
+#include <opencv2/core.hpp>
 
 #include "engine/still_picture.h"
 
@@ -10,10 +14,34 @@ namespace quorvel {
 struct PictureResult : StillResult {
   std::string file;
   std::string error;  // why the picture could not be read, when readable is false
+  std::string note;   // why a readable picture was not graded (also in the status)
 };
 
-// Reads the picture at path and grades it (see GradeImage).
+// How a JPEG is decoded.
+enum class JpegDecode {
+  kReduced,   // at the largest of 1/2, 1/4, 1/8 that still covers the camera format, in gray
+  kFullSize,  // every pixel, as other formats are
+};
+
+// The size a JPEG's frame header gives (before any EXIF turn); false when `bytes` is no JPEG or
+// holds no frame header.
+bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size);
+
+// The largest reduction (1, 2, 4 or 8) at which a picture of `size` still covers the camera
+// format in both dimensions, whichever way round it lies. The decoder rounds reduced sizes up.
+int JpegReduction(cv::Size size);
+
+// Reads the picture file with its EXIF orientation applied. False with the reason in error.
+bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error);
+
+// Reads the picture at path and grades it (see GradeImage). A located sheet whose square is
+// taller than wide in the picture (a portrait photo of the landscape sheet) is not graded: the
+// status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
-                           QuestionList& questions);
+                           QuestionList& questions, JpegDecode decode = JpegDecode::kReduced);
+
+// GradeImage on a picture already read, with the portrait check of GradePicture.
+void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                      QuestionList& questions, PictureResult& result);
 
 }  // namespace quorvel

@@ -1,0 +1,158 @@
+// Reading picture files for grading: JPEGs decoded at a reduced size that still covers the
+// camera format, their EXIF orientation applied, and sheets photographed standing up refused.
+#include "tools/grade/picture_file.h"
+
+#include "tests/grade/grade_fixture.h"
+
+namespace {
+
+using namespace quorvel::grade_testing;
+using quorvel::JpegDecode;
+
+// A baseline JPEG of `picture` with an EXIF block (APP1) that holds only the orientation tag,
+// right after the start of image, as cameras write it.
+std::vector<unsigned char> JpegWithOrientation(const cv::Mat& picture, int orientation) {
+  std::vector<unsigned char> jpeg;
+  EXPECT_TRUE(cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92}));
+  const std::vector<unsigned char> app1 = {
+      0xFF, 0xE1,
+      0x00, 34,  // APP1, length 34
+      'E',  'x',
+      'i',  'f',
+      0,    0,  // EXIF header
+      'M',  'M',
+      0x00, 0x2A,
+      0,    0,
+      0,    8,     // big-endian TIFF, first IFD at 8
+      0x00, 0x01,  // one entry:
+      0x01, 0x12,
+      0x00, 0x03,
+      0,    0,
+      0,    1,  // orientation, SHORT, one value
+      0x00, static_cast<unsigned char>(orientation),
+      0,    0,  //
+      0,    0,
+      0,    0,  // no next IFD
+  };
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
+class PictureFile : public GradeTool {
+ protected:
+  std::string WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
+    return Write(name, std::string(bytes.begin(), bytes.end()));
+  }
+};
+
+// The decoded size is what grading gets: the largest reduction that still holds 640 x 480 in
+// both dimensions (rounded up, as the decoder does), whichever way round the picture lies.
+TEST_F(PictureFile, JpegsAreDecodedAtTheLargestReductionThatCoversTheCameraFormat) {
+  struct Case {
+    cv::Size stored;
+    cv::Size decoded;
+  };
+  const Case cases[] = {
+      {{640, 480}, {640, 480}},    {{1278, 958}, {1278, 958}},  {{1279, 959}, {640, 480}},
+      {{1280, 720}, {1280, 720}},  {{1920, 1080}, {960, 540}},  {{2592, 1944}, {648, 486}},
+      {{4000, 3000}, {1000, 750}}, {{3000, 4000}, {750, 1000}}, {{5120, 3840}, {640, 480}},
+      {{6000, 4000}, {750, 500}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Picture("p.jpg", cv::Mat(c.stored, CV_8UC3, cv::Scalar(90, 120, 200)));
+    cv::Mat read;
+    std::string error;
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kReduced, read, &error)) << error;
+    EXPECT_EQ(read.size(), c.decoded) << c.stored;
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kFullSize, read, &error)) << error;
+    EXPECT_EQ(read.size(), c.stored);
+  }
+  // Other formats are read whole.
+  cv::Mat read;
+  std::string error;
+  ASSERT_TRUE(quorvel::ReadPicture(Picture("p.png", cv::Mat(3000, 4000, CV_8UC1, cv::Scalar(7))),
+                                   JpegDecode::kReduced, read, &error));
+  EXPECT_EQ(read.size(), cv::Size(4000, 3000));
+}
+
+TEST_F(PictureFile, HeadersWithoutAFrameSizeAreNotTakenForOne) {
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(960, 1280, CV_8UC1, cv::Scalar(3)), jpeg));
+  cv::Size size;
+  ASSERT_TRUE(quorvel::JpegSize(jpeg, size));
+  EXPECT_EQ(size, cv::Size(1280, 960));
+  const std::vector<std::vector<unsigned char>> broken = {
+      {},
+      {0xFF, 0xD8},
+      {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8},                 // frame header cut short
+      {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00, 0, 0, 0, 0, 0},     // impossible length
+      {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0, 0, 0, 0, 3},  // zero height and width
+      {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+      std::vector<unsigned char>(jpeg.begin(), jpeg.begin() + 20),
+  };
+  for (const std::vector<unsigned char>& bytes : broken) {
+    cv::Size none(-1, -1);
+    EXPECT_FALSE(quorvel::JpegSize(bytes, none)) << bytes.size();
+    EXPECT_EQ(none, cv::Size(-1, -1));
+  }
+}
+
+// A camera held upright stores the picture sideways and says in EXIF how to turn it; the reduced
+// decode turns it as the full one does, and the sheet is graded.
+TEST_F(PictureFile, ExifOrientationIsAppliedOnEveryDecode) {
+  cv::Mat large;
+  cv::resize(view_, large, {4000, 3000}, 0, 0, cv::INTER_LINEAR);
+  struct Case {
+    int orientation;
+    int turn;  // how the stored pixels are turned from the upright view; -1: not at all
+  };
+  // 6: shown turned clockwise; 8: counter-clockwise; 3: half a turn.
+  const Case cases[] = {{6, cv::ROTATE_90_COUNTERCLOCKWISE},
+                        {8, cv::ROTATE_90_CLOCKWISE},
+                        {3, cv::ROTATE_180},
+                        {1, -1}};
+  for (const Case& c : cases) {
+    cv::Mat stored;
+    if (c.turn >= 0) {
+      cv::rotate(large, stored, c.turn);
+    } else {
+      stored = large;
+    }
+    const std::string path = WriteBytes("turned" + std::to_string(c.orientation) + ".jpg",
+                                        JpegWithOrientation(stored, c.orientation));
+    for (const JpegDecode decode : {JpegDecode::kReduced, JpegDecode::kFullSize}) {
+      cv::Mat read;
+      std::string error;
+      ASSERT_TRUE(quorvel::ReadPicture(path, decode, read, &error)) << error;
+      EXPECT_EQ(read.size(),
+                decode == JpegDecode::kReduced ? cv::Size(1000, 750) : cv::Size(4000, 3000))
+          << c.orientation;
+    }
+  }
+  const ToolRun r = Grade(Path("turned6.jpg") + " " + Path("turned8.jpg") + " " +
+                          Path("turned3.jpg") + " " + Path("turned1.jpg"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string ok = std::string(">ok\t10.5\t") + kLetters;
+  EXPECT_EQ(r.out, Line("turned6.jpg", ok) + Line("turned8.jpg", ok) + Line("turned3.jpg", ok) +
+                       Line("turned1.jpg", ok));
+}
+
+// Without an orientation tag a sideways photo shows the square standing up: it is named, not
+// graded on a squeezed picture.
+TEST_F(PictureFile, ASheetStandingUpIsNotGraded) {
+  cv::Mat sideways;
+  cv::rotate(view_, sideways, cv::ROTATE_90_CLOCKWISE);
+  cv::Mat large;
+  cv::resize(sideways, large, {1920, 2560}, 0, 0, cv::INTER_LINEAR);
+  const std::string upright = Picture("scan.png", view_);
+  const std::string portrait = Picture("portrait.jpg", large);
+  const ToolRun r =
+      Grade("--exam Quiz --book " + Path("book.sqlite") + " " + portrait + " " + upright);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, Line("portrait.jpg", "portrait") +
+                       Line("scan.png", std::string(">ok\t10.5\t") + kLetters));
+  EXPECT_NE(r.err.find(portrait + ": the sheet stands taller than wide"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
