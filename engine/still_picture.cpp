@@ -8,7 +8,7 @@
 namespace quorvel {
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions) {
+                       QuestionList& questions, const NumberColumns& columns) {
   StillResult result;
   if (picture.empty() || picture.depth() != CV_8U) return result;
   result.readable = true;
@@ -27,6 +27,11 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       ProcessStillFrame(*frame, work, questions, &result.graded,
                         upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees);
   if (result.outcome.located) {
+    if (!columns.empty()) {
+      ReadStudentNumber(work.sheetMarkImage, columns, NumberFillThreshold(questions, columns),
+                        kDefaultConfidenceBand, result.number);
+      DrawNumberMarks(work.sheetGrayImage, columns, result.number);
+    }
     result.sheet = work.sheetGrayImage;
     const int component = result.outcome.locateCode;
     if (component > 0 && static_cast<size_t>(component) < work.components.size()) {

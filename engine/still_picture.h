@@ -5,6 +5,8 @@
 #include <opencv2/core.hpp>
 
 #include "engine/frame_pipeline.h"
+#include "engine/number_reading.h"
+#include "template/number_columns.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -18,6 +20,9 @@ struct StillResult {
   cv::Mat sheet;
   // The size of the sheet's square (its bounding box) in the picture's own pixels, when located.
   cv::Size2d squareInPicture;
+  // The student number, when located and the template has digit columns (blank otherwise); its
+  // filled bubbles are boxed on `sheet` as the answers are.
+  NumberReading number;
 };
 
 // Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points
@@ -26,7 +31,8 @@ struct StillResult {
 // as the camera in the reading set-up sees the sheet upside down. The work set is reused between
 // calls (one per thread): a picture of any size costs no full-frame allocation once it has
 // served one picture. `questions` is this thread's own copy.
+// `columns`: the template's student-number digits (none: no number is read).
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions);
+                       QuestionList& questions, const NumberColumns& columns = {});
 
 }  // namespace quorvel

@@ -67,6 +67,17 @@ SheetRecorder::Lookup SheetRecorder::FindSameRecord(const SheetReading& reading,
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
                                    results::SheetRecord& record, std::string* error) {
+  std::vector<unsigned char> png;
+  if (!picture.empty() && !results::EncodeSheetPicture(picture, png, error)) {
+    return RecordResult::kFailed;
+  }
+  return RecordEncoded(reading, std::move(png), source, review, record, error);
+}
+
+RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
+                                          std::vector<unsigned char> png, const std::string& source,
+                                          results::Review review, results::SheetRecord& record,
+                                          std::string* error) {
   if (reading.questions.size() != key_.questions.size()) {
     SetError(error,
              "the sheet was read with another question list than the exam's key; it was "
@@ -96,9 +107,7 @@ RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& p
     r.answers.push_back({read.markedMask, points, read.uncertain, read.markedMask});
   }
   r.score = total;
-  if (!picture.empty() && !results::EncodeSheetPicture(picture, r.png, error)) {
-    return RecordResult::kFailed;
-  }
+  r.png = std::move(png);
   if (!results::AddSheet(book_, r, error)) return RecordResult::kFailed;
   record = std::move(r);
   return RecordResult::kRecorded;

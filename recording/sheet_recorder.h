@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -43,6 +44,11 @@ class SheetRecorder {
   RecordResult Record(const SheetReading& reading, const cv::Mat& picture,
                       const std::string& source, results::Review review,
                       results::SheetRecord& record, std::string* error);
+  // The same with the picture already encoded (EncodeSheetPicture), for callers that encode it
+  // where the sheet was graded.
+  RecordResult RecordEncoded(const SheetReading& reading, std::vector<unsigned char> png,
+                             const std::string& source, results::Review review,
+                             results::SheetRecord& record, std::string* error);
 
   const results::Exam& exam() const { return exam_; }
   const results::ExamKey& key() const { return key_; }

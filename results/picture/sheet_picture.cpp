@@ -8,6 +8,9 @@ namespace quorvel::results {
 namespace {
 
 constexpr int kLevelStep = 256 / kPictureGrayLevels;
+// Run-length matching suits a picture of few levels: on a straightened camera picture with its
+// noise it gave a file as small as the best general compression (15.4 KB against 15.9 KB at level
+// 9) in a fifteenth of the time (2.3 ms against 36 ms); on a clean one 8 % larger.
 constexpr int kPngCompression = 9;
 
 }  // namespace
@@ -32,7 +35,9 @@ bool EncodeSheetPicture(const cv::Mat& sheet, std::vector<unsigned char>& png, s
   }
   cv::LUT(gray, lut, gray);
   try {
-    if (cv::imencode(".png", gray, png, {cv::IMWRITE_PNG_COMPRESSION, kPngCompression})) {
+    if (cv::imencode(".png", gray, png,
+                     {cv::IMWRITE_PNG_COMPRESSION, kPngCompression, cv::IMWRITE_PNG_STRATEGY,
+                      cv::IMWRITE_PNG_STRATEGY_RLE})) {
       return true;
     }
   } catch (const cv::Exception&) {

@@ -182,12 +182,11 @@ PageRead ReadPage(const std::string& png, const std::string& dat) {
   const NumberColumnsRead columns = ReadNumberColumnsFile(dat);
   if (!columns.ok) return r;
   FrameWorkSet work;
-  const StillResult graded = GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions);
+  const StillResult graded =
+      GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions, columns.columns);
   r.located = graded.outcome.located;
   if (!r.located) return r;
-  ReadStudentNumber(work.sheetMarkImage, columns.columns,
-                    NumberFillThreshold(questions, columns.columns), kDefaultConfidenceBand,
-                    r.number);
+  r.number = graded.number;
   return r;
 }
 
@@ -225,6 +224,51 @@ TEST_F(NumberBlockPage, ARostersSheetsReadTheirStudentsNumbers) {
   ASSERT_TRUE(none.located);
   EXPECT_EQ(none.number.status, NumberStatus::kBlank);
   EXPECT_EQ(none.number.number, "");
+}
+
+TEST_F(NumberBlockPage, TheBatchGraderWritesARostersNumbersAndRecordsEachStudentOnce) {
+  std::ofstream(Path("class.csv"), std::ios::binary) << "id,name\n2048,张三\n7,李四\n";
+  const auto made = SheetTool("-n 8 --id-digits 4 --answers ABCDABCD --key-out " + Path("k.key") +
+                              " --roster " + Path("class.csv") + " -o " + Path("c"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  const std::string grade = std::string(QUORVEL_GRADE_TOOL) + " --quiet --template " +
+                            Path("c.jpg.dat") + " --key " + Path("k.key") + " --exam Quiz --book " +
+                            Path("book.sqlite") + " ";
+  const std::string pictures = Path("c-2048.png") + " " + Path("c-7.png");
+
+  const auto first = test_support::RunProgram(grade + "--csv " + Path("out.csv") + " " + pictures);
+  ASSERT_EQ(first.code, 0) << first.out;
+  EXPECT_NE(first.out.find("c-2048.png\t>ok\t0.0\t- - - - - - - -\tstudent 2048\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("c-7.png\t>ok\t0.0\t- - - - - - - -\tstudent 7\n"), std::string::npos)
+      << first.out;
+  const std::string csv = ReadFile(Path("out.csv"));
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "file,student,status,score,q1,q1_points,q2,q2_points,"
+            "q3,q3_points,q4,q4_points,q5,q5_points,q6,q6_points,"
+            "q7,q7_points,q8,q8_points");
+  EXPECT_NE(csv.find(Path("c-7.png") + ",7,>ok,0.0,"), std::string::npos) << csv;
+
+  // The same pictures again: every student already has this reading in the book.
+  const auto again = test_support::RunProgram(grade + pictures);
+  ASSERT_EQ(again.code, 0) << again.out;
+  const auto shown = test_support::RunProgram(std::string(QUORVEL_RESULTS_TOOL) + " --book " +
+                                              Path("book.sqlite") + " show Quiz");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  // One record line ("#N<TAB>...") per student.
+  std::vector<std::string> numbers;
+  std::istringstream lines(shown.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 2 || line[0] != '#' || !std::isdigit(static_cast<unsigned char>(line[1]))) {
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string f; std::getline(cells, f, '\t');) fields.push_back(f);
+    if (fields.size() > 3) numbers.push_back(fields[3]);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"2048", "7"})) << shown.out;
 }
 
 TEST_F(NumberBlockPage, RosterLinesThatCannotBeFilledInAreNamed) {

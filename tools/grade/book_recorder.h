@@ -1,5 +1,6 @@
 // Recording graded pictures into the results book: the exam (made on first use with the
-// template's name and fingerprint), the answer key as graded, and one sheet record per picture.
+// template's name and fingerprint), the answer key as graded, and one sheet record per picture
+// (a numbered sheet graded again with the same answers is not recorded twice).
 #pragma once
 
 #include <memory>
@@ -9,8 +10,10 @@
 #include <opencv2/core.hpp>
 
 #include "engine/frame_pipeline.h"
+#include "engine/number_reading.h"
+#include "engine/reading_confidence.h"
+#include "recording/sheet_recorder.h"
 #include "results/book.h"
-#include "results/exams.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -19,12 +22,14 @@ namespace quorvel {
 // pixels are gone once the thread grades its next picture.
 struct SheetForBook {
   std::vector<unsigned char> png;  // the straightened sheet with grading's marks
-  std::vector<bool> uncertain;     // per question: grading was not sure of its marks
+  SheetReading reading;            // marks, confidence and student number
 };
 
-// Fills `out` from a located pass: the picture as the book keeps it and the confidence flags.
+// Fills `out` from a located pass: the picture as the book keeps it, the marks with their
+// confidence and the student number read.
 bool PrepareSheetForBook(const cv::Mat& sheet, const QuestionList& graded,
-                         const FrameOutcome& outcome, SheetForBook& out, std::string* error);
+                         const FrameOutcome& outcome, const NumberReading& number,
+                         SheetForBook& out, std::string* error);
 
 // One open book with the exam and key of this run. Calls must not overlap.
 class BookRecorder {
@@ -37,14 +42,13 @@ class BookRecorder {
                                             const std::string& templatePath,
                                             const QuestionList& questions, std::string* error);
 
-  // Adds one graded sheet (source: the picture's name) as a record of its own.
-  bool Record(const std::string& source, const QuestionList& graded, float score,
-              SheetForBook sheet, std::string* error);
+  // Adds one graded sheet (source: the picture's name) as a record of its own; kAlreadyRecorded
+  // when its number's latest record has the same answers.
+  recording::RecordResult Record(const std::string& source, SheetForBook sheet, std::string* error);
 
  private:
   std::unique_ptr<results::Book> book_;
-  results::Exam exam_;
-  results::ExamKey key_;
+  std::unique_ptr<recording::SheetRecorder> recorder_;
 };
 
 }  // namespace quorvel

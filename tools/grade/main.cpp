@@ -26,6 +26,7 @@
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 #include "template/line_error.h"
+#include "template/number_columns.h"
 #include "template/template_file.h"
 #include "tools/grade/book_recorder.h"
 #include "tools/grade/pdf_pages.h"
@@ -247,14 +248,17 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
 
 // Reads and grades one input.
 PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
-                         QuestionList& questions) {
-  if (!in.pdf && in.error.empty()) return quorvel::GradePicture(in.path, upright, work, questions);
+                         QuestionList& questions, const quorvel::NumberColumns& numbers) {
+  if (!in.pdf && in.error.empty()) {
+    return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
+                                 numbers);
+  }
   PictureResult r;
   r.file = in.name;
   r.error = in.error;
   cv::Mat page;
   if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
-    quorvel::GradeReadPicture(page, upright, work, questions, r);
+    quorvel::GradeReadPicture(page, upright, work, questions, r, numbers);
   }
   return r;
 }
@@ -269,8 +273,13 @@ std::string CsvField(const std::string& s) {
   return quoted + "\"";
 }
 
-std::string CsvHeader(size_t questions) {
-  std::string line = "file,status,score";
+// Templates with student-number digits add a `student` column after the file and a
+// "student NUMBER" field at the end of the output line; others keep the plain form.
+enum class StudentColumn { kWithout, kWith };
+
+std::string CsvHeader(size_t questions, StudentColumn student) {
+  std::string line =
+      student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
   for (size_t i = 1; i <= questions; ++i) {
     line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
   }
@@ -281,8 +290,10 @@ std::string StatusOf(const PictureResult& r) {
   return r.readable ? r.outcome.statusText : "unreadable";
 }
 
-std::string CsvRow(const PictureResult& r, size_t questions) {
-  std::string line = CsvField(r.file) + "," + CsvField(StatusOf(r)) + ",";
+std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student) {
+  std::string line = CsvField(r.file) + ",";
+  if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
+  line += CsvField(StatusOf(r)) + ",";
   if (r.outcome.located) line += r.outcome.scoreText;
   for (size_t i = 0; i < questions; ++i) {
     line += ",";
@@ -296,13 +307,16 @@ std::string CsvRow(const PictureResult& r, size_t questions) {
   return line + "\n";
 }
 
-std::string OutputLine(const PictureResult& r) {
+std::string OutputLine(const PictureResult& r, StudentColumn student) {
   std::string line = r.file + "\t" + StatusOf(r);
   if (r.outcome.located) {
     line += "\t" + r.outcome.scoreText + "\t";
     for (size_t i = 0; i < r.graded.size(); ++i) {
       if (i > 0) line += ' ';
       line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask);
+    }
+    if (student == StudentColumn::kWith) {
+      line += "\tstudent " + (r.number.number.empty() ? std::string("-") : r.number.number);
     }
   }
   return line + "\n";
@@ -325,9 +339,14 @@ struct Graded {
 // progress line, writes the CSV rows and records the sheets in the book.
 class Reporter {
  public:
-  Reporter(size_t total, size_t questions, std::ofstream* csv, quorvel::BookRecorder* book,
-           bool progress)
-      : results_(total), questions_(questions), csv_(csv), book_(book), progress_(progress) {}
+  Reporter(size_t total, size_t questions, StudentColumn student, std::ofstream* csv,
+           quorvel::BookRecorder* book, bool progress)
+      : results_(total),
+        questions_(questions),
+        student_(student),
+        csv_(csv),
+        book_(book),
+        progress_(progress) {}
 
   void Add(size_t index, Graded graded) {
     std::lock_guard lock(mutex_);
@@ -339,14 +358,15 @@ class Reporter {
       PictureResult& r = g.result;
       if (book_ && r.outcome.located && r.error.empty()) {
         std::string error;
-        if (!book_->Record(r.file, r.graded, r.outcome.score, std::move(g.forBook), &error)) {
+        if (book_->Record(r.file, std::move(g.forBook), &error) ==
+            quorvel::recording::RecordResult::kFailed) {
           r.error = "not recorded in the results book: " + error;
         }
       }
       if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
       if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
-      std::cout << OutputLine(r) << std::flush;
-      if (csv_) *csv_ << CsvRow(r, questions_);
+      std::cout << OutputLine(r, student_) << std::flush;
+      if (csv_) *csv_ << CsvRow(r, questions_, student_);
       if (!r.readable || !r.error.empty()) inputErrors_ = true;
       if (r.readable && !r.outcome.located) notLocated_ = true;
       results_[next_].reset();  // nothing of it is needed any more
@@ -382,6 +402,7 @@ class Reporter {
   size_t done_ = 0;  // pictures graded, printed or not
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   size_t questions_;
+  StudentColumn student_;
   std::ofstream* csv_;
   quorvel::BookRecorder* book_;
   bool progress_;
@@ -394,10 +415,15 @@ class Reporter {
 struct GradingRun {
   std::vector<Input> inputs;                    // the pictures, PDF pages one by one
   QuestionList questions;                       // the template's, with the key applied
+  quorvel::NumberColumns numbers;               // the template's student-number digits
   std::ofstream csv;                            // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
   std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
+
+StudentColumn HasNumbers(const GradingRun& run) {
+  return run.numbers.empty() ? StudentColumn::kWithout : StudentColumn::kWith;
+}
 
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
@@ -406,6 +432,12 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
     return false;
   }
+  const quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(templateFile);
+  if (!numbers.ok) {
+    *error = quorvel::FormatLineError(templateFile, numbers.errors.front());
+    return false;
+  }
+  run.numbers = numbers.columns;
   run.inputs = ExpandInputs(o.pictures);
   if (!o.examName.empty()) {
     const std::string bookPath =
@@ -427,7 +459,7 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = o.csvPath + ": cannot write the CSV file";
       return false;
     }
-    run.csv << CsvHeader(run.questions.size());
+    run.csv << CsvHeader(run.questions.size(), HasNumbers(run));
   }
   if (!o.annotateDir.empty()) {
     std::error_code ec;
@@ -453,7 +485,7 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = GradeInput(run.inputs[i], o.upright, work, mine);
+      r = GradeInput(run.inputs[i], o.upright, work, mine, run.numbers);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
@@ -465,7 +497,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       }
       if (r.outcome.located && run.book) {
         std::string error;
-        if (!quorvel::PrepareSheetForBook(r.sheet, r.graded, r.outcome, g.forBook, &error)) {
+        if (!quorvel::PrepareSheetForBook(r.sheet, r.graded, r.outcome, r.number, g.forBook,
+                                          &error)) {
           r.error = "not recorded in the results book: " + error;
         }
       }
@@ -488,8 +521,8 @@ int RunGrading(const Options& o) {
     return kExitUsage;
   }
   const bool progress = o.progress && run.inputs.size() > 1 && ::isatty(STDERR_FILENO);
-  Reporter reporter(run.inputs.size(), run.questions.size(), run.csv.is_open() ? &run.csv : nullptr,
-                    run.book.get(), progress);
+  Reporter reporter(run.inputs.size(), run.questions.size(), HasNumbers(run),
+                    run.csv.is_open() ? &run.csv : nullptr, run.book.get(), progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {
     run.csv.close();

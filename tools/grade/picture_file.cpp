@@ -115,8 +115,9 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 }
 
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                      QuestionList& questions, PictureResult& result) {
-  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions);
+                      QuestionList& questions, PictureResult& result,
+                      const NumberColumns& columns) {
+  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions, columns);
   if (!result.readable) {
     result.error = "not an 8-bit picture";
     return;
@@ -130,16 +131,18 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.outcome.scoreText.clear();
     result.graded.clear();
     result.sheet.release();
+    result.number = NumberReading{};
   }
 }
 
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
-                           QuestionList& questions, JpegDecode decode) {
+                           QuestionList& questions, JpegDecode decode,
+                           const NumberColumns& columns) {
   PictureResult result;
   result.file = path;
   cv::Mat picture;
   if (!ReadPicture(path, decode, picture, &result.error)) return result;
-  GradeReadPicture(picture, upright, work, questions, result);
+  GradeReadPicture(picture, upright, work, questions, result, columns);
   return result;
 }
 

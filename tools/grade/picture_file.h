@@ -38,10 +38,12 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 // taller than wide in the picture (a portrait photo of the landscape sheet) is not graded: the
 // status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
-                           QuestionList& questions, JpegDecode decode = JpegDecode::kReduced);
+                           QuestionList& questions, JpegDecode decode = JpegDecode::kReduced,
+                           const NumberColumns& columns = {});
 
 // GradeImage on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                      QuestionList& questions, PictureResult& result);
+                      QuestionList& questions, PictureResult& result,
+                      const NumberColumns& columns = {});
 
 }  // namespace quorvel
