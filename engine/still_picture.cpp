@@ -7,8 +7,16 @@
 
 namespace quorvel {
 
+namespace {
+
+FrameOrientation OrientationOf(bool upright) {
+  return upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees;
+}
+
+}  // namespace
+
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions, const NumberColumns& columns) {
+                       QuestionList& questions, const TemplateExtras& extras) {
   StillResult result;
   if (picture.empty() || picture.depth() != CV_8U) return result;
   result.readable = true;
@@ -24,13 +32,41 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   }
   // A still picture: the pass must not compare it with whatever was graded before.
   result.outcome =
-      ProcessStillFrame(*frame, work, questions, &result.graded,
-                        upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees);
+      ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright));
+  if (result.outcome.located && extras.orientationMark) {
+    switch (CheckOrientation(work.sheetMarkImage, *extras.orientationMark)) {
+      case OrientationFound::kInPlace:
+        break;
+      case OrientationFound::kTurned:
+        // The square looks the same either way round: the sheet is straightened again from the
+        // picture turned the other way, and must then show its mark in place.
+        result.outcome =
+            ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(!upright));
+        result.turned = true;
+        if (!result.outcome.located ||
+            CheckOrientation(work.sheetMarkImage, *extras.orientationMark) !=
+                OrientationFound::kInPlace) {
+          result.outcome.located = false;
+        }
+        break;
+      case OrientationFound::kNone:
+        result.outcome.located = false;
+        break;
+    }
+    if (!result.outcome.located) {
+      result.outcome.statusText = kStatusNoOrientationMark;
+      result.outcome.score = 0.0f;
+      result.outcome.scoreText.clear();
+      result.graded.clear();
+      result.turned = false;
+    }
+  }
   if (result.outcome.located) {
-    if (!columns.empty()) {
-      ReadStudentNumber(work.sheetMarkImage, columns, NumberFillThreshold(questions, columns),
+    if (!extras.numberColumns.empty()) {
+      ReadStudentNumber(work.sheetMarkImage, extras.numberColumns,
+                        NumberFillThreshold(questions, extras.numberColumns),
                         kDefaultConfidenceBand, result.number);
-      DrawNumberMarks(work.sheetGrayImage, columns, result.number);
+      DrawNumberMarks(work.sheetGrayImage, extras.numberColumns, result.number);
     }
     result.sheet = work.sheetGrayImage;
     const int component = result.outcome.locateCode;

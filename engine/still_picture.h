@@ -2,14 +2,28 @@
 // scaled to the camera format, turned as the camera would see it, analysed as a still frame.
 #pragma once
 
+#include <optional>
+
 #include <opencv2/core.hpp>
 
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
+#include "engine/orientation_check.h"
 #include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel {
+
+// The status of a still picture whose template has an orientation mark when the straightened
+// sheet shows the mark at neither of its places: not taken as located.
+inline constexpr const char* kStatusNoOrientationMark = "no orientation mark";
+
+// What a template holds beyond its questions, for a still picture's grading.
+struct TemplateExtras {
+  NumberColumns numberColumns;                     // student-number digits (none: no number)
+  std::optional<OrientationMark> orientationMark;  // none: the sheet is taken as it lies
+};
 
 struct StillResult {
   bool readable = false;  // false: not an 8-bit picture, nothing was graded
@@ -23,6 +37,9 @@ struct StillResult {
   // The student number, when located and the template has digit columns (blank otherwise); its
   // filled bubbles are boxed on `sheet` as the answers are.
   NumberReading number;
+  // With an orientation mark: the sheet lay the other way round in the picture and was graded
+  // turned by 180 degrees.
+  bool turned = false;
 };
 
 // Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points
@@ -31,8 +48,10 @@ struct StillResult {
 // as the camera in the reading set-up sees the sheet upside down. The work set is reused between
 // calls (one per thread): a picture of any size costs no full-frame allocation once it has
 // served one picture. `questions` is this thread's own copy.
-// `columns`: the template's student-number digits (none: no number is read).
+// With `extras`, the student number is read, and a template's orientation mark is checked: a
+// sheet lying the other way round is graded turned (`turned`), and one showing the mark at
+// neither place is not located (kStatusNoOrientationMark).
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions, const NumberColumns& columns = {});
+                       QuestionList& questions, const TemplateExtras& extras = {});
 
 }  // namespace quorvel

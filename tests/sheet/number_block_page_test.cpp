@@ -183,7 +183,7 @@ PageRead ReadPage(const std::string& png, const std::string& dat) {
   if (!columns.ok) return r;
   FrameWorkSet work;
   const StillResult graded =
-      GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions, columns.columns);
+      GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions, {columns.columns, {}});
   r.located = graded.outcome.located;
   if (!r.located) return r;
   r.number = graded.number;
@@ -325,6 +325,36 @@ TEST_F(NumberBlockPage, TheOrientationMarkTellsASheetTurnedByHalfATurn) {
   EXPECT_EQ(MarkOnPage(blank, Path("m.jpg.dat")), OrientationFound::kNone);
   cv::rotate(blank, turned, cv::ROTATE_180);
   EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kNone);
+}
+
+TEST_F(NumberBlockPage, TheBatchGraderGradesASheetLyingTheOtherWayRoundAsItWasPrinted) {
+  std::ofstream(Path("class.csv"), std::ios::binary) << "id,name\n2048,张三\n";
+  const auto made =
+      SheetTool("-n 8 --id-digits 4 --orientation-mark --answers ABCDABCD --key-out " +
+                Path("k.key") + " --roster " + Path("class.csv") + " -o " + Path("m"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  cv::Mat turned;
+  cv::rotate(cv::imread(Path("m-2048.png"), cv::IMREAD_COLOR), turned, cv::ROTATE_180);
+  ASSERT_TRUE(cv::imwrite(Path("turned.png"), turned));
+  // The same sheet printed without the mark, graded with the marked sheet's template.
+  const auto plain = SheetTool("-n 8 --id-digits 4 -o " + Path("p"));
+  ASSERT_EQ(plain.code, 0) << plain.out;
+
+  const auto graded = test_support::RunProgram(
+      std::string(QUORVEL_GRADE_TOOL) + " --quiet --template " + Path("m.jpg.dat") + " --key " +
+      Path("k.key") + " " + Path("m-2048.png") + " " + Path("turned.png") + " " + Path("p.png"));
+  EXPECT_EQ(graded.code, 1) << graded.out;  // the plain sheet is not taken
+  // Both ways round the number's bubbles are read where they were filled.
+  EXPECT_NE(graded.out.find("m-2048.png\t>ok\t0.0\t- - - - - - - -\tstudent 2048\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("turned.png\t>ok\t0.0\t- - - - - - - -\tstudent 2048\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("turned.png: the sheet lay the other way round"), std::string::npos)
+      << graded.out;
+  EXPECT_EQ(graded.out.find("m-2048.png: the sheet lay"), std::string::npos) << graded.out;
+  EXPECT_NE(graded.out.find("p.png\tno orientation mark\n"), std::string::npos) << graded.out;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "template/answer_letters.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
+#include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "tools/grade/book_recorder.h"
 #include "tools/grade/pdf_pages.h"
@@ -248,17 +249,17 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
 
 // Reads and grades one input.
 PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
-                         QuestionList& questions, const quorvel::NumberColumns& numbers) {
+                         QuestionList& questions, const quorvel::TemplateExtras& extras) {
   if (!in.pdf && in.error.empty()) {
     return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
-                                 numbers);
+                                 extras);
   }
   PictureResult r;
   r.file = in.name;
   r.error = in.error;
   cv::Mat page;
   if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
-    quorvel::GradeReadPicture(page, upright, work, questions, r, numbers);
+    quorvel::GradeReadPicture(page, upright, work, questions, r, extras);
   }
   return r;
 }
@@ -415,14 +416,14 @@ class Reporter {
 struct GradingRun {
   std::vector<Input> inputs;                    // the pictures, PDF pages one by one
   QuestionList questions;                       // the template's, with the key applied
-  quorvel::NumberColumns numbers;               // the template's student-number digits
+  quorvel::TemplateExtras extras;               // student-number digits, orientation mark
   std::ofstream csv;                            // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
   std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
 
 StudentColumn HasNumbers(const GradingRun& run) {
-  return run.numbers.empty() ? StudentColumn::kWithout : StudentColumn::kWith;
+  return run.extras.numberColumns.empty() ? StudentColumn::kWithout : StudentColumn::kWith;
 }
 
 // Reads the template and the key and opens the outputs; on failure error says what and where.
@@ -437,7 +438,13 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     *error = quorvel::FormatLineError(templateFile, numbers.errors.front());
     return false;
   }
-  run.numbers = numbers.columns;
+  run.extras.numberColumns = numbers.columns;
+  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(templateFile);
+  if (!mark.ok) {
+    *error = quorvel::FormatLineError(templateFile, mark.errors.front());
+    return false;
+  }
+  run.extras.orientationMark = mark.mark;
   run.inputs = ExpandInputs(o.pictures);
   if (!o.examName.empty()) {
     const std::string bookPath =
@@ -485,7 +492,7 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = GradeInput(run.inputs[i], o.upright, work, mine, run.numbers);
+      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;

@@ -116,8 +116,8 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
-                      const NumberColumns& columns) {
-  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions, columns);
+                      const TemplateExtras& extras) {
+  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions, extras);
   if (!result.readable) {
     result.error = "not an 8-bit picture";
     return;
@@ -132,17 +132,26 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.graded.clear();
     result.sheet.release();
     result.number = NumberReading{};
+    result.turned = false;
+  }
+  if (result.outcome.located && result.turned) {
+    result.note = "the sheet lay the other way round (its orientation mark says so); graded turned";
+  }
+  if (result.outcome.statusText == kStatusNoOrientationMark) {
+    result.note =
+        "a square was found, but not the orientation mark of this template: is it the right "
+        "template, and is the mark's corner visible?";
   }
 }
 
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode,
-                           const NumberColumns& columns) {
+                           const TemplateExtras& extras) {
   PictureResult result;
   result.file = path;
   cv::Mat picture;
   if (!ReadPicture(path, decode, picture, &result.error)) return result;
-  GradeReadPicture(picture, upright, work, questions, result, columns);
+  GradeReadPicture(picture, upright, work, questions, result, extras);
   return result;
 }
 

@@ -39,11 +39,11 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 // status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode = JpegDecode::kReduced,
-                           const NumberColumns& columns = {});
+                           const TemplateExtras& extras = {});
 
 // GradeImage on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
-                      const NumberColumns& columns = {});
+                      const TemplateExtras& extras = {});
 
 }  // namespace quorvel
