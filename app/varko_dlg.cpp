@@ -276,7 +276,12 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
     return;
   }
   ShowInView(m_resultView, m_templateImage);
+  m_templatePath = picturePath;
   m_questions.clear();
+  // The number block is read beside the questions and never refuses a template: bad number
+  // lines only mean that no number is read.
+  quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
+  m_numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
   if (!quorvel::ReadTemplateFile(m_questions, path + ".dat", quorvel::kQuestionKeyword)) {
     ShowMessage(this, tr("模板加载失败2!"));
   }
@@ -305,7 +310,8 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
     m_btnRead->setText(SessionText(kCaptionStop));
-    m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()});
+    m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
+                    m_numberColumns);
   } else {
     RequestStop();
     m_btnRead->setText(SessionText(kCaptionStart));

@@ -14,6 +14,7 @@
 
 #include "app/image_view.h"
 #include "app/reading_session.h"
+#include "template/number_columns.h"
 #include "template/question_list.h"
 #include "ui/display/digi_static.h"
 #include "ui/widgets/button_st.h"
@@ -68,6 +69,9 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // The question list with its answer key. Like every change of the list, SetQuestions first
   // waits for a reading thread's end.
   const quorvel::QuestionList& Questions() const { return m_questions; }
+  // The student-number columns of the loaded template (none when it has no number block or its
+  // number lines are bad: then no number is read).
+  const quorvel::NumberColumns& NumberColumns() const { return m_numberColumns; }
   void SetQuestions(quorvel::QuestionList questions);
   bool HasTemplatePicture() const { return !m_templateImage.empty(); }
 
@@ -144,8 +148,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   CButtonST* m_btnRead = nullptr;
   QComboBox* m_cameraList = nullptr;
   CDigiStatic* m_scoreDisplay = nullptr;
-  quorvel::QuestionList m_questions;  // changed only while no reading thread works
+  quorvel::QuestionList m_questions;       // changed only while no reading thread works
+  quorvel::NumberColumns m_numberColumns;  // of the loaded template; same rule
   cv::Mat m_templateImage;
+  QString m_templatePath;  // the picture of the loaded template
   TemplateFileChooser m_chooseTemplateFile;
   AnswersDialogRunner m_runAnswersDialog;
 

@@ -69,7 +69,8 @@ const HeapSample* LowestHeap(const std::vector<HeapSample>& samples, int from, i
 // Watches every pass of the session (on the reading thread).
 class PassCounter : public ReadingObserver {
  public:
-  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded) override {
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
+              const quorvel::NumberReading* /*number*/) override {
     std::lock_guard lock(m_lock);
     ++m_passes;
     if (graded) {
