@@ -1,14 +1,23 @@
 // The main window grading with a scripted camera while it reads student numbers and records
 // sheets into a results book; sheets and templates are drawn by the test.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
+#include <opencv2/imgproc.hpp>
 
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "results/exams.h"
+#include "results/sheets.h"
 #include "tests/app/template_files.h"
+#include "ui/results/pending_tab.h"
+#include "ui/results/results_window.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
@@ -18,6 +27,27 @@ namespace syn = quorvel::synthetic;
 namespace {
 
 constexpr int kQuestions = 6;
+constexpr int kSheetPasses = 6;  // passes a sheet lies still on the desk
+constexpr int kEmptyPasses = 7;  // passes of empty desk between sheets
+constexpr uint32_t kA = 1, kB = 2, kC = 4;
+
+// Every record of every exam in the book at path (the book opened for reading).
+std::vector<quorvel::results::SheetRecord> RecordsIn(const QString& path) {
+  std::vector<quorvel::results::SheetRecord> all;
+  std::string error;
+  auto book =
+      quorvel::results::Book::Open(path.toStdString(), quorvel::results::BookMode::kRead, &error);
+  if (!book) return all;
+  std::vector<quorvel::results::ExamSummary> exams;
+  quorvel::results::ListExams(*book, exams, &error);
+  for (const auto& e : exams) {
+    std::vector<quorvel::results::SheetRecord> sheets;
+    quorvel::results::ListSheets(*book, e.exam.id, quorvel::results::Pictures::kWithout, sheets,
+                                 &error);
+    all.insert(all.end(), sheets.begin(), sheets.end());
+  }
+  return all;
+}
 constexpr int kDigits = 3;
 
 // Keeps the number of the latest located pass (on the reading thread).
@@ -64,6 +94,31 @@ class RecordingTest : public QObject {
     return syn::AsCameraFrame(syn::ViewSheet(
         DrawNumberedSheet(questions_, filled, columns_, number), syn::DefaultQuad()));
   }
+  // The empty desk as the camera sees it.
+  cv::Mat EmptyDesk() { return syn::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150))); }
+  // A sheet whose last question has a third of a mark in bubble C besides its mark A: too faint
+  // to count, too dark to be sure of.
+  cv::Mat UncertainSheetFrame() {
+    cv::Mat sheet = DrawNumberedSheet(questions_, {kA, kA, kA, kA, kA, kA}, columns_, "");
+    const quorvel::BubbleSpot& c = questions_[kQuestions - 1].bubbles[2];
+    cv::rectangle(sheet, cv::Rect(c.x - 1, c.y - 1, 4, 10), cv::Scalar(0), cv::FILLED);
+    return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
+  }
+  // Each picture lies still for `passes` grabs, in order; the camera fails after the last one,
+  // which ends the run.
+  void Script(const std::vector<std::pair<cv::Mat, int>>& shots) {
+    std::vector<cv::Mat> frames{EmptyDesk()};  // the first grab only sizes the run
+    for (const auto& [frame, passes] : shots) frames.insert(frames.end(), passes, frame);
+    camera_->SetFrames(frames);
+    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
+  }
+  void RunToEnd() {
+    ClickRead();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
+    dlg_->StopReading();
+    QCoreApplication::processEvents();
+  }
+  QString BookPath() { return dir_.path() + "/book.sqlite"; }
   void LoadKeyed(const QString& picture) {
     dlg_->LoadTemplateFrom(picture);
     quorvel::QuestionList keyed = dlg_->Questions();
@@ -89,6 +144,8 @@ class RecordingTest : public QObject {
     messages_.clear();
     watcher_ = std::make_unique<NumberWatcher>();
     dlg_ = std::make_unique<CVarkoDlg>();
+    QFile::remove(BookPath());
+    dlg_->SetBookPath(BookPath());
     dlg_->Session().AddObserver(watcher_.get());
     dlg_->show();
   }
@@ -133,6 +190,75 @@ class RecordingTest : public QObject {
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kBlank);
     dlg_->StopReading();
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A sure sheet is recorded once with its score; an unsure one waits in the results window,
+  // opened after the run, until the teacher picks its letters there.
+  void sureSheetRecordedUnsureOneWaitsForTheTeacher() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    const cv::Mat sure = Frame({kA, kA, kA, kB, kB, kB}, "");
+    Script({{sure, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses},
+            {UncertainSheetFrame(), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].score, 3.0f);
+    QCOMPARE(records[0].answers.at(3).markedMask, int32_t{kB});
+    QCOMPARE(dlg_->Keeper().Waiting().size(), size_t{1});
+
+    QTest::mouseClick(dlg_->findChild<QAbstractButton*>("resultsButton"), Qt::LeftButton);
+    quorvel::ui::ResultsWindow* window = dlg_->Keeper().ResultsWindow();
+    QVERIFY(window && window->isVisible());
+    quorvel::ui::PendingTab* pending = window->pending();
+    QCOMPARE(pending->count(), 1);
+    QVERIFY(dlg_->Keeper().Waiting().empty());
+    QTableWidget* table = pending->questions();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, quorvel::ui::kQuestionColumn)->text(), QString::number(kQuestions));
+    // The teacher reads the faint mark as the choice: C, no point for the last question.
+    table->item(0, quorvel::ui::kChosenColumn)->setText("C");
+    QTest::mouseClick(pending->recordButton(), Qt::LeftButton);
+    QCOMPARE(pending->count(), 0);
+    records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{2});
+    const auto corrected = std::find_if(records.begin(), records.end(), [](const auto& r) {
+      return r.review == quorvel::results::Review::kCorrected;
+    });
+    QVERIFY(corrected != records.end());
+    QCOMPARE(corrected->score, 5.0f);
+    QCOMPARE(corrected->answers.at(kQuestions - 1).markedMask, int32_t{kC});
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // A numbered sheet taken away and shown again is in the book once.
+  void numberedSheetShownTwiceIsRecordedOnce() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
+    const cv::Mat sheet = Frame({kA, kB, kA, kB, kA, kB}, "402");
+    Script({{sheet, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses},
+            {sheet, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    const std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].studentNumber, std::string("402"));
+    QCOMPARE(records[0].score, 3.0f);
+  }
+
+  // Switched off, reading is as it always was: no book is made and nothing recorded.
+  void recordingSwitchedOffOpensNoBook() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    auto* box = dlg_->findChild<QCheckBox*>("recordBox");
+    QVERIFY(box && box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!dlg_->IsRecording());
+    Script({{Frame({kA, kA, kA, kB, kB, kB}, ""), kSheetPasses}, {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QCOMPARE(dlg_->findChild<CDigiStatic*>(ControlName(IDC_SCORE))->DisplayText(), QString("3.0"));
+    QVERIFY(!QFileInfo::exists(BookPath()));
+    QVERIFY(dlg_->Keeper().Waiting().empty());
   }
 };
 

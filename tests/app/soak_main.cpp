@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
   PassCounter counter;
   dlg.Session().AddObserver(&counter);
   dlg.Session().SetPauseDivisor(100);
+  // A hundred times the camera's pace confirms sheets faster than a book can keep them; the soak
+  // is about the reading session, so it reads without recording.
+  dlg.SetRecording(false);
   // The answers change from key to key (A, B, AB, C, ...): the scores shown are 20.0 for a sheet
   // marked exactly as the key, 10.0 for a part of it and 0.0 otherwise.
   const auto nextKey = [](quorvel::QuestionList& list) {
