@@ -232,6 +232,18 @@ class RecordingTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  // A sheet that waited for a look and then reads sure on the desk stays for the teacher: the
+  // book gets it only from the results window, so it cannot be recorded twice.
+  void sheetWaitingForALookIsNotRecordedWhenItReadsSureLater() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    Script({{UncertainSheetFrame(), kSheetPasses},
+            {Frame({kA, kA, kA, kA, kA, kA}, ""), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QVERIFY(RecordsIn(BookPath()).empty());
+    QCOMPARE(dlg_->Keeper().Waiting().size(), size_t{1});
+  }
+
   // A numbered sheet taken away and shown again is in the book once.
   void numberedSheetShownTwiceIsRecordedOnce() {
     LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
