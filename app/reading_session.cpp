@@ -43,9 +43,13 @@ void ReadingSession::SetPauseDivisor(int divisor) {
   m_pauseDivisor = std::max(1, divisor);
 }
 
-void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice camera) {
+void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice camera,
+                           const quorvel::NumberColumns& numberColumns) {
   Join();
   m_questions = questions;
+  m_numberColumns = numberColumns;
+  m_numberThreshold = quorvel::NumberFillThreshold(questions, numberColumns);
+  m_number = quorvel::NumberReading{};
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
   m_readingThread = std::thread([this] {
@@ -126,6 +130,10 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
   if (!m_work.Matches(*m_pFrame)) return PassEnd::EndRun;
   const quorvel::FrameOutcome outcome =
       quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded);
+  if (outcome.located) {
+    quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_numberColumns, m_numberThreshold,
+                               quorvel::kDefaultConfidenceBand, m_number);
+  }
   ReportPass(outcome);
   std::this_thread::sleep_for(std::chrono::milliseconds(outcome.pauseMs / m_pauseDivisor));
   return PassEnd::Continue;
@@ -144,7 +152,8 @@ void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
     for (ReadingObserver* o : m_observers) o->OnResultPicture(result);
   }
   const quorvel::QuestionList* graded = outcome.located ? &m_graded : nullptr;
-  for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded);
+  const quorvel::NumberReading* number = outcome.located ? &m_number : nullptr;
+  for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded, number);
 }
 
 int ReadingSession::Refuse(const char* message, RunningFlag flag) {

@@ -14,6 +14,8 @@
 #include "app/translatable_text.h"
 #include "camera/camera_ds.h"
 #include "engine/frame_pipeline.h"
+#include "engine/number_reading.h"
+#include "template/number_columns.h"
 #include "template/question_list.h"
 
 // Captions of the read button: "start" while no run goes; a run puts it back when it refuses or
@@ -37,9 +39,11 @@ class ReadingObserver {
   // above.
   virtual void OnResultPicture(cv::Mat /*picture*/) {}
   // Every pass, after the pictures: its outcome and, when the sheet was located, the graded copy
-  // of the question list (nullptr otherwise). Both are valid only during the call.
+  // of the question list and the student number read from the sheet (nullptr otherwise; the
+  // number is blank when the template has no digit columns). All are valid only during the call.
   virtual void OnPass(const quorvel::FrameOutcome& /*outcome*/,
-                      const quorvel::QuestionList* /*graded*/) {}
+                      const quorvel::QuestionList* /*graded*/,
+                      const quorvel::NumberReading* /*number*/) {}
   // The read button's caption changes (kCaptionStart when a run refuses or ends).
   virtual void OnReadCaption(const std::string& /*caption*/) {}
   // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
@@ -72,9 +76,11 @@ class ReadingSession {
   void AddObserver(ReadingObserver* observer);
   void RemoveObserver(ReadingObserver* observer);
 
-  // Starts the reading thread on a copy of `questions` with the camera chosen in the list. Only
+  // Starts the reading thread on a copy of `questions` with the camera chosen in the list; every
+  // located pass also reads the student number from `numberColumns` (none: no number). Only
   // when no thread works (ThreadEnded()); a finished thread is joined first.
-  void Start(const quorvel::QuestionList& questions, CameraChoice camera);
+  void Start(const quorvel::QuestionList& questions, CameraChoice camera,
+             const quorvel::NumberColumns& numberColumns = {});
   // Any thread, any time: a starting or running run ends after its current pass and pause.
   // Returns at once.
   void RequestStop();
@@ -127,4 +133,7 @@ class ReadingSession {
   cv::Mat* m_pFrame = nullptr;  // the frame last grabbed; owned by m_camera
   quorvel::FrameWorkSet m_work;
   quorvel::QuestionList m_graded;  // the graded copy of the last located pass
+  quorvel::NumberColumns m_numberColumns;
+  int64_t m_numberThreshold = 0;
+  quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
 };

@@ -15,11 +15,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel [--demo | --replay PATH] [--lang zh|en] [--list-cameras] [--help]\n"
+    "usage: quorvel [--demo | --replay PATH] [--lang zh|en] [--book FILE] [--list-cameras]\n"
+    "               [--help]\n"
     "  --demo          play the bundled demo frames as the camera, with its template and key\n"
     "  --replay PATH   play a folder of pictures or a video file as the camera\n"
     "  --lang zh|en    the language of the windows: Chinese or English (without it the\n"
     "                  desktop's: Chinese on a Chinese desktop, English otherwise)\n"
+    "  --book FILE     record the sheets read into this results book (without it the\n"
+    "                  book in the user's data folder)\n"
     "  --list-cameras  print the cameras the system finds and exit\n";
 
 // The texts of the program are Chinese; numbers in files and on screen are read and written the
@@ -60,12 +63,15 @@ bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
   }
   bool demo = false;
   QString replay;
+  QString book;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (a == "--demo") {
       demo = true;
     } else if (a == "--replay" && i + 1 < args.size()) {
       replay = args[++i];
+    } else if (a == "--book" && i + 1 < args.size()) {
+      book = args[++i];
     } else {
       std::cerr << "quorvel: unknown argument " << a.toStdString() << "\n" << kUsage;
       exitCode = 2;
@@ -100,6 +106,7 @@ bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
     std::cerr << "quorvel: the English translation is missing; the windows stay Chinese\n";
   }
   CVarkoDlg dlg;
+  if (!book.isEmpty()) dlg.SetBookPath(book);
   if (demo) {
     QString why;
     if (!LoadDemoTemplate(dlg, demoFolder, &why)) {

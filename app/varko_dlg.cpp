@@ -63,13 +63,19 @@ QString SessionText(const char* text) {
 
 }  // namespace
 
-CVarkoDlg::CVarkoDlg() : QWidget(nullptr) {
+CVarkoDlg::CVarkoDlg()
+    : QWidget(nullptr), m_follower([this](quorvel::TrackerEvent event) {
+        // A copy of the event goes to the window's thread; the reading thread does not wait.
+        HandOver([this, event = std::move(event)] { m_scoreKeeper->Take(event); },
+                 HandOverWait::No);
+      }) {
   m_hAppIcon = ProgramIcon("app");
   m_chooseTemplateFile = ChooseJpgFile;
   m_runAnswersDialog = RunAnswersDialog;
   CreateControls();
   BindHandlers();
   m_session.AddObserver(this);
+  m_session.AddObserver(&m_follower);
   OnInitDialog();
 }
 
@@ -88,6 +94,7 @@ void CVarkoDlg::CreateControls() {
   CreateCameraChoice();
   CreateStepButtons();
   CreateScoreGroup();
+  CreateRecordingControls();
   SetTabOrder();
 }
 
@@ -157,11 +164,30 @@ void CVarkoDlg::CreateScoreGroup() {
   Place(m_scoreDisplay, 118, 206, 79, 49);
 }
 
+// In the free strip above the result view, right of its label, and the free line below it.
+void CVarkoDlg::CreateRecordingControls() {
+  m_btnResults = new CButtonST(this);
+  m_btnResults->setObjectName(QStringLiteral("resultsButton"));
+  m_btnResults->setText(tr("5.成绩记录"));
+  Place(m_btnResults, 300, 9, 60, 18);
+  m_chkRecord = new QCheckBox(tr("记录成绩"), this);
+  m_chkRecord->setObjectName(QStringLiteral("recordBox"));
+  m_chkRecord->setChecked(true);
+  Place(m_chkRecord, 370, 13, 70, 10);
+  m_recordStatus = new QLabel(this);
+  m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
+  Place(m_recordStatus, 237, 273, 320, 10);
+  m_scoreKeeper = new ScoreKeeper(m_previewView, this);
+  connect(m_scoreKeeper, &ScoreKeeper::statusChanged, m_recordStatus, &QLabel::setText);
+}
+
 void CVarkoDlg::SetTabOrder() {
   setTabOrder(m_btnUpdate, m_cameraList);
   setTabOrder(m_cameraList, m_btnTemplate);
   setTabOrder(m_btnTemplate, m_btnAnswers);
   setTabOrder(m_btnAnswers, m_btnRead);
+  setTabOrder(m_btnRead, m_btnResults);
+  setTabOrder(m_btnResults, m_chkRecord);
   for (QWidget* w : {static_cast<QWidget*>(m_previewView), static_cast<QWidget*>(m_resultView),
                      static_cast<QWidget*>(m_scoreDisplay)}) {
     w->setFocusPolicy(Qt::NoFocus);
@@ -173,6 +199,11 @@ void CVarkoDlg::BindHandlers() {
   connect(m_btnTemplate, &QAbstractButton::clicked, this, &CVarkoDlg::LoadTemplate);
   connect(m_btnAnswers, &QAbstractButton::clicked, this, &CVarkoDlg::OnAnswersClicked);
   connect(m_btnRead, &QAbstractButton::clicked, this, &CVarkoDlg::OnReadClicked);
+  connect(m_btnResults, &QAbstractButton::clicked, this, &CVarkoDlg::OnResultsClicked);
+  // Switched off, events of a run still going are dropped at once.
+  connect(m_chkRecord, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) m_scoreKeeper->EndRecording();
+  });
   // A new selection stops reading; picking the entry already selected does not. Filling the
   // list blocks the signal (RefreshCameraList).
   connect(m_cameraList, &QComboBox::currentIndexChanged, this, [this] { OnCameraSelChange(); });
@@ -276,7 +307,12 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
     return;
   }
   ShowInView(m_resultView, m_templateImage);
+  m_templatePath = picturePath;
   m_questions.clear();
+  // The number block is read beside the questions and never refuses a template: bad number
+  // lines only mean that no number is read.
+  quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
+  m_numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
   if (!quorvel::ReadTemplateFile(m_questions, path + ".dat", quorvel::kQuestionKeyword)) {
     ShowMessage(this, tr("模板加载失败2!"));
   }
@@ -305,11 +341,27 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
     m_btnRead->setText(SessionText(kCaptionStop));
-    m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()});
+    BeginRecording();
+    m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
+                    m_numberColumns);
   } else {
     RequestStop();
     m_btnRead->setText(SessionText(kCaptionStart));
   }
+}
+
+void CVarkoDlg::BeginRecording() {
+  // Only a run that can start records: a refused start opens no book.
+  const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
+  const bool recording =
+      IsRecording() && canRead &&
+      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
+  if (!recording) m_scoreKeeper->EndRecording();
+  m_follower.BeginRun(recording ? SheetFollower::Following::kOn : SheetFollower::Following::kOff);
+}
+
+void CVarkoDlg::OnResultsClicked() {
+  m_scoreKeeper->ShowResultsWindow();
 }
 
 void CVarkoDlg::OnCameraSelChange() {

@@ -3,8 +3,10 @@
 // template picture, the views) and the reading session, which it starts, stops and observes.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QLabel>
 #include <QWidget>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +16,9 @@
 
 #include "app/image_view.h"
 #include "app/reading_session.h"
+#include "app/score_keeper.h"
+#include "app/sheet_follower.h"
+#include "template/number_columns.h"
 #include "template/question_list.h"
 #include "ui/display/digi_static.h"
 #include "ui/widgets/button_st.h"
@@ -52,6 +57,15 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnAnswersClicked();
   void OnReadClicked();
   void OnCameraSelChange();
+  // "5.成绩记录": opens the results window over the book.
+  void OnResultsClicked();
+
+  // Recording while reading: the box "记录成绩" (on at start) and the book the sheets go to.
+  // With the box off, reading is what it always was: no book is opened, nothing is recorded.
+  bool IsRecording() const { return m_chkRecord->isChecked(); }
+  void SetRecording(bool on) { m_chkRecord->setChecked(on); }
+  void SetBookPath(const QString& path) { m_scoreKeeper->SetBookPath(path); }
+  ScoreKeeper& Keeper() { return *m_scoreKeeper; }
 
   // Loads a template picture and its ".dat" file as LoadTemplate does after the file dialog.
   void LoadTemplateFrom(const QString& picturePath);
@@ -68,6 +82,9 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // The question list with its answer key. Like every change of the list, SetQuestions first
   // waits for a reading thread's end.
   const quorvel::QuestionList& Questions() const { return m_questions; }
+  // The student-number columns of the loaded template (none when it has no number block or its
+  // number lines are bad: then no number is read).
+  const quorvel::NumberColumns& NumberColumns() const { return m_numberColumns; }
   void SetQuestions(quorvel::QuestionList questions);
   bool HasTemplatePicture() const { return !m_templateImage.empty(); }
 
@@ -99,6 +116,7 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void CreateCameraChoice();
   void CreateStepButtons();
   void CreateScoreGroup();
+  void CreateRecordingControls();
   void SetTabOrder();
   void BindHandlers();
 
@@ -130,6 +148,9 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Delivers hand-overs from the reading thread (no user input) until done() is true.
   void DeliverHandOversUntil(const std::function<bool()>& done);
 
+  // Before a run starts: makes the recorder when recording is on and the run can start.
+  void BeginRecording();
+
   void StopPauseAndRelease();
   void OnClose();
   void OnCancel();
@@ -144,8 +165,14 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   CButtonST* m_btnRead = nullptr;
   QComboBox* m_cameraList = nullptr;
   CDigiStatic* m_scoreDisplay = nullptr;
-  quorvel::QuestionList m_questions;  // changed only while no reading thread works
+  CButtonST* m_btnResults = nullptr;
+  QCheckBox* m_chkRecord = nullptr;
+  QLabel* m_recordStatus = nullptr;
+  ScoreKeeper* m_scoreKeeper = nullptr;    // a child of the window
+  quorvel::QuestionList m_questions;       // changed only while no reading thread works
+  quorvel::NumberColumns m_numberColumns;  // of the loaded template; same rule
   cv::Mat m_templateImage;
+  QString m_templatePath;  // the picture of the loaded template
   TemplateFileChooser m_chooseTemplateFile;
   AnswersDialogRunner m_runAnswersDialog;
 
@@ -163,6 +190,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   ModalResult m_modalResult = IDCANCEL;
   bool m_closing = false;  // a close is being handled; a second one waits for it
 
+  // Observes the session: declared before it, so that it outlives its membership.
+  SheetFollower m_follower;
   // Last member: destroyed first, after the destructor has waited for the reading thread.
   ReadingSession m_session;
 };

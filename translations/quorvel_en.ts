@@ -128,6 +128,14 @@
         <source>答案未设置</source>
         <translation>The answer key was not changed.</translation>
     </message>
+    <message>
+        <source>5.成绩记录</source>
+        <translation>5.Results</translation>
+    </message>
+    <message>
+        <source>记录成绩</source>
+        <translation>Record scores</translation>
+    </message>
 </context>
 <context>
     <name>ReadingSession</name>
@@ -158,6 +166,37 @@
     <message>
         <source>4.停止读卡</source>
         <translation>4.Stop</translation>
+    </message>
+</context>
+<context>
+    <name>ScoreKeeper</name>
+    <message>
+        <source>成绩记录已关闭：%1</source>
+        <translation>Recording is off: %1</translation>
+    </message>
+    <message>
+        <source>记录成绩到 %1</source>
+        <translation>Recording into %1</translation>
+    </message>
+    <message>
+        <source>这张卷子在待确认列表里，请在成绩记录中确认</source>
+        <translation>This sheet waits for a look: confirm it in the results</translation>
+    </message>
+    <message>
+        <source>已记录：%1 分</source>
+        <translation>Recorded: %1 points</translation>
+    </message>
+    <message>
+        <source>这张卷子已经记录过</source>
+        <translation>This sheet is already recorded</translation>
+    </message>
+    <message>
+        <source>没有记下这张卷子：%1</source>
+        <translation>The sheet was not recorded: %1</translation>
+    </message>
+    <message>
+        <source>这张卷子待确认</source>
+        <translation>This sheet needs a look</translation>
     </message>
 </context>
 <context>

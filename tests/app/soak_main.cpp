@@ -69,7 +69,8 @@ const HeapSample* LowestHeap(const std::vector<HeapSample>& samples, int from, i
 // Watches every pass of the session (on the reading thread).
 class PassCounter : public ReadingObserver {
  public:
-  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded) override {
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
+              const quorvel::NumberReading* /*number*/) override {
     std::lock_guard lock(m_lock);
     ++m_passes;
     if (graded) {
@@ -132,6 +133,9 @@ int main(int argc, char** argv) {
   PassCounter counter;
   dlg.Session().AddObserver(&counter);
   dlg.Session().SetPauseDivisor(100);
+  // A hundred times the camera's pace confirms sheets faster than a book can keep them; the soak
+  // is about the reading session, so it reads without recording.
+  dlg.SetRecording(false);
   // The answers change from key to key (A, B, AB, C, ...): the scores shown are 20.0 for a sheet
   // marked exactly as the key, 10.0 for a part of it and 0.0 otherwise.
   const auto nextKey = [](quorvel::QuestionList& list) {

@@ -2,13 +2,25 @@
 
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
 
-QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions,
-                      const char* name) {
+namespace {
+
+constexpr int kWindow = 8;  // as the answer bubbles of the drawn sheets
+constexpr int kDot = 10;
+constexpr int kFirstColumnX = 470;
+constexpr int kColumnStep = 24;
+constexpr int kFirstDigitY = 110;
+constexpr int kDigitStep = 24;
+
+}  // namespace
+
+QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions, const char* name,
+                      const std::vector<std::string>& extraLines) {
   const QString picture = dir + "/" + name;
   cv::imwrite(picture.toStdString(), quorvel::synthetic::DrawSheet(questions, {}));
   std::string plain;
@@ -16,7 +28,44 @@ QString WriteTemplate(const QString& dir, const quorvel::QuestionList& questions
     q.name = quorvel::kQuestionKeyword;
     plain += *quorvel::FormatQuestionLine(q) + "\n";
   }
+  for (const std::string& line : extraLines) plain += line + "\n";
   std::ofstream(picture.toStdString() + ".dat", std::ios::binary)
       << quorvel::ScrambleTemplateText(plain).data;
   return picture;
+}
+
+std::vector<std::string> NumberLines(const quorvel::NumberColumns& columns) {
+  std::vector<std::string> lines;
+  for (const quorvel::NumberColumn& c : columns)
+    lines.push_back(*quorvel::FormatNumberColumnLine(c));
+  return lines;
+}
+
+quorvel::NumberColumns MakeNumberColumns(int digits) {
+  quorvel::NumberColumns columns;
+  for (int c = 0; c < digits; ++c) {
+    quorvel::NumberColumn column;
+    column.name = quorvel::kNumberKeyword;
+    column.boxHeight = kWindow;
+    column.boxWidth = kWindow;
+    column.position = c + 1;
+    for (int d = 0; d < quorvel::kDigitOptions; ++d) {
+      column.bubbles.push_back({kFirstColumnX + c * kColumnStep, kFirstDigitY + d * kDigitStep, 0});
+    }
+    columns.push_back(column);
+  }
+  return columns;
+}
+
+cv::Mat DrawNumberedSheet(const quorvel::QuestionList& questions,
+                          const std::vector<uint32_t>& filled,
+                          const quorvel::NumberColumns& columns, const std::string& number) {
+  cv::Mat sheet = quorvel::synthetic::DrawSheet(questions, filled);
+  for (size_t c = 0; c < number.size() && c < columns.size(); ++c) {
+    const quorvel::BubbleSpot& b = columns[c].bubbles.at(number[c] - '0');
+    const cv::Point centre(b.x + kWindow / 2, b.y + kWindow / 2);
+    cv::rectangle(sheet, cv::Rect(centre.x - kDot / 2, centre.y - kDot / 2, kDot, kDot),
+                  cv::Scalar(0), cv::FILLED);
+  }
+  return sheet;
 }

@@ -107,6 +107,14 @@ class MainWindowLanguageTest : public QObject {
   void texts_fit_their_controls() {
     QFETCH(int, language);
     NewWindow(static_cast<Language>(language));
+    // The recording controls are measured with the rest.
+    const bool english = static_cast<Language>(language) == Language::kEnglish;
+    auto* results = dlg_->findChild<QAbstractButton*>("resultsButton");
+    auto* record = dlg_->findChild<QAbstractButton*>("recordBox");
+    QVERIFY(results && record);
+    QCOMPARE(results->text(), english ? QStringLiteral("5.Results") : QStringLiteral("5.成绩记录"));
+    QCOMPARE(record->text(),
+             english ? QStringLiteral("Record scores") : QStringLiteral("记录成绩"));
     QStringList cuts = CutTexts(*dlg_);
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QLatin1Char('\n'))));
     WhileReading([&] {

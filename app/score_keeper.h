@@ -1,0 +1,78 @@
+// Keeps the sheets a reading run confirms, on the window's thread: the results book (opened once,
+// when the first run records), the recorder of the loaded template's exam (made anew when a run
+// starts, with the key of that moment), the signals to the teacher, the results window, and the
+// sheets that wait for a look until that window is opened.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sheet_tracker.h"
+#include "recording/sheet_recorder.h"
+#include "results/book.h"
+#include "template/question_list.h"
+#include "ui/feedback/feedback.h"
+#include "ui/results/pending_sheet.h"
+#include "ui/results/results_window.h"
+
+class ScoreKeeper : public QObject {
+  Q_OBJECT
+ public:
+  // flashTarget: the widget framed green or amber (the preview view).
+  explicit ScoreKeeper(QWidget* flashTarget, QObject* parent = nullptr);
+  ~ScoreKeeper() override;
+
+  // The book to record into; only before the first run records (default: DefaultBookPath).
+  void SetBookPath(const QString& path) { m_bookPath = path; }
+  const QString& BookPath() const { return m_bookPath; }
+
+  // A recording run starts with this template and question list (the key as it is now) from
+  // camera `source`. false when recording is off for the run: the book or the exam could not
+  // be opened; the status line says so.
+  bool BeginRun(const QString& templatePicture, const quorvel::QuestionList& questions,
+                const QString& source);
+  // A run that does not record: events that still arrive are dropped.
+  void EndRecording();
+
+  // What the tracker decided about a sheet.
+  void Take(const quorvel::TrackerEvent& event);
+
+  // Opens (or raises) the results window; it needs the book, which is opened here when no run
+  // has opened it yet. nullptr when the book cannot be opened (the status line says why).
+  quorvel::ui::ResultsWindow* ShowResultsWindow();
+  quorvel::ui::ResultsWindow* ResultsWindow() const { return m_resultsWindow; }
+  // Sheets waiting for a look that the results window has not got yet.
+  const std::vector<quorvel::ui::PendingSheet>& Waiting() const { return m_waiting; }
+
+  quorvel::feedback::Feedback& Feedback() { return *m_feedback; }
+  const QString& Status() const { return m_status; }
+
+ signals:
+  void statusChanged(const QString& status);
+
+ private:
+  bool OpenBook();
+  void SetStatus(const QString& status);
+  void Confirmed(const quorvel::TrackerEvent& event);
+  void NeedsLook(const quorvel::TrackerEvent& event);
+  quorvel::ui::PendingSheet PendingOf(const quorvel::TrackerEvent& event) const;
+
+  QWidget* m_flashTarget;
+  QString m_bookPath;
+  quorvel::feedback::Feedback* m_feedback;
+  std::unique_ptr<quorvel::results::Book> m_book;
+  std::unique_ptr<quorvel::recording::SheetRecorder> m_recorder;  // while a run records
+  quorvel::QuestionList m_questions;                              // of the recording run
+  std::string m_source;
+  // The sheet on the desk was handed over as needing a look: its later confirmation (it read
+  // sure in the end) records nothing, since the teacher records it from the list.
+  bool m_deskWaitsForLook = false;
+  std::vector<quorvel::ui::PendingSheet> m_waiting;
+  // Destroyed before the book it shows.
+  QPointer<quorvel::ui::ResultsWindow> m_resultsWindow;
+  QString m_status;
+};

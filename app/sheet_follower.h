@@ -1,0 +1,37 @@
+// Follows a reading run on the reading thread and says when a sheet is to be recorded: how sure
+// each located pass is of its answers and student number, and what the sheet tracker makes of
+// the passes in a row. It changes nothing the run does; its events go, by value, to whoever keeps
+// the book (the window's thread), so the reading thread never waits for the book or a sound.
+#pragma once
+
+#include <functional>
+
+#include <opencv2/core.hpp>
+
+#include "app/reading_session.h"
+#include "engine/reading_confidence.h"
+#include "engine/sheet_tracker.h"
+
+class SheetFollower : public ReadingObserver {
+ public:
+  // Receives every event of the tracker, on the reading thread.
+  using EventSink = std::function<void(quorvel::TrackerEvent event)>;
+  enum class Following { kOn, kOff };
+
+  explicit SheetFollower(EventSink sink);
+
+  // Before a run starts (no reading thread works): a fresh tracker, and whether this run is
+  // followed at all (kOff: every pass is passed by).
+  void BeginRun(Following following);
+
+  void OnResultPicture(cv::Mat picture) override;
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
+              const quorvel::NumberReading* number) override;
+
+ private:
+  EventSink m_sink;
+  Following m_following = Following::kOff;
+  quorvel::SheetTracker m_tracker;
+  quorvel::SheetReading m_reading;  // the latest located pass's reading
+  cv::Mat m_picture;                // the latest located pass's picture (shared, never written)
+};

@@ -1,0 +1,278 @@
+// The main window grading with a scripted camera while it reads student numbers and records
+// sheets into a results book; sheets and templates are drawn by the test.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+
+#include "app/varko_dlg.h"
+#include "camera/scripted_backend.h"
+#include "engine/testing/synthetic_sheet.h"
+#include "results/exams.h"
+#include "results/sheets.h"
+#include "tests/app/template_files.h"
+#include "ui/results/pending_tab.h"
+#include "ui/results/results_window.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/message_box.h"
+
+using quorvel::ScriptedBackend;
+namespace syn = quorvel::synthetic;
+
+namespace {
+
+constexpr int kQuestions = 6;
+constexpr int kSheetPasses = 6;  // passes a sheet lies still on the desk
+constexpr int kEmptyPasses = 7;  // passes of empty desk between sheets
+constexpr uint32_t kA = 1, kB = 2, kC = 4;
+
+// Every record of every exam in the book at path (the book opened for reading).
+std::vector<quorvel::results::SheetRecord> RecordsIn(const QString& path) {
+  std::vector<quorvel::results::SheetRecord> all;
+  std::string error;
+  auto book =
+      quorvel::results::Book::Open(path.toStdString(), quorvel::results::BookMode::kRead, &error);
+  if (!book) return all;
+  std::vector<quorvel::results::ExamSummary> exams;
+  quorvel::results::ListExams(*book, exams, &error);
+  for (const auto& e : exams) {
+    std::vector<quorvel::results::SheetRecord> sheets;
+    quorvel::results::ListSheets(*book, e.exam.id, quorvel::results::Pictures::kWithout, sheets,
+                                 &error);
+    all.insert(all.end(), sheets.begin(), sheets.end());
+  }
+  return all;
+}
+constexpr int kDigits = 3;
+
+// Keeps the number of the latest located pass (on the reading thread).
+class NumberWatcher : public ReadingObserver {
+ public:
+  void OnPass(const quorvel::FrameOutcome&, const quorvel::QuestionList*,
+              const quorvel::NumberReading* number) override {
+    if (!number) return;
+    std::lock_guard lock(m_lock);
+    m_number = number->number;
+    m_status = number->status;
+  }
+  std::string Number() const {
+    std::lock_guard lock(m_lock);
+    return m_number;
+  }
+  quorvel::NumberStatus Status() const {
+    std::lock_guard lock(m_lock);
+    return m_status;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::string m_number = "none yet";
+  quorvel::NumberStatus m_status = quorvel::NumberStatus::kBlank;
+};
+
+}  // namespace
+
+class RecordingTest : public QObject {
+  Q_OBJECT
+
+  std::shared_ptr<ScriptedBackend> camera_;
+  std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
+  std::unique_ptr<CVarkoDlg> dlg_;
+  QStringList messages_;
+  QTemporaryDir dir_;
+  quorvel::QuestionList questions_;
+  quorvel::NumberColumns columns_;
+
+  QAbstractButton* Button(int id) { return dlg_->findChild<QAbstractButton*>(ControlName(id)); }
+  void ClickRead() { QTest::mouseClick(Button(IDC_READ), Qt::LeftButton); }
+  cv::Mat Frame(const std::vector<uint32_t>& filled, const std::string& number) {
+    return syn::AsCameraFrame(syn::ViewSheet(
+        DrawNumberedSheet(questions_, filled, columns_, number), syn::DefaultQuad()));
+  }
+  // The empty desk as the camera sees it.
+  cv::Mat EmptyDesk() { return syn::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150))); }
+  // A sheet whose last question has a third of a mark in bubble C besides its mark A: too faint
+  // to count, too dark to be sure of.
+  cv::Mat UncertainSheetFrame() {
+    cv::Mat sheet = DrawNumberedSheet(questions_, {kA, kA, kA, kA, kA, kA}, columns_, "");
+    const quorvel::BubbleSpot& c = questions_[kQuestions - 1].bubbles[2];
+    cv::rectangle(sheet, cv::Rect(c.x - 1, c.y - 1, 4, 10), cv::Scalar(0), cv::FILLED);
+    return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
+  }
+  // Each picture lies still for `passes` grabs, in order; the camera fails after the last one,
+  // which ends the run.
+  void Script(const std::vector<std::pair<cv::Mat, int>>& shots) {
+    std::vector<cv::Mat> frames{EmptyDesk()};  // the first grab only sizes the run
+    for (const auto& [frame, passes] : shots) frames.insert(frames.end(), passes, frame);
+    camera_->SetFrames(frames);
+    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
+  }
+  void RunToEnd() {
+    ClickRead();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
+    dlg_->StopReading();
+    QCoreApplication::processEvents();
+  }
+  QString BookPath() { return dir_.path() + "/book.sqlite"; }
+  void LoadKeyed(const QString& picture) {
+    dlg_->LoadTemplateFrom(picture);
+    quorvel::QuestionList keyed = dlg_->Questions();
+    for (auto& q : keyed) {
+      q.keyMask = 1;
+      q.fullScore = 1.0f;
+      q.partialScore = 0.5f;
+    }
+    dlg_->SetQuestions(keyed);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    questions_ = syn::MakeQuestions(kQuestions, 4, 2);
+    columns_ = MakeNumberColumns(kDigits);
+    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
+  }
+  void init() {
+    camera_ = std::make_shared<ScriptedBackend>();
+    camera_->SetCameras({{"Cam A", 0, false}});
+    CCameraDS::SetBackend(camera_);
+    messages_.clear();
+    watcher_ = std::make_unique<NumberWatcher>();
+    dlg_ = std::make_unique<CVarkoDlg>();
+    QFile::remove(BookPath());
+    dlg_->SetBookPath(BookPath());
+    dlg_->Session().AddObserver(watcher_.get());
+    dlg_->show();
+  }
+  void cleanup() {
+    dlg_.reset();
+    CCameraDS::SetBackend(nullptr);
+  }
+
+  // Every located pass reads the number block of the sheet and hands it to the observers.
+  void numberOfEveryLocatedPassReachesObservers() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
+    QCOMPARE(dlg_->NumberColumns().size(), size_t{kDigits});
+    camera_->SetFrames({Frame({1, 2}, "402")});
+    ClickRead();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string("402"), 5000);
+    QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kRead);
+    dlg_->StopReading();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // A template whose number lines are missing or bad loads as any template does: no message,
+  // the same questions, and passes read no number while grading goes on.
+  void templatesWithoutGoodNumberLinesLoadAsBefore_data() {
+    QTest::addColumn<QStringList>("extraLines");
+    QTest::newRow("no number block") << QStringList{};
+    QTest::newRow("a number line with too few fields") << QStringList{"\"xuehao\",\"10\",\"8\""};
+    QTest::newRow("two columns at one position")
+        << QStringList{QString::fromStdString(NumberLines(columns_)[0]),
+                       QString::fromStdString(NumberLines(columns_)[0])};
+  }
+  void templatesWithoutGoodNumberLinesLoadAsBefore() {
+    QFETCH(QStringList, extraLines);
+    std::vector<std::string> lines;
+    for (const QString& l : extraLines) lines.push_back(l.toStdString());
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "plain.jpg", lines));
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(dlg_->Questions().size(), questions_.size());
+    QVERIFY(dlg_->NumberColumns().empty());
+    camera_->SetFrames({Frame({1, 1}, "402")});
+    ClickRead();
+    QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string(), 5000);
+    QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kBlank);
+    dlg_->StopReading();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // A sure sheet is recorded once with its score; an unsure one waits in the results window,
+  // opened after the run, until the teacher picks its letters there.
+  void sureSheetRecordedUnsureOneWaitsForTheTeacher() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    const cv::Mat sure = Frame({kA, kA, kA, kB, kB, kB}, "");
+    Script({{sure, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses},
+            {UncertainSheetFrame(), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].score, 3.0f);
+    QCOMPARE(records[0].answers.at(3).markedMask, int32_t{kB});
+    QCOMPARE(dlg_->Keeper().Waiting().size(), size_t{1});
+
+    QTest::mouseClick(dlg_->findChild<QAbstractButton*>("resultsButton"), Qt::LeftButton);
+    quorvel::ui::ResultsWindow* window = dlg_->Keeper().ResultsWindow();
+    QVERIFY(window && window->isVisible());
+    quorvel::ui::PendingTab* pending = window->pending();
+    QCOMPARE(pending->count(), 1);
+    QVERIFY(dlg_->Keeper().Waiting().empty());
+    QTableWidget* table = pending->questions();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, quorvel::ui::kQuestionColumn)->text(), QString::number(kQuestions));
+    // The teacher reads the faint mark as the choice: C, no point for the last question.
+    table->item(0, quorvel::ui::kChosenColumn)->setText("C");
+    QTest::mouseClick(pending->recordButton(), Qt::LeftButton);
+    QCOMPARE(pending->count(), 0);
+    records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{2});
+    const auto corrected = std::find_if(records.begin(), records.end(), [](const auto& r) {
+      return r.review == quorvel::results::Review::kCorrected;
+    });
+    QVERIFY(corrected != records.end());
+    QCOMPARE(corrected->score, 5.0f);
+    QCOMPARE(corrected->answers.at(kQuestions - 1).markedMask, int32_t{kC});
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // A sheet that waited for a look and then reads sure on the desk stays for the teacher: the
+  // book gets it only from the results window, so it cannot be recorded twice.
+  void sheetWaitingForALookIsNotRecordedWhenItReadsSureLater() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    Script({{UncertainSheetFrame(), kSheetPasses},
+            {Frame({kA, kA, kA, kA, kA, kA}, ""), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QVERIFY(RecordsIn(BookPath()).empty());
+    QCOMPARE(dlg_->Keeper().Waiting().size(), size_t{1});
+  }
+
+  // A numbered sheet taken away and shown again is in the book once.
+  void numberedSheetShownTwiceIsRecordedOnce() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
+    const cv::Mat sheet = Frame({kA, kB, kA, kB, kA, kB}, "402");
+    Script({{sheet, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses},
+            {sheet, kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    const std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].studentNumber, std::string("402"));
+    QCOMPARE(records[0].score, 3.0f);
+  }
+
+  // Switched off, reading is as it always was: no book is made and nothing recorded.
+  void recordingSwitchedOffOpensNoBook() {
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    auto* box = dlg_->findChild<QCheckBox*>("recordBox");
+    QVERIFY(box && box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!dlg_->IsRecording());
+    Script({{Frame({kA, kA, kA, kB, kB, kB}, ""), kSheetPasses}, {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QCOMPARE(dlg_->findChild<CDigiStatic*>(ControlName(IDC_SCORE))->DisplayText(), QString("3.0"));
+    QVERIFY(!QFileInfo::exists(BookPath()));
+    QVERIFY(dlg_->Keeper().Waiting().empty());
+  }
+};
+
+QTEST_MAIN(RecordingTest)
+#include "recording_window_test.moc"
