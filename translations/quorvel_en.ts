@@ -130,7 +130,7 @@
     </message>
     <message>
         <source>5.成绩记录</source>
-        <translation>5.Results</translation>
+        <translation>5.Records</translation>
     </message>
     <message>
         <source>记录成绩</source>

@@ -112,7 +112,7 @@ class MainWindowLanguageTest : public QObject {
     auto* results = dlg_->findChild<QAbstractButton*>("resultsButton");
     auto* record = dlg_->findChild<QAbstractButton*>("recordBox");
     QVERIFY(results && record);
-    QCOMPARE(results->text(), english ? QStringLiteral("5.Results") : QStringLiteral("5.成绩记录"));
+    QCOMPARE(results->text(), english ? QStringLiteral("5.Records") : QStringLiteral("5.成绩记录"));
     QCOMPARE(record->text(),
              english ? QStringLiteral("Record scores") : QStringLiteral("记录成绩"));
     QStringList cuts = CutTexts(*dlg_);
