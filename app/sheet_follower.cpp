@@ -6,8 +6,7 @@ SheetFollower::SheetFollower(EventSink sink) : m_sink(std::move(sink)) {}
 
 void SheetFollower::BeginRun(Following following) {
   m_following = following;
-  m_tracker = quorvel::SheetTracker();
-  m_reading = quorvel::SheetReading();
+  m_follower = quorvel::recording::RunFollower();
   m_picture.release();
 }
 
@@ -19,12 +18,8 @@ void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
                            const quorvel::QuestionList* graded,
                            const quorvel::NumberReading* number) {
   if (m_following == Following::kOff) return;
-  const quorvel::PassInput pass =
-      quorvel::recording::TrackerInputOf(outcome, graded, m_picture.empty() ? nullptr : &m_picture,
-                                         quorvel::kDefaultConfidenceBand, m_reading);
-  if (pass.kind == quorvel::PassKind::kLocated && number) {
-    m_reading.number = number->number;
-    m_reading.digitsUncertain = number->digitsUncertain;
+  for (quorvel::TrackerEvent& event :
+       m_follower.OnPass(outcome, graded, m_picture.empty() ? nullptr : &m_picture, number)) {
+    m_sink(std::move(event));
   }
-  for (quorvel::TrackerEvent& event : m_tracker.Feed(pass)) m_sink(std::move(event));
 }

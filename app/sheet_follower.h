@@ -11,6 +11,7 @@
 #include "app/reading_session.h"
 #include "engine/reading_confidence.h"
 #include "engine/sheet_tracker.h"
+#include "recording/run_follower.h"
 
 class SheetFollower : public ReadingObserver {
  public:
@@ -31,7 +32,6 @@ class SheetFollower : public ReadingObserver {
  private:
   EventSink m_sink;
   Following m_following = Following::kOff;
-  quorvel::SheetTracker m_tracker;
-  quorvel::SheetReading m_reading;  // the latest located pass's reading
-  cv::Mat m_picture;                // the latest located pass's picture (shared, never written)
+  quorvel::recording::RunFollower m_follower;
+  cv::Mat m_picture;  // the latest located pass's picture (shared, never written)
 };

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/frame_pipeline.h"
+#include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
 #include "engine/sheet_tracker.h"
 #include "template/question_list.h"
@@ -17,21 +18,22 @@
 namespace quorvel::recording {
 
 // The tracker's view of a pass: moving, not located, or located with its reading (a located
-// pass without a graded list counts as not located). `reading` is filled for a located pass and
-// must outlive the returned input.
+// pass without a graded list counts as not located). `reading` is filled for a located pass, with
+// the student number when one was read, and must outlive the returned input.
 PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded,
                          const cv::Mat* sheetPicture, const ConfidenceBand& band,
-                         SheetReading& reading);
+                         SheetReading& reading, const NumberReading* number = nullptr);
 
 class RunFollower {
  public:
   explicit RunFollower(ConfidenceBand band = kDefaultConfidenceBand, TrackerOptions options = {});
 
-  // One pass of the run: its outcome, the graded list when the sheet was located (else nullptr)
-  // and the straightened picture with grading's marks (may be nullptr). Returns the tracker's
-  // events in order.
+  // One pass of the run: its outcome, the graded list when the sheet was located (else nullptr),
+  // the straightened picture with grading's marks and the student number read (each may be
+  // nullptr). Returns the tracker's events in order.
   std::vector<TrackerEvent> OnPass(const FrameOutcome& outcome, const QuestionList* graded,
-                                   const cv::Mat* sheetPicture);
+                                   const cv::Mat* sheetPicture,
+                                   const NumberReading* number = nullptr);
 
   // The teacher accepts the reading of the sheet that waits for a look.
   std::optional<TrackerEvent> ConfirmPending() { return tracker_.ConfirmPending(); }

@@ -134,14 +134,21 @@ TEST_P(TrackerInputTest, SaysWhatThePassWas) {
   graded[0].markedMask = 0b0100;
   SheetReading reading;
   const cv::Mat picture(4, 4, CV_8UC1);
+  NumberReading number;
+  number.status = NumberStatus::kRead;
+  number.number = "402";
+  number.digitsUncertain = {false, true, false};
   const PassInput input = TrackerInputOf(outcome, c.graded ? &graded : nullptr, &picture,
-                                         kDefaultConfidenceBand, reading);
+                                         kDefaultConfidenceBand, reading, &number);
   EXPECT_EQ(input.kind, c.kind);
   if (c.kind == PassKind::kLocated) {
     ASSERT_EQ(input.reading, &reading);
     EXPECT_EQ(reading.questions.size(), 2u);
     EXPECT_EQ(reading.questions[0].markedMask, 0b0100);
     EXPECT_EQ(reading.scoreText, "1.0");
+    EXPECT_EQ(reading.number, "402");
+    EXPECT_EQ(reading.digitsUncertain, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(reading.Uncertain());
     EXPECT_EQ(input.sheetPicture, &picture);
   } else {
     EXPECT_EQ(input.reading, nullptr);
