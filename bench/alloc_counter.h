@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <benchmark/benchmark.h>
+
 namespace quorvel::bench {
 
 // Whether allocations are counted in this build.
@@ -11,5 +13,17 @@ bool CountingAllocations();
 
 // Allocations (malloc, calloc, realloc, aligned allocations, operator new) since the start.
 uint64_t AllocationCount();
+
+// Runs body once per iteration and reports the heap allocations it made per iteration (the
+// counter "allocs", when they are counted).
+template <class Body>
+void RunCountingAllocations(benchmark::State& state, Body&& body) {
+  const uint64_t before = AllocationCount();
+  for (auto _ : state) body();
+  if (CountingAllocations()) {
+    state.counters["allocs"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations());
+  }
+}
 
 }  // namespace quorvel::bench

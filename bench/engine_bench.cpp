@@ -63,21 +63,10 @@ Scene& TheScene() {
   return scene;
 }
 
-// Runs body once per iteration and reports the heap allocations it made per iteration.
-template <class Body>
-void Run(benchmark::State& state, Body&& body) {
-  const uint64_t before = bench::AllocationCount();
-  for (auto _ : state) body();
-  if (bench::CountingAllocations()) {
-    state.counters["allocs"] = static_cast<double>(bench::AllocationCount() - before) /
-                               static_cast<double>(state.iterations());
-  }
-}
-
 void BM_Yardstick_CvtColor(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat gray(s.frame.size(), CV_8UC1);
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     cv::cvtColor(s.frame, gray, cv::COLOR_BGR2GRAY);
     benchmark::DoNotOptimize(gray.data);
   });
@@ -89,28 +78,30 @@ BENCHMARK(BM_Yardstick_CvtColor);
 void BM_TurnAround(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);
-  Run(state, [&] { benchmark::DoNotOptimize(internal::TurnAround(s.work.previousFrame, out)); });
+  bench::RunCountingAllocations(
+      state, [&] { benchmark::DoNotOptimize(internal::TurnAround(s.work.previousFrame, out)); });
 }
 BENCHMARK(BM_TurnAround);
 
 void BM_Flip_OpenCv(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);
-  Run(state, [&] { cv::flip(s.work.previousFrame, out, -1); });
+  bench::RunCountingAllocations(state, [&] { cv::flip(s.work.previousFrame, out, -1); });
 }
 BENCHMARK(BM_Flip_OpenCv);
 
 void BM_DetectMotion(benchmark::State& state) {
   Scene& s = TheScene();
-  Run(state,
-      [&] { benchmark::DoNotOptimize(DetectMotion(s.work.previousFrame, s.work.previousFrame)); });
+  bench::RunCountingAllocations(state, [&] {
+    benchmark::DoNotOptimize(DetectMotion(s.work.previousFrame, s.work.previousFrame));
+  });
 }
 BENCHMARK(BM_DetectMotion);
 
 void BM_StretchContrast(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat gray = s.work.previousFrame.clone();
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     // A stretched picture would map onto itself; every pass gets the camera's levels again.
     state.PauseTiming();
     s.work.previousFrame.copyTo(gray);
@@ -128,7 +119,7 @@ void BM_LevelTable(benchmark::State& state) {
   internal::LevelTable table;
   for (int v = 0; v < 256; ++v) table[v] = static_cast<uchar>(255 - v);
   const auto level = static_cast<internal::SimdLevel>(state.range(0));
-  Run(state, [&] { internal::ApplyLevelTable(gray, table, level); });
+  bench::RunCountingAllocations(state, [&] { internal::ApplyLevelTable(gray, table, level); });
 }
 BENCHMARK(BM_LevelTable)->Arg(0)->Arg(2);
 
@@ -137,7 +128,7 @@ void BM_DetectDarkMarks(benchmark::State& state) {
   cv::Mat gray = s.work.previousFrame.clone();
   StretchContrast(gray);
   cv::Mat mask(gray.size(), CV_8UC1, cv::Scalar(0));
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     DetectDarkMarks(gray, mask);
     benchmark::DoNotOptimize(mask.data);
   });
@@ -148,7 +139,7 @@ BENCHMARK(BM_DetectDarkMarks);
 void BM_Dilate_OpenCv(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);
-  Run(state, [&] { cv::dilate(s.work.rawMarkImage, out, cv::Mat()); });
+  bench::RunCountingAllocations(state, [&] { cv::dilate(s.work.rawMarkImage, out, cv::Mat()); });
 }
 BENCHMARK(BM_Dilate_OpenCv);
 
@@ -157,7 +148,8 @@ void BM_LabelComponents(benchmark::State& state) {
   LabelMap map;
   map.Create(s.frame.cols, s.frame.rows);
   LabelComponents(s.work.markImage, map);  // sizes the equivalence table once, as a run does
-  Run(state, [&] { benchmark::DoNotOptimize(LabelComponents(s.work.markImage, map)); });
+  bench::RunCountingAllocations(
+      state, [&] { benchmark::DoNotOptimize(LabelComponents(s.work.markImage, map)); });
 }
 BENCHMARK(BM_LabelComponents);
 
@@ -168,7 +160,7 @@ void BM_LocateSheet(benchmark::State& state) {
   cv::Mat gray = s.work.previousFrame.clone();
   StretchContrast(gray);
   cv::Mat sheetMarks(gray.size(), CV_8UC1), sheetGray(gray.size(), CV_8UC1);
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     sheetMarks.setTo(0);
     sheetGray.setTo(0);
     benchmark::DoNotOptimize(
@@ -202,7 +194,7 @@ void BM_Warp(benchmark::State& state) {
   const internal::WarpPair pairs[] = {{&s.work.rawMarkImage, &w.sheetMarks},
                                       {&w.gray, &w.sheetGray}};
   const auto level = static_cast<internal::SimdLevel>(state.range(0));
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     internal::WarpPerspectiveNearest(w.transform, pairs, internal::OutsideSource::kKeep, level);
   });
 }
@@ -212,7 +204,7 @@ void BM_Warp_OpenCv(benchmark::State& state) {
   Scene& s = TheScene();
   WarpScene w;
   const cv::Mat m(w.transform);
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     cv::warpPerspective(s.work.rawMarkImage, w.sheetMarks, m, w.sheetMarks.size(),
                         cv::INTER_NEAREST, cv::BORDER_TRANSPARENT);
     cv::warpPerspective(w.gray, w.sheetGray, m, w.sheetGray.size(), cv::INTER_NEAREST,
@@ -224,15 +216,16 @@ BENCHMARK(BM_Warp_OpenCv);
 void BM_GradeSheet(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat sheetGray = s.work.sheetGrayImage.clone();
-  Run(state,
-      [&] { benchmark::DoNotOptimize(GradeSheet(s.work.sheetMarkImage, sheetGray, s.questions)); });
+  bench::RunCountingAllocations(state, [&] {
+    benchmark::DoNotOptimize(GradeSheet(s.work.sheetMarkImage, sheetGray, s.questions));
+  });
 }
 BENCHMARK(BM_GradeSheet);
 
 void BM_ProcessFrame(benchmark::State& state) {
   Scene& s = TheScene();
   FrameOutcome out;
-  Run(state, [&] { out = ProcessFrame(s.frame, s.work, s.questions); });
+  bench::RunCountingAllocations(state, [&] { out = ProcessFrame(s.frame, s.work, s.questions); });
   if (!out.located || out.score != s.expectedScore) state.SkipWithError("sheet not graded");
 }
 BENCHMARK(BM_ProcessFrame);
@@ -242,7 +235,7 @@ void BM_ProcessFrame_Moving(benchmark::State& state) {
   const cv::Mat other = s.frame + cv::Scalar::all(40);
   bool flip = false;
   FrameOutcome out;
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     flip = !flip;
     out = ProcessFrame(flip ? other : s.frame, s.work, s.questions);
   });

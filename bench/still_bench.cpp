@@ -49,16 +49,6 @@ const Pictures& ThePictures() {
   return pictures;
 }
 
-template <class Body>
-void Run(benchmark::State& state, Body&& body) {
-  const uint64_t before = bench::AllocationCount();
-  for (auto _ : state) body();
-  if (bench::CountingAllocations()) {
-    state.counters["allocs"] = static_cast<double>(bench::AllocationCount() - before) /
-                               static_cast<double>(state.iterations());
-  }
-}
-
 void BM_GradeImage(benchmark::State& state) {
   const Pictures& p = ThePictures();
   const cv::Mat picture =
@@ -66,7 +56,7 @@ void BM_GradeImage(benchmark::State& state) {
   FrameWorkSet work;
   QuestionList list = p.questions;
   StillResult r;
-  Run(state, [&] { r = GradeImage(picture, true, work, list); });
+  bench::RunCountingAllocations(state, [&] { r = GradeImage(picture, true, work, list); });
   if (!r.outcome.located) state.SkipWithError("sheet not located");
 }
 BENCHMARK(BM_GradeImage)->Args({640, 480})->Args({1280, 960})->Args({4000, 3000});
@@ -80,7 +70,7 @@ void BM_GradeImage_Before(benchmark::State& state) {
   FrameWorkSet work;
   QuestionList list = p.questions;
   FrameOutcome out;
-  Run(state, [&] {
+  bench::RunCountingAllocations(state, [&] {
     cv::Mat frame;
     cv::resize(picture, frame, {kFrameWidth, kFrameHeight}, 0, 0, cv::INTER_AREA);
     cv::rotate(frame, frame, cv::ROTATE_180);
