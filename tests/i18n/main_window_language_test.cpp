@@ -181,6 +181,9 @@ class MainWindowLanguageTest : public QObject {
   void camera_fault_is_shown_in_english() {
     NewWindow(Language::kEnglish);
     StartReading();
+    // The run counts the cameras after its first grab; a change made before that count is
+    // simply the count, so the change goes in only once that grab is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(camera_->GrabCount() >= 1, 5000);
     camera_->SetCameraCountAfterGrab(camera_->GrabCount() + 1, 2);
     QTRY_COMPARE_WITH_TIMEOUT(
         messages_, QStringList{"A camera was plugged in or unplugged: reading has stopped."}, 5000);
