@@ -32,9 +32,9 @@ std::string ScoresCsv(const ScoreTable& table) {
   }
   csv += kLineEnd;
   for (const ScoreRow& row : table.rows) {
-    csv += CsvField(row.number) + "," + CsvField(row.name) + "," + FormatPoints(row.score);
+    csv += CsvField(row.number) + "," + CsvField(row.name) + "," + FormatGradebookPoints(row.score);
     for (size_t q = 0; q < questions; ++q) {
-      csv += "," + MaskToLettersOrDash(row.marked[q]) + "," + FormatPoints(row.points[q]);
+      csv += "," + MaskToLettersOrDash(row.marked[q]) + "," + FormatGradebookPoints(row.points[q]);
     }
     csv += kLineEnd;
   }

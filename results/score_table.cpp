@@ -102,7 +102,7 @@ ItemInput ItemInputOf(const ScoreTable& table) {
   return in;
 }
 
-std::string FormatPoints(double points) {
+std::string FormatGradebookPoints(double points) {
   char text[64];
   const auto [end, ec] =
       std::to_chars(text, text + sizeof text, points, std::chars_format::fixed, kPointDecimals);

@@ -40,6 +40,6 @@ ItemInput ItemInputOf(const ScoreTable& table);
 
 // Points as a gradebook shows them: two decimals at most, trailing zeros dropped but one
 // ("2.0", "1.5", "0.25"); '.' as decimal point whatever the locale.
-std::string FormatPoints(double points);
+std::string FormatGradebookPoints(double points);
 
 }  // namespace quorvel::results

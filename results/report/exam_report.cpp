@@ -286,7 +286,7 @@ void DrawStudentRow(QPainter& p, const Mm& mm, const ReportInput& in, int index,
   c.Add(kNumberColMm, row.number.empty() ? QStringLiteral("(no number)") : Text(row.number));
   c.Add(kNameColMm, Text(row.name));
   c.Add(kClassColMm, Text(row.className));
-  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, Text(FormatPoints(row.score)),
+  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, Text(FormatGradebookPoints(row.score)),
         Qt::AlignRight);
   DrawRule(p, mm, r, r.bottom());
 }

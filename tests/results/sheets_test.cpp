@@ -324,13 +324,13 @@ void PrintTo(const PointsCase& c, std::ostream* os) {
   *os << c.text;
 }
 
-class FormatPointsTest : public ::testing::TestWithParam<PointsCase> {};
+class FormatGradebookPointsTest : public ::testing::TestWithParam<PointsCase> {};
 
-TEST_P(FormatPointsTest, ShowsWhatTheTeacherEntered) {
-  EXPECT_EQ(FormatPoints(GetParam().value), GetParam().text);
+TEST_P(FormatGradebookPointsTest, ShowsWhatTheTeacherEntered) {
+  EXPECT_EQ(FormatGradebookPoints(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatPointsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FormatGradebookPointsTest,
                          ::testing::Values(PointsCase{2.0, "2.0"}, PointsCase{1.5, "1.5"},
                                            PointsCase{0.25, "0.25"}, PointsCase{0.0, "0.0"},
                                            PointsCase{-0.0, "0.0"}, PointsCase{12.75, "12.75"},

@@ -108,8 +108,8 @@ std::string KeyText(const ExamKey& key) {
   for (size_t q = 0; q < key.questions.size(); ++q) {
     const KeyQuestion& k = key.questions[q];
     text += "  " + std::to_string(q + 1) + "\t" + MaskToLettersOrDash(k.keyMask) + "\t" +
-            FormatPoints(k.fullPoints) + " " + FormatPoints(k.partialPoints) + " " +
-            FormatPoints(k.wrongPoints) + "\n";
+            FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) + " " +
+            FormatGradebookPoints(k.wrongPoints) + "\n";
   }
   return text;
 }
@@ -213,7 +213,7 @@ int ShowCommand(const std::string& path, const Args& args) {
       number += " (read " + (s.numberRead.empty() ? std::string("-") : s.numberRead) + ")";
     }
     std::cout << "#" << s.id << "\t" << s.gradedAt << "\t" << s.source << "\t" << number << "\t"
-              << s.studentName << "\t" << FormatPoints(s.score) << "\t#" << s.keyId << "\t"
+              << s.studentName << "\t" << FormatGradebookPoints(s.score) << "\t#" << s.keyId << "\t"
               << ReviewText(s.review) << "\t" << MarksText(s) << "\t" << counts << "\n";
   }
   return kExitDone;

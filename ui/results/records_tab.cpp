@@ -138,7 +138,7 @@ void RecordsTab::Reload() {
     const QString cells[kRecordColumns] = {TimeText(s.gradedAt),
                                            Text(s.studentNumber),
                                            name,
-                                           Text(results::FormatPoints(s.score)),
+                                           Text(results::FormatGradebookPoints(s.score)),
                                            AnswersText(s),
                                            status.join(QStringLiteral("，"))};
     for (int c = 0; c < kRecordColumns; ++c) {
