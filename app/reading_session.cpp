@@ -44,11 +44,11 @@ void ReadingSession::SetPauseDivisor(int divisor) {
 }
 
 void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice camera,
-                           const quorvel::NumberColumns& numberColumns) {
+                           const quorvel::TemplateExtras& extras) {
   Join();
   m_questions = questions;
-  m_numberColumns = numberColumns;
-  m_numberThreshold = quorvel::NumberFillThreshold(questions, numberColumns);
+  m_extras = extras;
+  m_numberThreshold = quorvel::NumberFillThreshold(questions, extras.numberColumns);
   m_number = quorvel::NumberReading{};
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
@@ -129,9 +129,10 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
   // A camera that changes its frame size mid-run cannot be graded with this run's images.
   if (!m_work.Matches(*m_pFrame)) return PassEnd::EndRun;
   const quorvel::FrameOutcome outcome =
-      quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded);
+      quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded,
+                            m_extras.orientationMark ? &*m_extras.orientationMark : nullptr);
   if (outcome.located) {
-    quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_numberColumns, m_numberThreshold,
+    quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_extras.numberColumns, m_numberThreshold,
                                quorvel::kDefaultConfidenceBand, m_number);
   }
   ReportPass(outcome);

@@ -15,8 +15,8 @@
 #include "camera/camera_ds.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
-#include "template/number_columns.h"
 #include "template/question_list.h"
+#include "template/template_extras.h"
 
 // Captions of the read button: "start" while no run goes; a run puts it back when it refuses or
 // ends. Reported in Chinese; the window shows them translated (kSessionTextContext).
@@ -77,10 +77,12 @@ class ReadingSession {
   void RemoveObserver(ReadingObserver* observer);
 
   // Starts the reading thread on a copy of `questions` with the camera chosen in the list; every
-  // located pass also reads the student number from `numberColumns` (none: no number). Only
-  // when no thread works (ThreadEnded()); a finished thread is joined first.
+  // located pass also reads the student number from the template's number columns (none: no
+  // number). With the template's orientation mark, a sheet held the other way round or without
+  // the mark is reported as a pass that located no sheet, its status saying why. Only when no
+  // thread works (ThreadEnded()); a finished thread is joined first.
   void Start(const quorvel::QuestionList& questions, CameraChoice camera,
-             const quorvel::NumberColumns& numberColumns = {});
+             const quorvel::TemplateExtras& extras = {});
   // Any thread, any time: a starting or running run ends after its current pass and pause.
   // Returns at once.
   void RequestStop();
@@ -132,8 +134,8 @@ class ReadingSession {
   CCameraDS m_camera;
   cv::Mat* m_pFrame = nullptr;  // the frame last grabbed; owned by m_camera
   quorvel::FrameWorkSet m_work;
-  quorvel::QuestionList m_graded;  // the graded copy of the last located pass
-  quorvel::NumberColumns m_numberColumns;
+  quorvel::QuestionList m_graded;    // the graded copy of the last located pass
+  quorvel::TemplateExtras m_extras;  // number columns and orientation mark of the template
   int64_t m_numberThreshold = 0;
   quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
 };

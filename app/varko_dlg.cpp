@@ -16,6 +16,7 @@
 
 #include "app/app_settings.h"
 #include "camera/device_name.h"
+#include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/widgets/background.h"
@@ -309,10 +310,13 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   ShowInView(m_resultView, m_templateImage);
   m_templatePath = picturePath;
   m_questions.clear();
-  // The number block is read beside the questions and never refuses a template: bad number
-  // lines only mean that no number is read.
+  // The number block and the orientation mark are read beside the questions and never refuse a
+  // template: bad number lines only mean that no number is read, a bad orientation line that
+  // sheets are taken as they lie.
   quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
-  m_numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
+  m_extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
+  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(path + ".dat");
+  m_extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
   if (!quorvel::ReadTemplateFile(m_questions, path + ".dat", quorvel::kQuestionKeyword)) {
     ShowMessage(this, tr("模板加载失败2!"));
   }
@@ -343,7 +347,7 @@ void CVarkoDlg::OnReadClicked() {
     m_btnRead->setText(SessionText(kCaptionStop));
     BeginRecording();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
-                    m_numberColumns);
+                    m_extras);
   } else {
     RequestStop();
     m_btnRead->setText(SessionText(kCaptionStart));

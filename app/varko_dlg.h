@@ -20,6 +20,7 @@
 #include "app/sheet_follower.h"
 #include "template/number_columns.h"
 #include "template/question_list.h"
+#include "template/template_extras.h"
 #include "ui/display/digi_static.h"
 #include "ui/widgets/button_st.h"
 
@@ -84,7 +85,12 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   const quorvel::QuestionList& Questions() const { return m_questions; }
   // The student-number columns of the loaded template (none when it has no number block or its
   // number lines are bad: then no number is read).
-  const quorvel::NumberColumns& NumberColumns() const { return m_numberColumns; }
+  const quorvel::NumberColumns& NumberColumns() const { return m_extras.numberColumns; }
+  // The orientation mark of the loaded template (none when it has none or its line is bad: then
+  // sheets are graded as they lie).
+  const std::optional<quorvel::OrientationMark>& OrientationMark() const {
+    return m_extras.orientationMark;
+  }
   void SetQuestions(quorvel::QuestionList questions);
   bool HasTemplatePicture() const { return !m_templateImage.empty(); }
 
@@ -168,9 +174,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   CButtonST* m_btnResults = nullptr;
   QCheckBox* m_chkRecord = nullptr;
   QLabel* m_recordStatus = nullptr;
-  ScoreKeeper* m_scoreKeeper = nullptr;    // a child of the window
-  quorvel::QuestionList m_questions;       // changed only while no reading thread works
-  quorvel::NumberColumns m_numberColumns;  // of the loaded template; same rule
+  ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
+  quorvel::QuestionList m_questions;     // changed only while no reading thread works
+  // The loaded template's number columns and orientation mark; same rule.
+  quorvel::TemplateExtras m_extras;
   cv::Mat m_templateImage;
   QString m_templatePath;  // the picture of the loaded template
   TemplateFileChooser m_chooseTemplateFile;

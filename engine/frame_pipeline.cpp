@@ -110,7 +110,8 @@ namespace {
 enum class Motion { kCompare, kStill };
 
 FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                  QuestionList* graded, Motion motion, FrameOrientation orientation) {
+                  QuestionList* graded, Motion motion, FrameOrientation orientation,
+                  const OrientationMark* mark) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
   if (!UsableFrame(frame)) {
@@ -146,7 +147,15 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
         work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
-    if (outcome.locateCode > 0) {
+    if (outcome.locateCode > 0 && mark) {
+      // The square looks the same either way round: only the mark tells which way the sheet lies.
+      outcome.orientation = CheckOrientation(work.sheetMarkImage, *mark);
+      if (outcome.orientation != OrientationFound::kInPlace) {
+        outcome.statusText = outcome.orientation == OrientationFound::kTurned ? kStatusUpsideDown
+                                                                              : kStatusNoMarkSeen;
+      }
+    }
+    if (outcome.locateCode > 0 && outcome.orientation == OrientationFound::kInPlace) {
       // Grading reads into a copy: the caller's list never holds a reading. Copying into a
       // list of the same shape reuses its buffers.
       QuestionList& copy = graded ? *graded : work.scratchQuestions;
@@ -166,17 +175,20 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
 }  // namespace
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions) {
-  return Pass(frame, work, questions, nullptr, Motion::kCompare, FrameOrientation::kAsCameraSees);
+  return Pass(frame, work, questions, nullptr, Motion::kCompare, FrameOrientation::kAsCameraSees,
+              nullptr);
 }
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                          QuestionList* graded) {
-  return Pass(frame, work, questions, graded, Motion::kCompare, FrameOrientation::kAsCameraSees);
+                          QuestionList* graded, const OrientationMark* mark) {
+  return Pass(frame, work, questions, graded, Motion::kCompare, FrameOrientation::kAsCameraSees,
+              mark);
 }
 
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                               QuestionList* graded, FrameOrientation orientation) {
-  return Pass(frame, work, questions, graded, Motion::kStill, orientation);
+                               QuestionList* graded, FrameOrientation orientation,
+                               const OrientationMark* mark) {
+  return Pass(frame, work, questions, graded, Motion::kStill, orientation, mark);
 }
 
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work) {

@@ -8,6 +8,8 @@
 
 #include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
+#include "engine/orientation_check.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -18,6 +20,10 @@ inline constexpr const char* kStatusMoving = ">detect moving";
 inline constexpr const char* kStatusNoSquare = ">no square";
 inline constexpr const char* kStatusTooClose = ">too close to bound";
 inline constexpr const char* kStatusNoDetect = ">no detect";
+// And two more with a template that has an orientation mark, for a square found whose mark is
+// not in place: the sheet lies the other way round, or the mark shows at neither place.
+inline constexpr const char* kStatusUpsideDown = ">upside down";
+inline constexpr const char* kStatusNoMarkSeen = ">no orientation mark";
 
 // Work images of one reading run, made once and reused frame after frame (all CV_8UC1, W x H).
 struct FrameWorkSet {
@@ -43,12 +49,15 @@ struct FrameWorkSet {
 };
 
 struct FrameOutcome {
-  std::string statusText;  // one of the five status texts
-  bool located = false;
+  std::string statusText;  // one of the status texts
+  bool located = false;    // a square was found and graded
   float score = 0.0f;
   std::string scoreText;  // "%.1f" of score (always '.' as decimal point), when located
   int pauseMs = 200;      // 100 when located
   int locateCode = 0;     // LocateSheet's result (0 on a moving pass)
+  // With an orientation mark, where the found square showed it; a square that does not show it
+  // in place is not graded (located false). kInPlace otherwise.
+  OrientationFound orientation = OrientationFound::kInPlace;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.
@@ -59,9 +68,12 @@ std::string FormatScore(float score);
 // size is made anew for this frame (which then compares against a cleared previous frame).
 // An empty frame or one of another depth reads ">no detect" and leaves the work set alone.
 // When `graded` is given and the sheet was located, it receives the graded copy of the list.
+// With `mark` (the template's orientation mark), a found square is graded only when it shows the
+// mark in place: one lying the other way round reads kStatusUpsideDown, one showing it at neither
+// place kStatusNoMarkSeen, and neither is located (a bubble read there would be the wrong one).
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions);
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                          QuestionList* graded);
+                          QuestionList* graded, const OrientationMark* mark = nullptr);
 
 // For still pictures (photos, scans): makes the next ProcessFrame on `frame` see no motion, by
 // storing the frame's turned gray picture as the previous frame.
@@ -76,6 +88,7 @@ enum class FrameOrientation {
 // PrimeStillFrame and ProcessFrame in one pass, converting the frame only once. An upright frame
 // gives what its 180-degree turn gives as a camera frame.
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                               QuestionList* graded, FrameOrientation orientation);
+                               QuestionList* graded, FrameOrientation orientation,
+                               const OrientationMark* mark = nullptr);
 
 }  // namespace quorvel

@@ -30,36 +30,22 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
     frame = &work.stillFrame;
   }
-  // A still picture: the pass must not compare it with whatever was graded before.
+  // A still picture: the pass must not compare it with whatever was graded before. With an
+  // orientation mark the pass grades only a sheet that shows it in place.
+  const OrientationMark* mark = extras.orientationMark ? &*extras.orientationMark : nullptr;
   result.outcome =
-      ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright));
-  if (result.outcome.located && extras.orientationMark) {
-    switch (CheckOrientation(work.sheetMarkImage, *extras.orientationMark)) {
-      case OrientationFound::kInPlace:
-        break;
-      case OrientationFound::kTurned:
-        // The square looks the same either way round: the sheet is straightened again from the
-        // picture turned the other way, and must then show its mark in place.
-        result.outcome =
-            ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(!upright));
-        result.turned = true;
-        if (!result.outcome.located ||
-            CheckOrientation(work.sheetMarkImage, *extras.orientationMark) !=
-                OrientationFound::kInPlace) {
-          result.outcome.located = false;
-        }
-        break;
-      case OrientationFound::kNone:
-        result.outcome.located = false;
-        break;
-    }
-    if (!result.outcome.located) {
-      result.outcome.statusText = kStatusNoOrientationMark;
-      result.outcome.score = 0.0f;
-      result.outcome.scoreText.clear();
-      result.graded.clear();
-      result.turned = false;
-    }
+      ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright), mark);
+  if (result.outcome.orientation == OrientationFound::kTurned) {
+    // The square looks the same either way round: the sheet is straightened again from the
+    // picture turned the other way, and must then show its mark in place.
+    result.outcome =
+        ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(!upright), mark);
+    result.turned = true;
+  }
+  if (mark && !result.outcome.located &&
+      (result.turned || result.outcome.orientation == OrientationFound::kNone)) {
+    result.outcome.statusText = kStatusNoOrientationMark;
+    result.turned = false;
   }
   if (result.outcome.located) {
     if (!extras.numberColumns.empty()) {

@@ -9,21 +9,14 @@
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/orientation_check.h"
-#include "template/number_columns.h"
-#include "template/orientation_mark.h"
 #include "template/question_list.h"
+#include "template/template_extras.h"
 
 namespace quorvel {
 
 // The status of a still picture whose template has an orientation mark when the straightened
 // sheet shows the mark at neither of its places: not taken as located.
 inline constexpr const char* kStatusNoOrientationMark = "no orientation mark";
-
-// What a template holds beyond its questions, for a still picture's grading.
-struct TemplateExtras {
-  NumberColumns numberColumns;                     // student-number digits (none: no number)
-  std::optional<OrientationMark> orientationMark;  // none: the sheet is taken as it lies
-};
 
 struct StillResult {
   bool readable = false;  // false: not an 8-bit picture, nothing was graded

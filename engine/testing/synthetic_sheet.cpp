@@ -65,6 +65,16 @@ cv::Mat DrawSheet(const QuestionList& questions, const std::vector<uint32_t>& fi
   return img;
 }
 
+OrientationMark MakeOrientationMark() {
+  return {kOrientationKeyword, 604, 16, kWindow, kWindow};
+}
+
+void DrawOrientationMark(cv::Mat& sheet, const OrientationMark& mark) {
+  const cv::Point c(mark.x + mark.boxWidth / 2, mark.y + mark.boxHeight / 2);
+  cv::rectangle(sheet, cv::Rect(c.x - kDot / 2, c.y - kDot / 2, kDot, kDot), cv::Scalar(0),
+                cv::FILLED);
+}
+
 std::array<cv::Point2f, 4> DefaultQuad() {
   return {cv::Point2f(70, 52), cv::Point2f(582, 66), cv::Point2f(598, 436), cv::Point2f(52, 424)};
 }
@@ -88,6 +98,14 @@ cv::Mat AsCameraFrame(const cv::Mat& view) {
   cv::Mat frame;
   cv::cvtColor(turned, frame, cv::COLOR_GRAY2BGR);
   return frame;
+}
+
+bool ShowsStatus(const cv::Mat& preview, const std::string& status) {
+  if (preview.empty() || preview.type() != CV_8UC1) return false;
+  cv::Mat text(preview.size(), CV_8UC1, cv::Scalar(0));
+  cv::putText(text, status, cv::Point(50, 50), cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar(255), 2,
+              cv::LINE_8);
+  return cv::countNonZero(text) > 0 && cv::countNonZero(text & (preview != 255)) == 0;
 }
 
 }  // namespace quorvel::synthetic

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "template/frame_size.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel::synthetic {
@@ -27,6 +29,15 @@ QuestionList MakeQuestions(int questionCount, int optionCount, int columns,
 cv::Mat DrawSheet(const QuestionList& questions, const std::vector<uint32_t>& filled,
                   cv::Size sheet = {kFrameWidth, kFrameHeight});
 
+// An orientation mark's window in the top-right corner of a 640 x 480 drawn sheet, clear of the
+// frame and of the bubbles of MakeQuestions both there and at its 180-degree place: 8 x 8 like
+// the bubbles' windows.
+OrientationMark MakeOrientationMark();
+
+// Draws the mark into a straightened sheet as a filled bubble: a 10 x 10 black dot centred on
+// its window.
+void DrawOrientationMark(cv::Mat& sheet, const OrientationMark& mark);
+
 // Where the sheet's corners (top-left, top-right, bottom-right, bottom-left) appear in the
 // camera's view after its 180-degree turn: a plain tilted quadrilateral well inside the frame.
 std::array<cv::Point2f, 4> DefaultQuad();
@@ -38,5 +49,9 @@ cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad,
 
 // The BGR camera frame that shows `view` after the engine's 180-degree turn.
 cv::Mat AsCameraFrame(const cv::Mat& view);
+
+// Whether a pass's preview picture (CV_8UC1) shows `status`: every pixel of the text, drawn
+// alone where and as the pass draws it, is white in the picture.
+bool ShowsStatus(const cv::Mat& preview, const std::string& status);
 
 }  // namespace quorvel::synthetic

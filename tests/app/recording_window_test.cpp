@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <mutex>
 #include <opencv2/imgproc.hpp>
 
@@ -15,6 +16,7 @@
 #include "engine/testing/synthetic_sheet.h"
 #include "results/exams.h"
 #include "results/sheets.h"
+#include "template/orientation_mark.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/results_window.h"
@@ -75,6 +77,52 @@ class NumberWatcher : public ReadingObserver {
   quorvel::NumberStatus m_status = quorvel::NumberStatus::kBlank;
 };
 
+// Counts, over a run, the preview pictures that show each of the statuses below, and the scores
+// and result pictures handed out (on the reading thread).
+class PreviewWatcher : public ReadingObserver {
+ public:
+  static constexpr const char* kStatuses[] = {quorvel::kStatusOk, quorvel::kStatusUpsideDown,
+                                              quorvel::kStatusNoMarkSeen};
+  void OnScoreText(const std::string&) override {
+    std::lock_guard lock(m_lock);
+    ++m_scores;
+  }
+  void OnPreviewPicture(cv::Mat picture) override {
+    std::lock_guard lock(m_lock);
+    for (const char* status : kStatuses) {
+      if (syn::ShowsStatus(picture, status)) ++m_shown[status];
+    }
+  }
+  void OnResultPicture(cv::Mat) override {
+    std::lock_guard lock(m_lock);
+    ++m_results;
+  }
+  int Shown(const std::string& status) const {
+    std::lock_guard lock(m_lock);
+    const auto found = m_shown.find(status);
+    return found == m_shown.end() ? 0 : found->second;
+  }
+  int Scores() const {
+    std::lock_guard lock(m_lock);
+    return m_scores;
+  }
+  int Results() const {
+    std::lock_guard lock(m_lock);
+    return m_results;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::map<std::string, int> m_shown;
+  int m_scores = 0;
+  int m_results = 0;
+};
+
+// What a sheet shows of the template's orientation mark (an int column of the test tables).
+constexpr int kMarkInPlace = 0;
+constexpr int kSheetTurned = 1;
+constexpr int kNoMarkPrinted = 2;
+
 }  // namespace
 
 class RecordingTest : public QObject {
@@ -82,6 +130,7 @@ class RecordingTest : public QObject {
 
   std::shared_ptr<ScriptedBackend> camera_;
   std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
+  std::unique_ptr<PreviewWatcher> previews_;
   std::unique_ptr<CVarkoDlg> dlg_;
   QStringList messages_;
   QTemporaryDir dir_;
@@ -93,6 +142,13 @@ class RecordingTest : public QObject {
   cv::Mat Frame(const std::vector<uint32_t>& filled, const std::string& number) {
     return syn::AsCameraFrame(syn::ViewSheet(
         DrawNumberedSheet(questions_, filled, columns_, number), syn::DefaultQuad()));
+  }
+  // A sheet of the template with the orientation mark, shown as `shown` says.
+  cv::Mat MarkedFrame(const std::vector<uint32_t>& filled, int shown) {
+    cv::Mat sheet = DrawNumberedSheet(questions_, filled, columns_, "");
+    if (shown != kNoMarkPrinted) syn::DrawOrientationMark(sheet, syn::MakeOrientationMark());
+    if (shown == kSheetTurned) cv::rotate(sheet, sheet, cv::ROTATE_180);
+    return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
   }
   // The empty desk as the camera sees it.
   cv::Mat EmptyDesk() { return syn::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150))); }
@@ -143,10 +199,12 @@ class RecordingTest : public QObject {
     CCameraDS::SetBackend(camera_);
     messages_.clear();
     watcher_ = std::make_unique<NumberWatcher>();
+    previews_ = std::make_unique<PreviewWatcher>();
     dlg_ = std::make_unique<CVarkoDlg>();
     QFile::remove(BookPath());
     dlg_->SetBookPath(BookPath());
     dlg_->Session().AddObserver(watcher_.get());
+    dlg_->Session().AddObserver(previews_.get());
     dlg_->show();
   }
   void cleanup() {
@@ -257,6 +315,45 @@ class RecordingTest : public QObject {
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].studentNumber, std::string("402"));
     QCOMPARE(records[0].score, 3.0f);
+  }
+
+  // With a template that has the orientation mark, a sheet shown the right way is graded and
+  // recorded; one held the other way round (every bubble would be read in the wrong place) or
+  // without the mark gets no score: the preview says why, the score display keeps the last
+  // score, no result picture is shown and nothing is recorded.
+  void sheetNotShowingTheMarkInPlaceGetsNoScore_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("held the other way round") << kSheetTurned << QString(">upside down");
+    QTest::newRow("without the mark") << kNoMarkPrinted << QString(">no orientation mark");
+  }
+  void sheetNotShowingTheMarkInPlaceGetsNoScore() {
+    QFETCH(int, shown);
+    QFETCH(QString, status);
+    const quorvel::OrientationMark mark = syn::MakeOrientationMark();
+    LoadKeyed(WriteTemplate(dir_.path(), questions_, "marked.jpg",
+                            {*quorvel::FormatOrientationLine(mark)}));
+    QVERIFY(dlg_->OrientationMark().has_value());
+    QVERIFY(dlg_->IsRecording());
+    Script({{MarkedFrame({kA, kA, kA, kB, kB, kB}, kMarkInPlace), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses},
+            {MarkedFrame({kA, kA, kA, kA, kA, kA}, shown), kSheetPasses},
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    const std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].score, 3.0f);
+    QCOMPARE(dlg_->findChild<CDigiStatic*>(ControlName(IDC_SCORE))->DisplayText(), QString("3.0"));
+    QVERIFY(dlg_->Keeper().Waiting().empty());
+    // The passes over each sheet at rest (the first may be taken as moving) show its status, and
+    // only the passes that show ">ok", all of them the right-way sheet's, hand out a score and a
+    // result picture.
+    QVERIFY(previews_->Shown(status.toStdString()) >= kSheetPasses - 1);
+    const int ok = previews_->Shown(quorvel::kStatusOk);
+    QVERIFY(ok >= kSheetPasses - 1 && ok <= kSheetPasses);
+    QCOMPARE(previews_->Scores(), ok);
+    QCOMPARE(previews_->Results(), ok);
+    QVERIFY(messages_.isEmpty());
   }
 
   // Switched off, reading is as it always was: no book is made and nothing recorded.

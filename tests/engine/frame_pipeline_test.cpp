@@ -210,6 +210,66 @@ TEST_F(Pipeline, GrayFramesAreTakenAsTheyAre) {
   EXPECT_EQ(Still(gray).score, kExpectedScore);
 }
 
+// With the template's orientation mark, a found square is graded only when the mark shows where
+// the template puts it: a sheet held the other way round would have every bubble read in the
+// wrong place. Without the mark, every found square is graded as it lies.
+TEST_F(Pipeline, TheOrientationMarkDecidesWhetherAFoundSheetIsGraded) {
+  const OrientationMark mark = synthetic::MakeOrientationMark();
+  cv::Mat marked = sheet_.clone();
+  synthetic::DrawOrientationMark(marked, mark);
+  cv::Mat turned;
+  cv::rotate(marked, turned, cv::ROTATE_180);
+  struct Case {
+    const char* what;
+    cv::Mat sheet;
+    const OrientationMark* mark;
+    const char* status;
+    OrientationFound found;
+    bool graded;
+  };
+  const Case cases[] = {
+      {"mark in place", marked, &mark, kStatusOk, OrientationFound::kInPlace, true},
+      {"sheet turned", turned, &mark, kStatusUpsideDown, OrientationFound::kTurned, false},
+      {"no mark printed", sheet_, &mark, kStatusNoMarkSeen, OrientationFound::kNone, false},
+      {"template without the mark, sheet turned", turned, nullptr, kStatusOk,
+       OrientationFound::kInPlace, true},
+      {"template without the mark, no mark printed", sheet_, nullptr, kStatusOk,
+       OrientationFound::kInPlace, true},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat frame =
+        synthetic::AsCameraFrame(synthetic::ViewSheet(c.sheet, synthetic::DefaultQuad()));
+    PrimeStillFrame(frame, work_);
+    QuestionList graded;
+    const FrameOutcome out = ProcessFrame(frame, work_, questions_, &graded, c.mark);
+    EXPECT_EQ(out.statusText, c.status) << c.what;
+    EXPECT_EQ(out.orientation, c.found) << c.what;
+    EXPECT_GT(out.locateCode, 0) << c.what;  // the square itself is always found
+    EXPECT_EQ(out.located, c.graded) << c.what;
+    EXPECT_EQ(out.pauseMs, c.graded ? 100 : 200) << c.what;
+    EXPECT_TRUE(synthetic::ShowsStatus(work_.grayFrame, c.status)) << c.what;
+    if (!c.graded) {
+      EXPECT_EQ(out.score, 0.0f) << c.what;
+      EXPECT_TRUE(out.scoreText.empty()) << c.what;
+      EXPECT_TRUE(graded.empty()) << c.what;
+      EXPECT_FALSE(synthetic::ShowsStatus(work_.grayFrame, kStatusOk)) << c.what;
+      continue;
+    }
+    ASSERT_EQ(graded.size(), kAnswers.size()) << c.what;
+    // Right way round every bubble is read where it was filled; turned, none is.
+    int readRight = 0;
+    for (size_t i = 0; i < kAnswers.size(); ++i) {
+      if (graded[i].markedMask == kAnswers[i].filled) ++readRight;
+    }
+    if (c.sheet.data == turned.data) {
+      EXPECT_LT(readRight, static_cast<int>(kAnswers.size()) / 2) << c.what;
+    } else {
+      EXPECT_EQ(out.score, kExpectedScore) << c.what;
+      EXPECT_EQ(readRight, static_cast<int>(kAnswers.size())) << c.what;
+    }
+  }
+}
+
 TEST(FormatScore, MatchesPrintfOneDecimal) {
   for (const float v : {0.0f, 0.05f, 0.15f, 0.25f, 0.35f, 1.5f, 10.5f, 2.45f, 99.95f, -0.0f, -1.25f,
                         123456.7f, 1e-8f}) {

@@ -41,14 +41,13 @@ class StillPicture : public ::testing::Test {
  protected:
   void SetUp() override {
     questions_ = synthetic::MakeQuestions(20, 4, 2);
-    std::vector<uint32_t> filled;
     for (int i = 0; i < 20; ++i) {
       questions_[i].keyMask = 1 << (i % 4);
       questions_[i].fullScore = 1.0f;
-      filled.push_back(i % 3 == 0 ? 1u << (i % 4) : 1u << ((i + 1) % 4));
+      filled_.push_back(i % 3 == 0 ? 1u << (i % 4) : 1u << ((i + 1) % 4));
     }
     view_ =
-        synthetic::ViewSheet(synthetic::DrawSheet(questions_, filled), synthetic::DefaultQuad());
+        synthetic::ViewSheet(synthetic::DrawSheet(questions_, filled_), synthetic::DefaultQuad());
   }
   // The view in colour, each channel with its own noise, so that the gray conversion matters.
   cv::Mat Colour(const cv::Mat& gray) const {
@@ -66,6 +65,7 @@ class StillPicture : public ::testing::Test {
     return bgr;
   }
   QuestionList questions_;
+  std::vector<uint32_t> filled_;
   cv::Mat view_;
 };
 
@@ -122,6 +122,62 @@ TEST_F(StillPicture, ReusedWorkSetCarriesNothingOver) {
   EXPECT_TRUE(second.sheet.empty());
   EXPECT_EQ(cv::countNonZero(work.sheetGrayImage), 0);
   EXPECT_EQ(cv::countNonZero(work.sheetMarkImage), 0);
+}
+
+// With the template's orientation mark a sheet lying the other way round is graded turned, as it
+// was printed; one without the mark is not taken. Without the mark every sheet is graded as it
+// lies.
+TEST_F(StillPicture, TheOrientationMarkTurnsASheetLyingTheOtherWayRound) {
+  constexpr float kScore = 7.0f;  // questions 1, 4, ..., 19 are filled as the key says
+  const OrientationMark mark = synthetic::MakeOrientationMark();
+  cv::Mat marked = synthetic::DrawSheet(questions_, filled_);
+  synthetic::DrawOrientationMark(marked, mark);
+  cv::Mat turned;
+  cv::rotate(marked, turned, cv::ROTATE_180);
+  const cv::Mat plain = synthetic::DrawSheet(questions_, filled_);
+  struct Case {
+    const char* what;
+    cv::Mat sheet;
+    bool upright;  // the picture shows the sheet the right way up (else as the camera sees it)
+    bool withMark;
+    const char* status;
+    bool turned;
+    bool readRight;
+  };
+  const Case cases[] = {
+      {"mark in place", marked, true, true, kStatusOk, false, true},
+      {"mark in place, camera frame", marked, false, true, kStatusOk, false, true},
+      {"sheet turned", turned, true, true, kStatusOk, true, true},
+      {"sheet turned, camera frame", turned, false, true, kStatusOk, true, true},
+      {"no mark printed", plain, true, true, kStatusNoOrientationMark, false, false},
+      {"template without the mark, sheet turned", turned, true, false, kStatusOk, false, false},
+  };
+  FrameWorkSet work;
+  for (const Case& c : cases) {
+    cv::Mat picture = synthetic::ViewSheet(c.sheet, synthetic::DefaultQuad());
+    if (!c.upright) cv::rotate(picture, picture, cv::ROTATE_180);
+    QuestionList list = questions_;
+    TemplateExtras extras;
+    if (c.withMark) extras.orientationMark = mark;
+    const StillResult got = GradeImage(picture, c.upright, work, list, extras);
+    EXPECT_EQ(got.outcome.statusText, c.status) << c.what;
+    EXPECT_EQ(got.turned, c.turned) << c.what;
+    const bool located = c.status == std::string(kStatusOk);
+    EXPECT_EQ(got.outcome.located, located) << c.what;
+    EXPECT_EQ(got.sheet.empty(), !located) << c.what;
+    if (!located) {
+      EXPECT_TRUE(got.outcome.scoreText.empty()) << c.what;
+      EXPECT_TRUE(got.graded.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(got.graded.size(), questions_.size()) << c.what;
+    bool allRight = true;
+    for (size_t i = 0; i < filled_.size(); ++i) {
+      allRight = allRight && got.graded[i].markedMask == static_cast<int>(filled_[i]);
+    }
+    EXPECT_EQ(allRight, c.readRight) << c.what;
+    if (c.readRight) EXPECT_EQ(got.outcome.score, kScore) << c.what;
+  }
 }
 
 TEST_F(StillPicture, RefusesPicturesThatAreNotEightBit) {

@@ -157,13 +157,15 @@ TEST_P(TrackerInputTest, SaysWhatThePassWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrackerInputTest,
-    ::testing::Values(InputCase{"Located", kStatusOk, true, true, PassKind::kLocated},
-                      InputCase{"LocatedWithoutList", kStatusOk, true, false,
-                                PassKind::kNotLocated},
-                      InputCase{"Moving", kStatusMoving, false, false, PassKind::kMoving},
-                      InputCase{"NoSquare", kStatusNoSquare, false, false, PassKind::kNotLocated},
-                      InputCase{"TooClose", kStatusTooClose, false, false, PassKind::kNotLocated},
-                      InputCase{"NoDetect", kStatusNoDetect, false, false, PassKind::kNotLocated}),
+    ::testing::Values(
+        InputCase{"Located", kStatusOk, true, true, PassKind::kLocated},
+        InputCase{"LocatedWithoutList", kStatusOk, true, false, PassKind::kNotLocated},
+        InputCase{"Moving", kStatusMoving, false, false, PassKind::kMoving},
+        InputCase{"NoSquare", kStatusNoSquare, false, false, PassKind::kNotLocated},
+        InputCase{"TooClose", kStatusTooClose, false, false, PassKind::kNotLocated},
+        InputCase{"NoDetect", kStatusNoDetect, false, false, PassKind::kNotLocated},
+        InputCase{"UpsideDown", kStatusUpsideDown, false, false, PassKind::kNotLocated},
+        InputCase{"NoMarkSeen", kStatusNoMarkSeen, false, false, PassKind::kNotLocated}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

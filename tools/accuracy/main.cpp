@@ -21,6 +21,7 @@
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_run.h"
+#include "tools/accuracy/turned_run.h"
 
 namespace {
 
@@ -377,6 +378,101 @@ void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession
       seconds.median, seconds.max);
 }
 
+// Draws `sheets` sheets that print the orientation mark over the condition range, shows each the
+// right way and turned by 180 degrees (the same desk, light and camera), and prints what the
+// still-picture route and the camera's pass made of them.
+int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
+  sheet::SheetOptions marked = options;
+  marked.orientationMark = sheet::OrientationMarkPrint::kPrinted;
+  std::string error;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(marked, &error);
+  const std::optional<OrientationMark> mark =
+      layout ? sheet::TemplateOrientationMark(*layout) : std::nullopt;
+  if (!layout || !mark) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n",
+                 error.empty() ? "no orientation mark" : error.c_str());
+    return 2;
+  }
+  const sim::PagePicture page = sim::MakePagePicture(*layout);
+  QuestionList questions = sheet::TemplateQuestions(*layout);
+  cv::RNG keyRng(kMeasureSeed);  // the key of every measurement
+  SampleKey(questions, keyRng);
+
+  // [way][route]: way 0 right, 1 turned; route 0 still picture, 1 camera pass.
+  RouteTally tallies[2][2];
+  Tally drawnTally;  // the conditions drawn, for the spreads
+  FrameWorkSet work;
+  for (int i = 0; i < sheets; ++i) {
+    const uint64_t seed = kTurnedSeed + static_cast<uint64_t>(i);
+    cv::RNG rng(seed);
+    const std::vector<int> answers = SampleAnswers(*layout, rng);
+    const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
+    drawnTally.redraws += drawn.redraws;
+    drawnTally.shrunk += drawn.shrunk ? 1 : 0;
+    drawnTally.squareWidths.push_back(drawn.conditions.squareWidthPx);
+    drawnTally.tilts.push_back(drawn.conditions.tiltDeg);
+    drawnTally.turns.push_back(drawn.conditions.rotationDeg);
+    sim::SheetAnswers marks;
+    marks.marks = answers;
+    for (int way = 0; way < 2; ++way) {
+      sim::PhotoConditions c = drawn.conditions;
+      // Turned on the desk by half a turn: the square covers the same place in the frame.
+      if (way == 1) c.rotationDeg += 180.0;
+      const cv::Mat frame = sim::SimulatePhoto(page, *layout, marks, c, seed);
+      const RouteResult still = StillRoute(frame, questions, answers, *mark, work);
+      const RouteResult camera = CameraRoute(frame, questions, answers, *mark, work);
+      Count(tallies[way][0], still, seed);
+      Count(tallies[way][1], camera, seed);
+      if (verbose || still.wrongScore || camera.wrongScore) {
+        std::printf("  %llu %s: still %s%s%s%s%s, camera %s%s%s%s | %s\n",
+                    static_cast<unsigned long long>(seed), way == 0 ? "right way" : "turned",
+                    still.status.c_str(), still.gradedTurned ? " (graded turned)" : "",
+                    still.scored && !still.readRight ? ", misread" : "",
+                    still.wrongScore ? ", WRONG SCORE" : "", still.uncertain ? ", uncertain" : "",
+                    camera.status.c_str(), camera.scored && !camera.readRight ? ", misread" : "",
+                    camera.wrongScore ? ", WRONG SCORE" : "", camera.uncertain ? ", uncertain" : "",
+                    Describe(c).c_str());
+      }
+    }
+  }
+  const Spread w = SpreadOf(drawnTally.squareWidths), tilt = SpreadOf(drawnTally.tilts),
+               turn = SpreadOf(drawnTally.turns);
+  std::printf(
+      "\nsheets with the orientation mark, %d questions, %d options, seeds %llu..%llu, over the "
+      "condition range (square %.0f / %.0f / %.0f px, tilt %.0f / %.0f / %.0f, turn %.1f / %.1f "
+      "/ %.1f degrees, min / median / max; %d redraws, %d shrunk); each shown the right way and "
+      "turned by 180 degrees\n\n",
+      options.questions, options.options, static_cast<unsigned long long>(kTurnedSeed),
+      static_cast<unsigned long long>(kTurnedSeed + static_cast<uint64_t>(sheets) - 1), w.min,
+      w.median, w.max, tilt.min, tilt.median, tilt.max, turn.min, turn.median, turn.max,
+      drawnTally.redraws, drawnTally.shrunk);
+  std::printf(
+      "| sheet shown | route | sheets | scored | graded turned | read right | wrong score | "
+      "uncertain | wrong yet certain | not scored (status: sheets) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n");
+  for (int route = 0; route < 2; ++route) {
+    for (int way = 0; way < 2; ++way) {
+      const RouteTally& t = tallies[way][route];
+      std::string unscored;
+      for (const auto& [status, n] : t.unscored) {
+        unscored +=
+            (unscored.empty() ? "" : ", ") + std::string("`") + status + "` " + std::to_string(n);
+      }
+      std::printf("| %s | %s | %d | %d | %d | %d (%.1f %%) | %d | %d (%.1f %%) | %d | %s |\n",
+                  way == 0 ? "right way" : "turned 180 degrees",
+                  route == 0 ? "still picture" : "camera pass", t.sheets, t.scored, t.gradedTurned,
+                  t.readRight, Share(t.readRight, t.sheets), t.wrongScore, t.uncertain,
+                  Share(t.uncertain, t.sheets), t.wrongCertain,
+                  unscored.empty() ? "-" : unscored.c_str());
+    }
+  }
+  int wrong = 0;
+  for (const auto& byWay : tallies) {
+    for (const RouteTally& t : byWay) wrong += t.wrongScore;
+  }
+  return wrong == 0 ? 0 : 1;
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
@@ -388,6 +484,7 @@ struct Options {
   std::string dumpDir;
   std::string demoDir;     // set: write the demo instead of measuring
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
+  int turnedSheets = 0;    // set: show marked sheets both ways round instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
@@ -410,7 +507,8 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "desk, pencil (darkness 0.55-0.9) or pen (30 %), strokes up to 0.6 mm outside the box. A "
       "draw whose square does not fit 14 px inside the frame is drawn again.\n\n"
       "Seeds: the table's row r uses seeds S + r * 100000 (S = --seed, default 3000001), the "
-      "one-factor sweeps 4000001.., the reading sessions 5000001... The frames the confidence "
+      "one-factor sweeps 4000001.., the reading sessions 5000001.., the turned sheets "
+      "6000001... The frames the confidence "
       "band and the read insets were tuned on (--confidence: 1000001.. and 2000001..) are "
       "never measured: a --seed that reaches them is refused."));
   parser.addHelpOption();
@@ -449,9 +547,16 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "K", "0");
   const QCommandLineOption tiltMax(
       "tilt-max", "Sessions: draw the camera's tilt only up to DEG degrees.", "DEG", "90");
+  const QCommandLineOption turned(
+      "turned",
+      "Draw N sheets that print the orientation mark over the condition range (seeds "
+      "6000001..), show each the right way and turned by 180 degrees, and report what the "
+      "still-picture route (graded turned, with its score) and the camera's pass (\">upside "
+      "down\", no score) made of them. Exits 1 if any sheet was scored wrong.",
+      "N");
   parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
                      only, confidence, confidenceHard, sequence, sessionSheets, firstSession,
-                     tiltMax});
+                     tiltMax, turned});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -463,6 +568,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
   o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
+  o.turnedSheets = parser.isSet(turned) ? parser.value(turned).toInt() : 0;
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.tiltMax = parser.value(tiltMax).toDouble();
@@ -504,6 +610,7 @@ int Run(const Options& o) {
     }
     return 0;
   }
+  if (o.turnedSheets > 0) return PlayTurned(o.sheet, o.turnedSheets, o.verbose);
   const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(o.sheet, &error);
   if (!layout) {
     std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());

@@ -21,6 +21,8 @@ inline constexpr uint64_t kMeasureSeed = 3000001;
 inline constexpr uint64_t kRowSeeds = 100000;
 inline constexpr uint64_t kSweepSeed = 4000001;
 inline constexpr uint64_t kSequenceSeed = 5000001;
+// Measuring: sheets with the orientation mark shown both ways round (--turned).
+inline constexpr uint64_t kTurnedSeed = 6000001;
 
 // True when frames first .. first + count - 1 share a seed with a tuning block.
 inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
