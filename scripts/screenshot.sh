@@ -11,9 +11,10 @@
 #   window NAME    wait for a visible window with this name and make it current
 #   shot FILE      take a screenshot of the current window into FILE
 # For example, the results window of the demo, first its records, then its analysis tab:
-#   QUORVEL_SCREENSHOT_STEPS='click 105,439; wait 12; click 610,31; window 成绩记录; wait 1;
-#   shot docs/results-window.png; click 212,51' scripts/screenshot.sh docs/results-analysis.png
-#   Quorvel 1 build/app/quorvel --demo --book /tmp/demo.sqlite
+#   QUORVEL_SCREENSHOT_STEPS='click 105,439; wait 15; click 610,31; window 成绩记录; wait 2;
+#   click 90,107; wait 1; shot docs/results-window.png; click 212,51' scripts/screenshot.sh
+#   docs/results-analysis.png Quorvel 2 build/app/quorvel --demo --lang zh --book /tmp/demo.sqlite
+# (4.开始读卡, the demo plays its sheets, 5.成绩记录, the newest record, the analysis tab).
 set -euo pipefail
 out="$1"; name="$2"; delay="$3"; shift 3
 inner=$(mktemp)
@@ -41,7 +42,7 @@ if [[ -n "${QUORVEL_SCREENSHOT_KEYS:-}" ]]; then
   sleep 1
   xdotool key --window "$id" $QUORVEL_SCREENSHOT_KEYS
 fi
-IFS=';' read -ra steps <<<"${QUORVEL_SCREENSHOT_STEPS:-}"
+IFS=';' read -ra steps <<<"$(tr '\n' ';' <<<"${QUORVEL_SCREENSHOT_STEPS:-}")"
 for step in "${steps[@]}"; do
   step=$(echo "$step" | xargs)  # without the spaces and line breaks around it
   [[ -z "$step" ]] && continue
