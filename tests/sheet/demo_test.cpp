@@ -1,5 +1,6 @@
 // The shipped demo plays as its README says when its frames are read in name order through the
-// reading pipeline: the desk, the first sheet at 92.0, the second at 77.0.
+// reading pipeline: the desk, the first sheet at 92.0, the second at 77.0, each with the student
+// number filled in on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/engine.h"
+#include "engine/number_reading.h"
 #include "template/answer_key.h"
+#include "template/number_columns.h"
 #include "template/template_file.h"
 
 namespace {
@@ -23,6 +26,9 @@ TEST(Demo, FramesPlayAsTheDemoPromises) {
   ASSERT_EQ(ReadTemplateFile(questions, dir + "/sheet.jpg.dat", kQuestionKeyword), 1);
   std::string error;
   ASSERT_TRUE(ApplyAnswerKeyFile(dir + "/key.txt", questions, &error)) << error;
+  const NumberColumnsRead columns = ReadNumberColumnsFile(dir + "/sheet.jpg.dat");
+  ASSERT_TRUE(columns.ok);
+  const int64_t threshold = NumberFillThreshold(questions, columns.columns);
 
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir + "/frames")) {
@@ -38,12 +44,20 @@ TEST(Demo, FramesPlayAsTheDemoPromises) {
     const cv::Mat frame = cv::imread(file, cv::IMREAD_COLOR);
     ASSERT_FALSE(frame.empty()) << file;
     const FrameOutcome outcome = ProcessFrame(frame, work, questions);
-    seen.push_back(outcome.located ? outcome.scoreText : outcome.statusText);
+    if (!outcome.located) {
+      seen.push_back(outcome.statusText);
+      continue;
+    }
+    NumberReading number;
+    ReadStudentNumber(work.sheetMarkImage, columns.columns, threshold, kDefaultConfidenceBand,
+                      number);
+    seen.push_back(outcome.scoreText + " " + number.number + (number.Uncertain() ? "?" : ""));
   }
   const std::string moving = kStatusMoving;
+  const std::string first = "92.0 2417", second = "77.0 2438";
   const std::vector<std::string> expected = {
-      moving, kStatusNoDetect, moving, moving, "92.0", "92.0", "92.0", "92.0",
-      "92.0", moving,          moving, moving, "77.0", "77.0", "77.0", "77.0"};
+      moving, kStatusNoDetect, moving, moving, first,  first,  first,  first,
+      first,  moving,          moving, moving, second, second, second, second};
   EXPECT_EQ(seen, expected);
 }
 
