@@ -65,6 +65,18 @@ cv::Mat DrawSheet(const QuestionList& questions, const std::vector<uint32_t>& fi
   return img;
 }
 
+OrientationMark DrawOrientationMark(cv::Mat& sheet) {
+  const cv::Rect block(16, 14, 18, 14);
+  cv::rectangle(sheet, block, cv::Scalar(0), cv::FILLED);
+  OrientationMark mark;
+  mark.name = kOrientationKeyword;
+  mark.x = block.x + 3;
+  mark.y = block.y + 3;
+  mark.boxWidth = block.width - 6;
+  mark.boxHeight = block.height - 6;
+  return mark;
+}
+
 std::array<cv::Point2f, 4> DefaultQuad() {
   return {cv::Point2f(70, 52), cv::Point2f(582, 66), cv::Point2f(598, 436), cv::Point2f(52, 424)};
 }

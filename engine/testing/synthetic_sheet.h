@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "template/frame_size.h"
+#include "template/orientation_mark.h"
 #include "template/question_list.h"
 
 namespace quorvel::synthetic {
@@ -26,6 +27,11 @@ QuestionList MakeQuestions(int questionCount, int optionCount, int columns,
 // entries: nothing filled).
 cv::Mat DrawSheet(const QuestionList& questions, const std::vector<uint32_t>& filled,
                   cv::Size sheet = {kFrameWidth, kFrameHeight});
+
+// Prints an orientation mark on a drawn sheet: a solid black block inside the frame near its
+// top-left corner, clear of the frame and of the bubbles MakeQuestions lays out. Returns the
+// template's window on it, whose 180-degree place near the bottom-right corner stays white.
+OrientationMark DrawOrientationMark(cv::Mat& sheet);
 
 // Where the sheet's corners (top-left, top-right, bottom-right, bottom-left) appear in the
 // camera's view after its 180-degree turn: a plain tilted quadrilateral well inside the frame.
