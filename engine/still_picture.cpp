@@ -94,19 +94,20 @@ StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet
   StillResult straight = GradeImage(picture, upright, work, questions, extras);
   if (!extras.orientationMark || !straight.readable || LiesLandscape(straight)) return straight;
   // The picture a quarter turn clockwise at the camera's size: scaled to the upright format
-  // first, so that only the camera's pixels are turned.
+  // first, so that only the camera's pixels are turned, then turned into stillFrame, which keeps
+  // the size and type that GradeImage gives it (neither buffer is made anew picture by picture).
   const cv::Size turnedSize(kFrameHeight, kFrameWidth);
   const cv::Mat* source = &picture;
   if (picture.size() != turnedSize) {
     const bool shrink = picture.cols >= turnedSize.width && picture.rows >= turnedSize.height;
-    cv::resize(picture, work.stillFrame, turnedSize, 0, 0,
+    cv::resize(picture, work.stillTurned, turnedSize, 0, 0,
                shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-    source = &work.stillFrame;
+    source = &work.stillTurned;
   }
-  cv::rotate(*source, work.stillTurned, cv::ROTATE_90_CLOCKWISE);
+  cv::rotate(*source, work.stillFrame, cv::ROTATE_90_CLOCKWISE);
   // GradeImage takes the turned picture as it is, and turns it by a further 180 degrees when
   // the mark shows at its 180-degree place.
-  StillResult quarter = GradeImage(work.stillTurned, upright, work, questions, extras);
+  StillResult quarter = GradeImage(work.stillFrame, upright, work, questions, extras);
   if (LiesLandscape(quarter)) {
     quarter.quarterTurn = quarter.turned ? 270 : 90;
     quarter.turned = false;
