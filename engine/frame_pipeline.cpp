@@ -83,7 +83,7 @@ void FrameWorkSet::Create(int width, int height) {
 
 void FrameWorkSet::Release() {
   for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
-                     &sheetGrayImage, &stillFrame}) {
+                     &sheetGrayImage, &stillFrame, &stillTurned}) {
     m->release();
   }
   labelMap = LabelMap{};

@@ -38,6 +38,9 @@ struct FrameWorkSet {
   std::vector<internal::ComponentSummary> components;
   // Scratch of GradeImage: a still picture scaled to the camera format (any size, BGR or gray).
   cv::Mat stillFrame;
+  // Scratch of GradeImageAnyTurn: a still picture scaled to the camera format standing on its
+  // side (H x W), before it is turned a quarter into stillFrame.
+  cv::Mat stillTurned;
   // Scratch of a pass graded for its score only: the copy of the question list that grading
   // writes its readings into. Kept, so that its buffers serve pass after pass.
   QuestionList scratchQuestions;

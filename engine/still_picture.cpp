@@ -13,6 +13,11 @@ FrameOrientation OrientationOf(bool upright) {
   return upright ? FrameOrientation::kUpright : FrameOrientation::kAsCameraSees;
 }
 
+// A located sheet whose square lies landscape in the picture, as the sheet is printed.
+bool LiesLandscape(const StillResult& result) {
+  return result.outcome.located && result.squareInPicture.height <= result.squareInPicture.width;
+}
+
 }  // namespace
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
@@ -64,6 +69,43 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     }
   }
   return result;
+}
+
+int TurnDegrees(const StillResult& result) {
+  return result.quarterTurn != 0 ? result.quarterTurn : (result.turned ? 180 : 0);
+}
+
+StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                              QuestionList& questions, const TemplateExtras& extras) {
+  StillResult straight = GradeImage(picture, upright, work, questions, extras);
+  if (!extras.orientationMark || !straight.readable || LiesLandscape(straight)) return straight;
+  // The picture a quarter turn clockwise at the camera's size: scaled to the upright format
+  // first, so that only the camera's pixels are turned, then turned into stillFrame, which keeps
+  // the size and type that GradeImage gives it (neither buffer is made anew picture by picture).
+  const cv::Size turnedSize(kFrameHeight, kFrameWidth);
+  const cv::Mat* source = &picture;
+  if (picture.size() != turnedSize) {
+    const bool shrink = picture.cols >= turnedSize.width && picture.rows >= turnedSize.height;
+    cv::resize(picture, work.stillTurned, turnedSize, 0, 0,
+               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+    source = &work.stillTurned;
+  }
+  cv::rotate(*source, work.stillFrame, cv::ROTATE_90_CLOCKWISE);
+  // GradeImage takes the turned picture as it is, and turns it by a further 180 degrees when
+  // the mark shows at its 180-degree place.
+  StillResult quarter = GradeImage(work.stillFrame, upright, work, questions, extras);
+  if (LiesLandscape(quarter)) {
+    quarter.quarterTurn = quarter.turned ? 270 : 90;
+    quarter.turned = false;
+    // From the camera's pixels to those of the picture turned: its width is the picture's height.
+    quarter.squareInPicture.width *= static_cast<double>(picture.rows) / kFrameWidth;
+    quarter.squareInPicture.height *= static_cast<double>(picture.cols) / kFrameHeight;
+    return quarter;
+  }
+  // Neither way round a quarter: the straight result stands. A located one shares its sheet with
+  // the work images that the quarter turn's pass wrote over, so it is graded once more.
+  if (straight.outcome.located) return GradeImage(picture, upright, work, questions, extras);
+  return straight;
 }
 
 }  // namespace quorvel

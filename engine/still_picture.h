@@ -33,7 +33,15 @@ struct StillResult {
   // With an orientation mark: the sheet lay the other way round in the picture and was graded
   // turned by 180 degrees.
   bool turned = false;
+  // With an orientation mark, from GradeImageAnyTurn: the sheet lay a quarter turn round in the
+  // picture, which was graded turned clockwise by these degrees (90 or 270; `turned` is then
+  // false, and squareInPicture is measured in the turned picture). 0: no quarter turn.
+  int quarterTurn = 0;
 };
+
+// The turn (0, 90, 180 or 270 degrees clockwise) that made the picture show its sheet as the
+// grading took it.
+int TurnDegrees(const StillResult& result);
 
 // Grades a picture of any size (BGR, BGRA or gray) against `questions` (their keys and points
 // set). upright: the picture shows the sheet the right way up, as a scan or a photo taken the
@@ -46,5 +54,15 @@ struct StillResult {
 // neither place is not located (kStatusNoOrientationMark).
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                        QuestionList& questions, const TemplateExtras& extras = {});
+
+// GradeImage, trying the quarter turns as well when the template has an orientation mark: a
+// portrait photo of the landscape sheet shows it standing on its side. When GradeImage finds no
+// sheet lying landscape (none located, or its square taller than wide in the picture), the
+// picture is turned by 90 degrees clockwise and graded again; when that finds the mark, in
+// place (90) or at its 180-degree place (270), the sheet is graded in that turn (quarterTurn).
+// Every other picture gets GradeImage's result, as GradeImage gives it. The turned picture is
+// made at the camera's size in the work set, which keeps it for the next picture.
+StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                              QuestionList& questions, const TemplateExtras& extras = {});
 
 }  // namespace quorvel

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -186,6 +189,123 @@ TEST_F(StillPicture, RefusesPicturesThatAreNotEightBit) {
   EXPECT_FALSE(GradeImage(cv::Mat(), true, work, list).readable);
   EXPECT_FALSE(
       GradeImage(cv::Mat(480, 640, CV_16UC3, cv::Scalar::all(0)), true, work, list).readable);
+}
+
+// The drawn sheet as a photo shows it: lying turned counter-clockwise by `turn` degrees (so that
+// the picture must be turned clockwise by as much to show it upright), in the middle of a
+// picture of 3 : 4 (portrait) or 4 : 3 (landscape) on the desk's gray, enlarged to a photo's size.
+cv::Mat Photograph(const cv::Mat& upright, int turn, bool portrait) {
+  cv::Mat lying;
+  switch (turn) {
+    case 90:
+      cv::rotate(upright, lying, cv::ROTATE_90_COUNTERCLOCKWISE);
+      break;
+    case 180:
+      cv::rotate(upright, lying, cv::ROTATE_180);
+      break;
+    case 270:
+      cv::rotate(upright, lying, cv::ROTATE_90_CLOCKWISE);
+      break;
+    default:
+      lying = upright;
+      break;
+  }
+  const int side = std::max(lying.cols, lying.rows);
+  const cv::Size canvas = portrait ? cv::Size(side * 3 / 4, side) : cv::Size(side, side * 3 / 4);
+  cv::Mat picture(std::max(canvas.height, lying.rows), std::max(canvas.width, lying.cols),
+                  lying.type(), cv::Scalar::all(150));
+  lying.copyTo(picture(cv::Rect((picture.cols - lying.cols) / 2, (picture.rows - lying.rows) / 2,
+                                lying.cols, lying.rows)));
+  cv::Mat photo;
+  cv::resize(picture, photo, portrait ? cv::Size(1200, 1600) : cv::Size(1600, 1200), 0, 0,
+             cv::INTER_LINEAR);
+  return photo;
+}
+
+// A sheet printed with the orientation mark, photographed every way round in portrait and
+// landscape pictures, and the same sheet without its mark.
+class StillPictureTurns : public StillPicture {
+ protected:
+  void SetUp() override {
+    StillPicture::SetUp();
+    for (int i = 0; i < 20; ++i) {
+      filled_.push_back(i % 3 == 0 ? 1u << (i % 4) : 1u << ((i + 1) % 4));
+    }
+    cv::Mat sheet = synthetic::DrawSheet(questions_, filled_);
+    const cv::Mat unmarked = sheet.clone();
+    extras_.orientationMark = synthetic::MakeOrientationMark();
+    synthetic::DrawOrientationMark(sheet, *extras_.orientationMark);
+    marked_ = Colour(synthetic::ViewSheet(sheet, synthetic::DefaultQuad()));
+    unmarked_ = Colour(synthetic::ViewSheet(unmarked, synthetic::DefaultQuad()));
+  }
+  std::vector<uint32_t> filled_;
+  TemplateExtras extras_;
+  cv::Mat marked_, unmarked_;
+};
+
+constexpr int kTurns[] = {0, 90, 180, 270};
+
+TEST_F(StillPictureTurns, AMarkedSheetIsGradedInTheTurnItLies) {
+  FrameWorkSet work;  // one for all pictures, as a grading thread keeps it
+  for (const bool portrait : {true, false}) {
+    for (const int turn : kTurns) {
+      const std::string name =
+          std::to_string(turn) + " degrees, " + (portrait ? "portrait" : "landscape");
+      const cv::Mat photo = Photograph(marked_, turn, portrait);
+      QuestionList list = questions_;
+      const StillResult got = GradeImageAnyTurn(photo, true, work, list, extras_);
+      ASSERT_TRUE(got.outcome.located) << name << ": " << got.outcome.statusText;
+      EXPECT_EQ(TurnDegrees(got), turn) << name;
+      EXPECT_EQ(got.quarterTurn, turn % 180 == 0 ? 0 : turn) << name;
+      // Seven questions hold their key (one point each); every bubble reads as it was filled.
+      EXPECT_EQ(got.outcome.scoreText, "7.0") << name;
+      ASSERT_EQ(got.graded.size(), filled_.size()) << name;
+      for (size_t i = 0; i < filled_.size(); ++i) {
+        EXPECT_EQ(got.graded[i].markedMask, filled_[i]) << name << " question " << i + 1;
+      }
+      // The square, measured in the picture graded turned, lies landscape as printed.
+      EXPECT_GT(got.squareInPicture.width, got.squareInPicture.height) << name;
+      if (turn % 180 == 0) {
+        // A sheet lying as printed or upside down is what GradeImage grades, as it grades it.
+        QuestionList again = questions_;
+        FrameWorkSet fresh;
+        const StillResult straight = GradeImage(photo, true, fresh, again, extras_);
+        EXPECT_EQ(got.outcome.scoreText, straight.outcome.scoreText) << name;
+        EXPECT_EQ(got.turned, straight.turned) << name;
+        EXPECT_EQ(got.squareInPicture, straight.squareInPicture) << name;
+        EXPECT_EQ(cv::countNonZero(got.sheet != straight.sheet), 0) << name;
+      }
+    }
+  }
+}
+
+// Without the mark the sheet is taken as it lies: a quarter turn is not tried, and a sheet
+// standing on its side is left to the caller (which names it, not grading it). With the mark
+// in the template but not on the sheet, no turn finds the sheet.
+TEST_F(StillPictureTurns, WithoutTheMarkNoQuarterTurnIsTaken) {
+  FrameWorkSet work;
+  for (const bool portrait : {true, false}) {
+    for (const int turn : kTurns) {
+      const std::string name =
+          std::to_string(turn) + " degrees, " + (portrait ? "portrait" : "landscape");
+      QuestionList list = questions_;
+      const StillResult plain = GradeImageAnyTurn(Photograph(marked_, turn, portrait), true, work,
+                                                  list, TemplateExtras{});
+      EXPECT_EQ(plain.quarterTurn, 0) << name;
+      if (turn % 180 != 0) {
+        EXPECT_FALSE(plain.outcome.located &&
+                     plain.squareInPicture.width >= plain.squareInPicture.height)
+            << name << ": a sheet on its side must not be read as lying landscape";
+      }
+      const StillResult unmarked =
+          GradeImageAnyTurn(Photograph(unmarked_, turn, portrait), true, work, list, extras_);
+      EXPECT_FALSE(unmarked.outcome.located) << name;
+      EXPECT_EQ(unmarked.outcome.statusText, kStatusNoOrientationMark) << name;
+      EXPECT_TRUE(unmarked.graded.empty()) << name;
+      EXPECT_EQ(unmarked.quarterTurn, 0) << name;
+      EXPECT_FALSE(unmarked.turned) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // camera format, their EXIF orientation applied, and sheets photographed standing up refused.
 #include "tools/grade/picture_file.h"
 
+#include "template/orientation_mark.h"
 #include "tests/grade/grade_fixture.h"
 
 namespace {
@@ -153,6 +154,68 @@ TEST_F(PictureFile, ASheetStandingUpIsNotGraded) {
                        Line("scan.png", std::string(">ok\t10.5\t") + kLetters));
   EXPECT_NE(r.err.find(portrait + ": the sheet stands taller than wide"), std::string::npos)
       << r.err;
+}
+
+// A portrait photo of a sheet that carries the orientation mark, without an orientation tag: the
+// sheet stands on its side, and the mark tells which quarter turn shows it as printed. The line
+// and the CSV row say the turn; without the mark in the template the photo is named as before.
+TEST_F(PictureFile, AMarkedSheetOnItsSideIsGradedInTheTurnItsMarkShows) {
+  cv::Mat sheet = quorvel::synthetic::DrawSheet(questions_, kFilled);
+  const cv::Mat unmarked = sheet.clone();
+  const quorvel::OrientationMark mark = quorvel::synthetic::MakeOrientationMark();
+  quorvel::synthetic::DrawOrientationMark(sheet, mark);
+  std::string plain = "Test sheet\n";
+  for (const quorvel::QuestionItem& q : questions_) plain += *quorvel::FormatQuestionLine(q) + "\n";
+  plain += *quorvel::FormatOrientationLine(mark) + "\n";
+  const quorvel::ScrambleResult scrambled = quorvel::ScrambleTemplateText(plain);
+  ASSERT_TRUE(scrambled.ok);
+  const std::string markedTemplate = Write("marked.jpg.dat", scrambled.data);
+
+  const auto photo = [&](const std::string& name, const cv::Mat& flat, int turn) {
+    cv::Mat lying;
+    cv::rotate(quorvel::synthetic::ViewSheet(flat, quorvel::synthetic::DefaultQuad()), lying, turn);
+    cv::Mat large;
+    cv::resize(lying, large, {1920, 2560}, 0, 0, cv::INTER_LINEAR);
+    return Picture(name, large);
+  };
+  // Lying a quarter turn counter-clockwise, the picture must be turned clockwise by 90 degrees.
+  const std::string left = photo("left.jpg", sheet, cv::ROTATE_90_COUNTERCLOCKWISE);
+  const std::string right = photo("right.jpg", sheet, cv::ROTATE_90_CLOCKWISE);
+  const std::string bare = photo("bare.jpg", unmarked, cv::ROTATE_90_CLOCKWISE);
+  const std::string scan =
+      Picture("scan.png", quorvel::synthetic::ViewSheet(sheet, quorvel::synthetic::DefaultQuad()));
+  const ToolRun r = Grade("--template " + markedTemplate + " --csv " + Path("out.csv") + " " +
+                          left + " " + right + " " + scan + " " + bare);
+  EXPECT_EQ(r.code, 1) << r.err;  // the sheet without its mark is not taken
+  const std::string ok = std::string(">ok\t10.5\t") + kLetters;
+  EXPECT_EQ(r.out, Line("left.jpg", ok + "\tturned 90") + Line("right.jpg", ok + "\tturned 270") +
+                       Line("scan.png", ok) + Line("bare.jpg", "no orientation mark"));
+  EXPECT_NE(r.err.find(left + ": the sheet lay a quarter turn round (its orientation mark says "
+                              "so); graded with the picture turned 90 degrees clockwise"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(right + ": the sheet lay a quarter turn round"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(scan + ": the sheet lay"), std::string::npos) << r.err;
+
+  std::istringstream csv(ReadFile(dir_ / "out.csv"));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(csv, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 5u);
+  const auto endsIn = [](const std::string& row, const std::string& end) {
+    return row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_EQ(rows[0].rfind("file,status,score,q1,q1_points,", 0), 0u) << rows[0];
+  EXPECT_TRUE(endsIn(rows[0], ",q12,q12_points,turn")) << rows[0];
+  EXPECT_EQ(rows[1].rfind(left + ",>ok,10.5,A,2.0,", 0), 0u) << rows[1];
+  EXPECT_TRUE(endsIn(rows[1], ",90")) << rows[1];
+  EXPECT_TRUE(endsIn(rows[2], ",270")) << rows[2];
+  EXPECT_TRUE(endsIn(rows[3], ",0")) << rows[3];
+  EXPECT_EQ(rows[4], bare + ",no orientation mark," + std::string(24, ',') + ",");
+
+  // The template without the mark takes the sheet as it lies: standing up, it is not graded.
+  const ToolRun plainRun = Grade(left);
+  EXPECT_EQ(plainRun.code, 1) << plainRun.err;
+  EXPECT_EQ(plainRun.out, Line("left.jpg", "portrait"));
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ constexpr const char* kUsage =
     "A PDF file is graded page by page, each page named FILE.pdf#N. Large JPEG photos are read\n"
     "at a reduced size, turned as their EXIF orientation says. A sheet that stands taller than\n"
     "wide is not graded (status \"portrait\").\n"
+    "With a template that has an orientation mark, a sheet lying a quarter turn round in the\n"
+    "picture is graded turned: its line ends in \"turned 90\" or \"turned 270\" (degrees the\n"
+    "picture was turned clockwise), and the CSV file's last column, turn, gives every turn.\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
     "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
     "a results book that cannot be opened or written).\n";
@@ -277,13 +280,17 @@ std::string CsvField(const std::string& s) {
 // Templates with student-number digits add a `student` column after the file and a
 // "student NUMBER" field at the end of the output line; others keep the plain form.
 enum class StudentColumn { kWithout, kWith };
+// Templates with an orientation mark add a last column, `turn`: the degrees a graded picture was
+// turned clockwise to show its sheet as printed (0, 90, 180 or 270).
+enum class TurnColumn { kWithout, kWith };
 
-std::string CsvHeader(size_t questions, StudentColumn student) {
+std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
   std::string line =
       student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
   for (size_t i = 1; i <= questions; ++i) {
     line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
   }
+  if (turn == TurnColumn::kWith) line += ",turn";
   return line + "\n";
 }
 
@@ -291,7 +298,8 @@ std::string StatusOf(const PictureResult& r) {
   return r.readable ? r.outcome.statusText : "unreadable";
 }
 
-std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student) {
+std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
+                   TurnColumn turn) {
   std::string line = CsvField(r.file) + ",";
   if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
   line += CsvField(StatusOf(r)) + ",";
@@ -304,6 +312,10 @@ std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn stude
     } else {
       line += ",";
     }
+  }
+  if (turn == TurnColumn::kWith) {
+    line += ",";
+    if (r.outcome.located) line += std::to_string(quorvel::TurnDegrees(r));
   }
   return line + "\n";
 }
@@ -319,6 +331,8 @@ std::string OutputLine(const PictureResult& r, StudentColumn student) {
     if (student == StudentColumn::kWith) {
       line += "\tstudent " + (r.number.number.empty() ? std::string("-") : r.number.number);
     }
+    // A quarter turn is named on the line; the half turn only in the note, as it always was.
+    if (r.quarterTurn != 0) line += "\tturned " + std::to_string(r.quarterTurn);
   }
   return line + "\n";
 }
@@ -340,11 +354,12 @@ struct Graded {
 // progress line, writes the CSV rows and records the sheets in the book.
 class Reporter {
  public:
-  Reporter(size_t total, size_t questions, StudentColumn student, std::ofstream* csv,
-           quorvel::BookRecorder* book, bool progress)
+  Reporter(size_t total, size_t questions, StudentColumn student, TurnColumn turn,
+           std::ofstream* csv, quorvel::BookRecorder* book, bool progress)
       : results_(total),
         questions_(questions),
         student_(student),
+        turn_(turn),
         csv_(csv),
         book_(book),
         progress_(progress) {}
@@ -367,7 +382,7 @@ class Reporter {
       if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
       if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
       std::cout << OutputLine(r, student_) << std::flush;
-      if (csv_) *csv_ << CsvRow(r, questions_, student_);
+      if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
       if (!r.readable || !r.error.empty()) inputErrors_ = true;
       if (r.readable && !r.outcome.located) notLocated_ = true;
       results_[next_].reset();  // nothing of it is needed any more
@@ -404,6 +419,7 @@ class Reporter {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   size_t questions_;
   StudentColumn student_;
+  TurnColumn turn_;
   std::ofstream* csv_;
   quorvel::BookRecorder* book_;
   bool progress_;
@@ -424,6 +440,10 @@ struct GradingRun {
 
 StudentColumn HasNumbers(const GradingRun& run) {
   return run.extras.numberColumns.empty() ? StudentColumn::kWithout : StudentColumn::kWith;
+}
+
+TurnColumn HasMark(const GradingRun& run) {
+  return run.extras.orientationMark ? TurnColumn::kWith : TurnColumn::kWithout;
 }
 
 // Reads the template and the key and opens the outputs; on failure error says what and where.
@@ -466,7 +486,7 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = o.csvPath + ": cannot write the CSV file";
       return false;
     }
-    run.csv << CsvHeader(run.questions.size(), HasNumbers(run));
+    run.csv << CsvHeader(run.questions.size(), HasNumbers(run), HasMark(run));
   }
   if (!o.annotateDir.empty()) {
     std::error_code ec;
@@ -528,7 +548,7 @@ int RunGrading(const Options& o) {
     return kExitUsage;
   }
   const bool progress = o.progress && run.inputs.size() > 1 && ::isatty(STDERR_FILENO);
-  Reporter reporter(run.inputs.size(), run.questions.size(), HasNumbers(run),
+  Reporter reporter(run.inputs.size(), run.questions.size(), HasNumbers(run), HasMark(run),
                     run.csv.is_open() ? &run.csv : nullptr, run.book.get(), progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -117,7 +118,7 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
                       const TemplateExtras& extras) {
-  static_cast<StillResult&>(result) = GradeImage(picture, upright, work, questions, extras);
+  static_cast<StillResult&>(result) = GradeImageAnyTurn(picture, upright, work, questions, extras);
   if (!result.readable) {
     result.error = "not an 8-bit picture";
     return;
@@ -133,9 +134,16 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.sheet.release();
     result.number = NumberReading{};
     result.turned = false;
+    result.quarterTurn = 0;
   }
   if (result.outcome.located && result.turned) {
     result.note = "the sheet lay the other way round (its orientation mark says so); graded turned";
+  }
+  if (result.outcome.located && result.quarterTurn != 0) {
+    result.note =
+        "the sheet lay a quarter turn round (its orientation mark says so); graded with "
+        "the picture turned " +
+        std::to_string(result.quarterTurn) + " degrees clockwise";
   }
   if (result.outcome.statusText == kStatusNoOrientationMark) {
     result.note =

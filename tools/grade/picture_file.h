@@ -34,14 +34,15 @@ int JpegReduction(cv::Size size);
 // Reads the picture file with its EXIF orientation applied. False with the reason in error.
 bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error);
 
-// Reads the picture at path and grades it (see GradeImage). A located sheet whose square is
-// taller than wide in the picture (a portrait photo of the landscape sheet) is not graded: the
-// status says "portrait" and note says what to do.
+// Reads the picture at path and grades it (see GradeImageAnyTurn: with the template's orientation
+// mark, a sheet lying a quarter turn round is graded turned, and note says so). A located sheet
+// whose square is taller than wide in the picture (a portrait photo of the landscape sheet,
+// without the mark) is not graded: the status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode = JpegDecode::kReduced,
                            const TemplateExtras& extras = {});
 
-// GradeImage on a picture already read, with the portrait check of GradePicture.
+// GradeImageAnyTurn on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
                       const TemplateExtras& extras = {});
