@@ -12,6 +12,7 @@
 #include "bench/alloc_counter.h"
 #include "engine/engine.h"
 #include "engine/internal/level_table.h"
+#include "engine/internal/mark_dilation.h"
 #include "engine/internal/perspective_warp.h"
 #include "engine/internal/turn_around.h"
 #include "engine/testing/synthetic_sheet.h"
@@ -135,7 +136,18 @@ void BM_DetectDarkMarks(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectDarkMarks);
 
-// The pipeline's dilation (OpenCV's; an own SIMD version took 2.6 times as long and went).
+// The pipeline's dilation: the engine's (0 plain = cv::dilate, 2 AVX-512 on rows of bits) and
+// OpenCV's, which it must beat. (An earlier own version on bytes took 2.6 times as long as
+// cv::dilate and went.)
+void BM_DilateMarks(benchmark::State& state) {
+  Scene& s = TheScene();
+  cv::Mat out(s.frame.size(), CV_8UC1);
+  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  bench::RunCountingAllocations(state,
+                                [&] { internal::DilateMarks(s.work.rawMarkImage, out, level); });
+}
+BENCHMARK(BM_DilateMarks)->Arg(0)->Arg(2);
+
 void BM_Dilate_OpenCv(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);

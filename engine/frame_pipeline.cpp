@@ -7,6 +7,7 @@
 
 #include "engine/bubble_grading.h"
 #include "engine/internal/component_summary.h"
+#include "engine/internal/mark_dilation.h"
 #include "engine/internal/pixel_helpers.h"
 #include "engine/internal/stretch.h"
 #include "engine/internal/turn_around.h"
@@ -140,8 +141,8 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     internal::StretchContrastOver(work.grayFrame, range);
     internal::Clear(work.rawMarkImage);
     DetectDarkMarks(work.grayFrame, work.rawMarkImage);
-    // cv::dilate's default element is the 3 x 3 square; pixels outside the picture are left out.
-    cv::dilate(work.rawMarkImage, work.markImage, cv::Mat());
+    // cv::dilate's 3 x 3 square; pixels outside the picture are left out.
+    internal::DilateMarks(work.rawMarkImage, work.markImage);
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
     outcome.locateCode = internal::LocateSummarizedSheet(
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,

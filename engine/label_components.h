@@ -1,5 +1,6 @@
-// Connected-component labelling of a mark mask (8-connected, two passes with an equivalence
-// table), numbered in the order the sheet locator relies on when components tie in size.
+// Connected-component labelling of a mark mask (8-connected, runs of foreground pixels joined
+// through an equivalence table), numbered in the order the sheet locator relies on when
+// components tie in size.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,16 @@ struct LabelMap {
   int width = 0;
   int height = 0;
   std::vector<int32_t> labels;
-  // Scratch space of LabelComponents (its equivalence table), kept so that labelling frame after
-  // frame allocates nothing. Holds no meaning between calls.
+  // Scratch space of LabelComponents (its equivalence table, the runs of foreground pixels and
+  // where each row's runs begin), kept so that labelling frame after frame allocates nothing.
+  // Holds no meaning between calls.
+  struct Run {
+    int32_t first, last;  // columns of the run's first and last pixel
+    int32_t label;        // the provisional label it was given
+  };
   std::vector<int32_t> equivalence;
+  std::vector<Run> runs;
+  std::vector<int32_t> rowRuns;
 
   // Sizes the map for w x h pixels, all labels 0. Negative sizes count as 0.
   void Create(int w, int h);

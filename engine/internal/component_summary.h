@@ -26,6 +26,14 @@ struct ComponentSummary {
     minY = std::min(minY, y);
     maxY = std::max(maxY, y);
   }
+  // Add for the pixels first..last of row y.
+  void AddRun(int first, int last, int y) {
+    pixels += last - first + 1;
+    minX = std::min(minX, first);
+    maxX = std::max(maxX, last);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
 };
 
 // LabelComponents, and summaries[k] for every component k = 1..M (entry 0 unused); the vector

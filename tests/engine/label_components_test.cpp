@@ -120,6 +120,31 @@ TEST(LabellingAgainstReference, RandomMasksGetTheSameNumbers) {
   }
 }
 
+// Rows are read 64 pixels at a time: runs that end on, start on or cross those boundaries, rows
+// of exactly 64 and 128 pixels, and the row's end get the numbers the reference gives.
+TEST(LabellingAgainstReference, WideMasksAcrossTheSixtyFourPixelSteps) {
+  std::mt19937 rng(777);
+  LabelMap map;
+  for (const int w : {63, 64, 65, 127, 128, 129, 200}) {
+    for (int round = 0; round < 20; ++round) {
+      const int h = 1 + static_cast<int>(rng() % 12);
+      const unsigned density = 10 + rng() % 85;  // percent
+      cv::Mat mask(h, w, CV_8UC1);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+          mask.at<uchar>(y, x) = rng() % 100 < density ? 1 + rng() % 255 : 0;
+      }
+      // Runs that meet the steps: pixels 62..66 set in one row, 63 and 64 cleared in another.
+      if (h > 1) mask.row(0).colRange(std::min(62, w - 1), std::min(67, w)).setTo(255);
+      if (h > 2) mask.row(1).colRange(63, std::min(65, w)).setTo(0);
+      std::vector<int32_t> expected;
+      const int expectedCount = ReferenceLabels(mask, expected);
+      ASSERT_EQ(LabelComponents(mask, map), expectedCount) << "width " << w << ", round " << round;
+      ASSERT_EQ(map.labels, expected) << "width " << w << ", round " << round;
+    }
+  }
+}
+
 TEST(LabellingMap, IsResizedToTheMaskAndReadThroughRowSteps) {
   LabelMap map;
   map.Create(2, 2);

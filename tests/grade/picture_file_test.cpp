@@ -218,4 +218,25 @@ TEST_F(PictureFile, AMarkedSheetOnItsSideIsGradedInTheTurnItsMarkShows) {
   EXPECT_EQ(plainRun.out, Line("left.jpg", "portrait"));
 }
 
+// Files are read in one go when their size is known; a pipe (as `<(cat photo.jpg)` hands the
+// program) has none and is read to its end all the same.
+TEST_F(PictureFile, PicturesFromAPipeAreReadWhole) {
+  const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(40, 80, 120));
+  std::vector<unsigned char> png;
+  ASSERT_TRUE(cv::imencode(".png", picture, png));
+  ASSERT_LT(png.size(), 4096u);  // fits into the pipe before anyone reads
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], png.data(), png.size()), static_cast<ssize_t>(png.size()));
+  close(ends[1]);
+  cv::Mat read;
+  std::string error;
+  const bool ok = quorvel::ReadPicture("/dev/fd/" + std::to_string(ends[0]), JpegDecode::kReduced,
+                                       read, &error);
+  close(ends[0]);
+  ASSERT_TRUE(ok) << error;
+  ASSERT_EQ(read.size(), picture.size());
+  EXPECT_EQ(cv::norm(read, picture, cv::NORM_INF), 0.0);
+}
+
 }  // namespace

@@ -44,7 +44,18 @@ int ReducedFlag(int reduction) {
 bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // A file of known size is read in one go: through a stream iterator, byte by byte, a 2 MB photo
+  // took 16 ms, nearly as long as decoding it. Streams without a size (pipes) are read that way.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0, std::ios::beg)) {
+    in.clear();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  }
+  bytes.resize(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
 
