@@ -30,6 +30,17 @@ void AddChangedQuestions(const SheetReading& a, const SheetReading& b, std::vect
   Merge(into, changed);
 }
 
+// True when b reads other marks than a on more than half of the questions: not a bubble or two
+// of one sheet wavering, but another sheet.
+bool AnotherSheet(const SheetReading& a, const SheetReading& b) {
+  if (a.questions.size() != b.questions.size()) return true;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.questions.size(); ++i) {
+    if (a.questions[i].markedMask != b.questions[i].markedMask) ++changed;
+  }
+  return 2 * changed > a.questions.size();
+}
+
 }  // namespace
 
 SheetTracker::SheetTracker(TrackerOptions options) : options_(options) {}
@@ -59,7 +70,7 @@ std::vector<TrackerEvent> SheetTracker::OnNotLocated() {
   doubtfulQuestions_.clear();
   doubtfulDigits_.clear();
   agreeing_ = 0;
-  certainInRow_ = 0;
+  certain_ = 0;
   unsettled_ = 0;
   flickering_.clear();
   if (state_ == DeskState::kEmpty) return {};
@@ -78,7 +89,7 @@ void SheetTracker::FollowCandidate(const SheetReading& reading, const cv::Mat* p
     ++agreeing_;
     Merge(doubtfulQuestions_, reading.UncertainQuestions());
     Merge(doubtfulDigits_, reading.UncertainDigits());
-    certainInRow_ = certain ? certainInRow_ + 1 : 0;
+    if (certain) ++certain_;
     // Keep a sure reading (and its picture) once there is one; copy only when that changes.
     if (certain && candidate_->Uncertain()) {
       *candidate_ = reading;
@@ -92,7 +103,7 @@ void SheetTracker::FollowCandidate(const SheetReading& reading, const cv::Mat* p
   doubtfulQuestions_ = reading.UncertainQuestions();
   doubtfulDigits_ = reading.UncertainDigits();
   agreeing_ = 1;
-  certainInRow_ = certain ? 1 : 0;
+  certain_ = certain ? 1 : 0;
 }
 
 std::vector<TrackerEvent> SheetTracker::OnLocated(const SheetReading& reading,
@@ -100,12 +111,13 @@ std::vector<TrackerEvent> SheetTracker::OnLocated(const SheetReading& reading,
   emptyPasses_ = 0;
   FollowCandidate(reading, picture);
   const int k = std::max(options_.confirmPasses, 1);
+  const bool sure = certain_ >= k;
 
   if (state_ != DeskState::kEmpty && desk_.SameMarks(*candidate_)) {
     // The sheet on the desk, still in view: recorded once; a flagged one once it reads sure.
     unsettled_ = 0;
     flickering_.clear();
-    if (state_ == DeskState::kPending && certainInRow_ >= k) {
+    if (state_ == DeskState::kPending && sure) {
       desk_ = *candidate_;
       deskPicture_ = candidatePicture_;
       state_ = DeskState::kRecorded;
@@ -114,9 +126,14 @@ std::vector<TrackerEvent> SheetTracker::OnLocated(const SheetReading& reading,
     return {};
   }
   if (agreeing_ >= k) {
-    return TakeCandidate(certainInRow_ >= k ? DeskState::kRecorded : DeskState::kPending);
+    if (sure) return TakeCandidate(DeskState::kRecorded);
+    if (agreeing_ - certain_ >= std::max(options_.doubtfulPasses, 1)) {
+      return TakeCandidate(DeskState::kPending);
+    }
   }
-  if (++unsettled_ >= std::max(options_.unsettledPasses, k) && state_ != DeskState::kPending) {
+  // A flagged sheet that keeps wavering is not flagged again; another sheet laid on it is.
+  if (++unsettled_ >= std::max(options_.unsettledPasses, k) &&
+      (state_ != DeskState::kPending || AnotherSheet(desk_, *candidate_))) {
     return TakeCandidate(DeskState::kPending);
   }
   return {};

@@ -15,14 +15,22 @@ namespace quorvel {
 
 struct TrackerOptions {
   // Located passes in a row (moving passes between them do not break the row) that must read the
-  // same marks and number before a sheet is taken.
+  // same marks and number before a sheet is taken; it is recorded once this many of the passes of
+  // that unchanged reading were certain, in a row or not.
   int confirmPasses = 3;
+  // Uncertain passes of one unchanged reading (read the same way at least confirmPasses times)
+  // after which it is reported as needing a look, unless confirmPasses of its passes were certain
+  // first: a sheet whose doubt comes and goes with the sensor's noise gets the passes to prove
+  // itself, one that stays in doubt is flagged soon.
+  int doubtfulPasses = 4;
   // Passes in a row that locate no sheet (moving passes between them neither count nor break the
   // row) after which the sheet on the desk counts as gone.
   int gonePasses = 5;
   // Located passes in a row that read something other than the sheet on the desk without ever
   // agreeing confirmPasses times (a bubble flickering across the threshold) after which the
-  // latest reading is reported as needing a look rather than left unreported.
+  // latest reading is reported as needing a look rather than left unreported. When the sheet on
+  // the desk already waits for a look, only a reading that differs from it on more than half of
+  // the questions (another sheet laid on it) is reported.
   int unsettledPasses = 9;
 };
 
@@ -37,7 +45,7 @@ struct PassInput {
 
 enum class TrackerEventKind {
   kSheetConfirmed,  // record this sheet
-  kNeedsLook,       // read the same K times, but not sure of some questions or digits
+  kNeedsLook,       // read the same way, but too often not sure of some questions or digits
   kSheetGone,       // the sheet last confirmed or flagged has left the desk or was covered
 };
 
@@ -86,7 +94,7 @@ class SheetTracker {
   std::optional<SheetReading> candidate_;
   cv::Mat candidatePicture_;
   int agreeing_ = 0;                    // located passes in a row with the candidate's marks
-  int certainInRow_ = 0;                // of those, the latest ones in a row that were certain
+  int certain_ = 0;                     // of those, the ones that were certain
   std::vector<int> doubtfulQuestions_;  // uncertain in any pass of the row
   std::vector<int> doubtfulDigits_;
   int emptyPasses_ = 0;          // not-located passes in a row

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -95,17 +96,35 @@ void DrawAnswers(cv::Mat& page, double ppm, const PrintedBoxes& boxes,
         FillBox(page, ppm, *boxes[i][k], style, rng);
     }
   }
-  if (!answers.nameWritten || layout.lines.empty()) return;
-  // Handwriting on the first underline: a wandering line of loops, in pen.
-  const sheet::LineItem& line = layout.lines.front();
-  const double length = std::min(45.0, line.to.x - line.from.x - 4.0);
-  std::vector<cv::Point> pts;
-  for (double t = 0.0; t <= length; t += 0.35) {
-    const double y = line.from.y - 1.8 + 1.3 * std::sin(t * 2.3 + rng.uniform(-0.4, 0.4));
-    pts.emplace_back(cvRound((line.from.x + 2.0 + t) * ppm), cvRound(y * ppm));
+  if (answers.nameWritten && !layout.lines.empty()) {
+    // Handwriting on the first underline: a wandering line of loops, in pen.
+    const sheet::LineItem& line = layout.lines.front();
+    const double length = std::min(45.0, line.to.x - line.from.x - 4.0);
+    std::vector<cv::Point> pts;
+    for (double t = 0.0; t <= length; t += 0.35) {
+      const double y = line.from.y - 1.8 + 1.3 * std::sin(t * 2.3 + rng.uniform(-0.4, 0.4));
+      pts.emplace_back(cvRound((line.from.x + 2.0 + t) * ppm), cvRound(y * ppm));
+    }
+    cv::polylines(page, pts, false, cv::Scalar(120, 40, 30), std::max(1, cvRound(0.35 * ppm)),
+                  cv::LINE_AA);
   }
-  cv::polylines(page, pts, false, cv::Scalar(120, 40, 30), std::max(1, cvRound(0.35 * ppm)),
-                cv::LINE_AA);
+  // The number: each digit written by hand into its column's box, in pen, and its bubble filled
+  // as the answers are.
+  const size_t digits = std::min(answers.number.size(), layout.digitColumns.size());
+  for (size_t c = 0; c < digits; ++c) {
+    const int digit = answers.number[c] - '0';
+    const sheet::DigitColumnBoxes& column = layout.digitColumns[c];
+    if (digit < 0 || digit >= static_cast<int>(column.boxes.size())) continue;
+    const sheet::RectMm& write = column.writeBox;
+    const double height = write.h * 0.7;
+    const double scale = cv::getFontScaleFromHeight(cv::FONT_HERSHEY_SCRIPT_SIMPLEX,
+                                                    std::max(1, cvRound(height * ppm)));
+    const cv::Point at(cvRound((write.x + write.w * 0.25 + rng.uniform(-0.3, 0.3)) * ppm),
+                       cvRound((write.y + write.h * 0.85 + rng.uniform(-0.3, 0.3)) * ppm));
+    cv::putText(page, std::string(1, answers.number[c]), at, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, scale,
+                cv::Scalar(120, 40, 30), std::max(1, cvRound(0.35 * ppm)), cv::LINE_AA);
+    FillBox(page, ppm, column.boxes[static_cast<size_t>(digit)], style, rng);
+  }
 }
 
 }  // namespace quorvel::sim

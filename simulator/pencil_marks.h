@@ -9,8 +9,9 @@
 namespace quorvel::sim {
 
 // Draws the marked answers into the boxes where the page shows them (a box the page does not
-// show stays unmarked), and the name on the layout's first underline when asked, onto the page
-// picture, a BGR CV_8UC3 image of the whole page at pixelsPerMm.
+// show stays unmarked), the name on the layout's first underline when asked, and the student
+// number into the number block's columns where the layout puts them, onto the page picture, a
+// BGR CV_8UC3 image of the whole page at pixelsPerMm.
 void DrawAnswers(cv::Mat& page, double pixelsPerMm, const PrintedBoxes& boxes,
                  const sheet::SheetLayout& layout, const SheetAnswers& answers,
                  const MarkStyle& style, cv::RNG& rng);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -65,10 +66,13 @@ struct PhotoConditions {
 };
 
 // The answers marked on the sheet: a bit mask per question (bit 0 = A), in layout order; a
-// missing entry means nothing marked. nameWritten: a name scribbled in the name field.
+// missing entry means nothing marked. nameWritten: a name scribbled in the name field. number:
+// the student number, one digit 0 to 9 a column of the layout's number block from the leftmost,
+// written into the column's box and filled in below it (digits past the block are left out).
 struct SheetAnswers {
   std::vector<int> marks;
   bool nameWritten = true;
+  std::string number;
 };
 
 // Renders the camera frame: BGR CV_8UC3, kFrameWidth x kFrameHeight, as the camera sees the

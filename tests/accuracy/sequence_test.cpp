@@ -1,7 +1,8 @@
 // Reading sessions played frame by frame through the reading pass and the sheet tracker: a short
 // scripted session (three sheets, the third laid on top of the second without an empty desk in
-// between) records each sheet once with the answers and score it carries, and the tally sorts
-// what became of each sheet into the right column.
+// between) records each sheet once with the answers and score it carries, numbered sheets with
+// the number filled in on them, and the tally sorts what became of each sheet into the right
+// column.
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
@@ -39,9 +40,12 @@ sim::SheetMotion Moving(int sheet, cv::Point2d from, cv::Point2d to) {
 
 class ReadingSession : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Build(0); }
+  // Three sheets of a layout with a number block of idDigits digits (0: none).
+  void Build(int idDigits) {
     sheet::SheetOptions options;
     options.questions = kQuestions;
+    options.idDigits = idDigits;
     layout_ = *sheet::MakeLayout(options, nullptr);
     page_ = sim::MakePagePicture(layout_);
     questions_ = sheet::TemplateQuestions(layout_);
@@ -59,6 +63,7 @@ class ReadingSession : public ::testing::Test {
     const double turns[] = {2.0, -3.0, 4.0};
     const cv::Point2d places[] = {{0, 0}, {-20, 5}, {25, -8}};
     cv::RNG rng(21);
+    session_.sheets.clear();
     for (int i = 0; i < 3; ++i) {
       sim::SessionSheet s;
       s.answers.marks = SampleAnswers(layout_, rng);
@@ -119,6 +124,35 @@ TEST_F(ReadingSession, EverySheetIsRecordedOnceWithItsOwnAnswersAndScore) {
     EXPECT_LE(f.recordPass - f.stillPass, 6) << log;
   }
   EXPECT_EQ(result.strayRecords, 0);
+}
+
+// Two sheets with the same answers but their own student numbers, the second laid on the first:
+// the number block is read on every pass, each sheet is recorded once with the number filled in
+// on it, and the number alone tells the second sheet from the first.
+TEST_F(ReadingSession, NumberedSheetsAreRecordedWithTheirOwnNumbers) {
+  Build(8);
+  session_.sheets[1].answers.marks = session_.sheets[0].answers.marks;
+  session_.sheets[0].answers.number = "20260417";
+  session_.sheets[1].answers.number = "20260471";
+  const cv::Point2d off(30, 340);
+  session_.steps = {
+      Step(StepKind::kEmpty, 0.4, {}),
+      Step(StepKind::kLayDown, 0.8, {Moving(0, off, {0, 0})}, 0.7),
+      Step(StepKind::kStill, 1.6, {AtRest(0)}),
+      Step(StepKind::kLayDown, 0.8, {AtRest(0), Moving(1, off, {0, 0})}, 0.7),
+      Step(StepKind::kStill, 1.6, {AtRest(0), AtRest(1)}),
+  };
+  const SessionResult result = PlaySession(page_, layout_, questions_, session_, 1900);
+  const std::string log = DescribeSheet(session_, result, 0) + DescribeSheet(session_, result, 1);
+  EXPECT_TRUE(result.numbered);
+  ASSERT_EQ(result.recorded.size(), 2u) << log;
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE("sheet " + std::to_string(s + 1));
+    EXPECT_EQ(result.recorded[s].number, session_.sheets[s].answers.number) << log;
+    EXPECT_EQ(result.sheets[s].records, 1) << log;
+    EXPECT_EQ(result.sheets[s].wrongRecords, 0);
+    EXPECT_EQ(result.sheets[s].needsLook, 0);
+  }
 }
 
 TEST(SequenceTally, EachSheetCountsInTheColumnOfWhatBecameOfIt) {

@@ -14,10 +14,14 @@ namespace {
 // letter the same marks with question 1 (position 0) near the threshold.
 //   A: marks B, A, C      F: A with question 1's second bubble flickered in (marks AB, A, C)
 //   B: another sheet (marks D, A, C)
+//   C: a sheet with other marks on every question (marks A, D, B)
+//   G: C with question 3's third bubble flickered in (marks A, D, BC)
 SheetReading Letter(char c) {
   static const std::map<char, std::vector<int>> kMarks = {{'A', {0b0010, 0b0001, 0b0100}},
                                                           {'F', {0b0011, 0b0001, 0b0100}},
-                                                          {'B', {0b1000, 0b0001, 0b0100}}};
+                                                          {'B', {0b1000, 0b0001, 0b0100}},
+                                                          {'C', {0b0001, 0b1000, 0b0010}},
+                                                          {'G', {0b0001, 0b1000, 0b0110}}};
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   SheetReading r;
   for (int mask : kMarks.at(upper)) {
@@ -32,7 +36,7 @@ SheetReading Letter(char c) {
 }
 
 char Name(const SheetReading& r) {
-  for (char c : std::string("AFB")) {
+  for (char c : std::string("AFBCG")) {
     if (Letter(c).SameMarks(r)) return r.Uncertain() ? static_cast<char>(std::tolower(c)) : c;
   }
   return '?';
@@ -93,44 +97,62 @@ struct Script {
 class TrackerRules : public ::testing::TestWithParam<Script> {};
 
 TEST_P(TrackerRules, Events) {
-  SheetTracker tracker;  // 3 passes to confirm, 5 empty passes to gone, 9 to call a flicker
+  // 3 passes to confirm (3 of them sure, in a row or not), 4 doubtful ones to need a look, 5 empty
+  // passes to gone, 9 to call a flicker.
+  SheetTracker tracker;
   EXPECT_EQ(Play(tracker, GetParam().passes), GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SheetTracker, TrackerRules,
-    ::testing::Values(Script{"OnePassIsNeverEnough", "A", ""},
-                      Script{"TwoPassesAreNotEnough", "AA--", ""},
-                      Script{"StillSheetRecordedOnce", "AAAAAAAAAAAA", "2:CA"},
-                      Script{"MovingPassesDoNotBreakTheRow", "AmAmmA", "5:CA"},
-                      Script{"NoSheetBreaksTheRow", "AA-AA", ""},
-                      Script{"RowStartsAgainAfterNoSheet", "AA-AAA", "5:CA"},
-                      Script{"GoneAfterFiveEmptyPasses", "AAA-----", "2:CA 7:GA"},
-                      Script{"FourEmptyPassesAreAHand", "AAA----AAA", "2:CA"},
-                      Script{"MovingDoesNotCountAsEmpty", "AAA--mm-m--", "2:CA 10:GA"},
-                      Script{"SameSheetAgainAfterEmptyDesk", "AAA-----AAA", "2:CA 7:GA 10:CA"},
-                      Script{"ReplacedAcrossEmptyDesk", "AAA-----BBB", "2:CA 7:GA 10:CB"},
-                      Script{"LaidOnTopIsANewRecord", "AAABBB", "2:CA 5:GA 5:CB"},
-                      Script{"LaidOnTopWhileMoving", "AAAmmBmBmB", "2:CA 9:GA 9:CB"},
-                      Script{"ShortGlimpseOfAnotherReading", "AAABBAAABBA", "2:CA"},
-                      Script{"EmptyDeskNeverGoesTwice", "AAA----------", "2:CA 7:GA"},
-                      Script{"FlickeringBubbleIsNeverRecorded", "AFAFAFAF", ""},
-                      Script{"FlickeringBubbleNeedsALook", "AFAFAFAFAFAF", "8:NA[1]"},
-                      Script{"FlickerAfterARecordedSheet", "BBBAFAFAFAFAFAF",
-                             "2:CB 11:GB 11:NA[1]"},
-                      Script{"FlickerSettling", "AFAFAFAFAAA", "8:NA[1] 10:CA"},
-                      Script{"UncertainNeedsALook", "aaaaaa", "2:Na[1]"},
-                      Script{"UncertainThenSure", "aaaAAA", "2:Na[1] 5:CA"},
-                      Script{"SureRunMustBeUnbroken", "aaaAAaAAA", "2:Na[1] 8:CA"},
-                      Script{"MixedRowIsNotSure", "AaA", "2:NA[1]"},
-                      Script{"UncertainThenGone", "aaa-----", "2:Na[1] 7:Ga"},
-                      Script{"RecordedSheetStaysWhenItWavers", "AAAaaaAAA", "2:CA"},
-                      Script{"UncertainLaidOnTop", "AAAbbb", "2:CA 5:GA 5:Nb[1]"}),
+    ::testing::Values(
+        Script{"OnePassIsNeverEnough", "A", ""}, Script{"TwoPassesAreNotEnough", "AA--", ""},
+        Script{"StillSheetRecordedOnce", "AAAAAAAAAAAA", "2:CA"},
+        Script{"MovingPassesDoNotBreakTheRow", "AmAmmA", "5:CA"},
+        Script{"NoSheetBreaksTheRow", "AA-AA", ""},
+        Script{"RowStartsAgainAfterNoSheet", "AA-AAA", "5:CA"},
+        Script{"GoneAfterFiveEmptyPasses", "AAA-----", "2:CA 7:GA"},
+        Script{"FourEmptyPassesAreAHand", "AAA----AAA", "2:CA"},
+        Script{"MovingDoesNotCountAsEmpty", "AAA--mm-m--", "2:CA 10:GA"},
+        Script{"SameSheetAgainAfterEmptyDesk", "AAA-----AAA", "2:CA 7:GA 10:CA"},
+        Script{"ReplacedAcrossEmptyDesk", "AAA-----BBB", "2:CA 7:GA 10:CB"},
+        Script{"LaidOnTopIsANewRecord", "AAABBB", "2:CA 5:GA 5:CB"},
+        Script{"LaidOnTopWhileMoving", "AAAmmBmBmB", "2:CA 9:GA 9:CB"},
+        Script{"ShortGlimpseOfAnotherReading", "AAABBAAABBA", "2:CA"},
+        Script{"EmptyDeskNeverGoesTwice", "AAA----------", "2:CA 7:GA"},
+        Script{"FlickeringBubbleIsNeverRecorded", "AFAFAFAF", ""},
+        Script{"FlickeringBubbleNeedsALook", "AFAFAFAFAFAF", "8:NA[1]"},
+        Script{"FlickerAfterARecordedSheet", "BBBAFAFAFAFAFAF", "2:CB 11:GB 11:NA[1]"},
+        Script{"FlickerSettling", "AFAFAFAFAAA", "8:NA[1] 10:CA"},
+        Script{"UncertainNeedsALook", "aaaaaa", "3:Na[1]"},
+        Script{"UncertainThenSure", "aaaaAAA", "3:Na[1] 6:CA"},
+        Script{"ThreeDoubtfulPassesWait", "aaaAAA", "5:CA"},
+        Script{"SurePassesNeedNotBeInARow", "aaaaAAaA", "3:Na[1] 7:CA"},
+        Script{"OneDoubtfulPassWaits", "AaA", ""}, Script{"DoubtComingAndGoing", "AaAaA", "4:CA"},
+        Script{"FourthDoubtBeforeThirdSure", "aAaAaaA", "5:NA[1] 6:CA"},
+        Script{"OnlySinceTheLastChange", "AABAaA", ""},
+        Script{"SureSinceTheLastChange", "AABAaAA", "6:CA"},
+        Script{"MovingNeitherCountsNorBreaks", "AamAmmaA", "7:CA"},
+        Script{"UncertainThenGone", "aaaa-----", "3:Na[1] 8:Ga"},
+        Script{"RecordedSheetStaysWhenItWavers", "AAAaaaAAA", "2:CA"},
+        Script{"UncertainLaidOnTop", "AAAbbbb", "2:CA 6:GA 6:Nb[1]"},
+        Script{"FlaggedSheetWaveringIsFlaggedOnce", "bbbbAFAFAFAFAFAF", "3:Nb[1]"},
+        Script{"FlickerLaidOnAFlaggedSheet", "aaaaCGCGCGCGCG", "3:Na[1] 12:Ga 12:NC[123]"}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 TEST(SheetTracker, OtherOptions) {
   SheetTracker tracker({.confirmPasses = 2, .gonePasses = 1, .unsettledPasses = 9});
   EXPECT_EQ(Play(tracker, "AA-BmB"), "1:CA 2:GA 5:CB");
+
+  // More patience with doubt: a reading is flagged only at its fifth doubtful pass.
+  const struct {
+    const char* passes;
+    const char* events;
+  } patient[] = {{"aAaAaA", "5:CA"}, {"aaaaa", "4:Na[1]"}, {"aaaAaaAA", "5:NA[1] 7:CA"}};
+  for (const auto& c : patient) {
+    SheetTracker t({.confirmPasses = 3, .doubtfulPasses = 5});
+    EXPECT_EQ(Play(t, c.passes), c.events) << c.passes;
+  }
 }
 
 // A located pass without a reading cannot be judged and counts as no sheet.
@@ -148,7 +170,7 @@ TEST(SheetTracker, LocatedWithoutReadingCountsAsEmpty) {
 TEST(SheetTracker, TeacherConfirmsAFlaggedSheetOnce) {
   SheetTracker tracker;
   EXPECT_FALSE(tracker.ConfirmPending().has_value());
-  EXPECT_EQ(Play(tracker, "aaa"), "2:Na[1]");
+  EXPECT_EQ(Play(tracker, "aaaa"), "3:Na[1]");
   EXPECT_TRUE(tracker.HasPending());
   const std::optional<TrackerEvent> confirmed = tracker.ConfirmPending();
   ASSERT_TRUE(confirmed.has_value());

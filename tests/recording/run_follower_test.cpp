@@ -102,7 +102,9 @@ TEST_F(RunFollowerTest, HalfFilledBubbleWaitsForALookUntilTheTeacherConfirms) {
                 cv::Scalar(0), cv::FILLED);
   const cv::Mat frame = Frame(sheet);
 
-  const auto events = Passes({EmptyDesk(), frame, frame, frame});
+  // Read the same way in doubt on every pass: it waits for a look at the fourth.
+  EXPECT_TRUE(Passes({EmptyDesk(), frame, frame, frame}).empty());
+  const auto events = Passes({frame});
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, TrackerEventKind::kNeedsLook);
   EXPECT_EQ(events[0].questions, std::vector<int>{2});

@@ -20,7 +20,7 @@
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/seed_ranges.h"
-#include "tools/accuracy/sequence_run.h"
+#include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/turned_run.h"
 
 namespace {
@@ -311,73 +311,6 @@ void PrintTable(const std::vector<TableRow>& rows, const std::vector<Tally>& tal
   }
 }
 
-// Plays reading sessions of `sessionSheets` sheets each until `sheets` sheets were laid down, and
-// prints what became of them; the pass log of every sheet not simply recorded once.
-void PlaySequences(Bench& bench, int sheets, int sessionSheets, int firstSession, double tiltMax) {
-  ConditionRange range;
-  range.tiltDeg.hi = std::min(range.tiltDeg.hi, tiltMax);
-  const SessionShape shape;
-  SequenceTally tally;
-  std::string failures;
-  for (int done = 0, session = firstSession; done < sheets; ++session) {
-    const int n = std::min(sessionSheets, sheets - done);
-    const uint64_t seed = kSequenceSeed + static_cast<uint64_t>(session);
-    cv::RNG rng(seed);
-    const sim::DeskSession desk = RandomSession(bench.layout, range, shape, n, rng);
-    // Noise seeds of the frames: a stream of their own, far from every frame seed above.
-    const SessionResult result =
-        PlaySession(bench.page, bench.layout, bench.questions, desk, seed << 20);
-    Count(tally, result);
-    for (size_t i = 0; i < result.sheets.size(); ++i) {
-      const SheetFate& f = result.sheets[i];
-      const bool fine = f.records == 1 && f.wrongRecords == 0 && f.needsLook == 0;
-      if (fine && !bench.verbose) continue;
-      char head[200];
-      std::snprintf(head, sizeof head,
-                    "session %llu (square %.0f px, tilt %.0f, blur %.2f, noise %.1f), sheet %zu: "
-                    "%d records, %d wrong, %d needs a look\n",
-                    static_cast<unsigned long long>(seed), desk.camera.squareWidthPx,
-                    desk.camera.tiltDeg, desk.camera.blurSigma, desk.camera.noiseSigma, i + 1,
-                    f.records, f.wrongRecords, f.needsLook);
-      failures += head + DescribeSheet(desk, result, static_cast<int>(i));
-    }
-    if (result.strayRecords > 0) {
-      failures += "session " + std::to_string(seed) + ": " + std::to_string(result.strayRecords) +
-                  " records with no sheet on the desk\n";
-    }
-    done += n;
-    std::fprintf(stderr, "session %llu: %d of %d sheets\n", static_cast<unsigned long long>(seed),
-                 done, sheets);
-  }
-  std::printf("%s", failures.c_str());
-  std::map<int, int> histogram;
-  for (double p : tally.stillToRecord) ++histogram[static_cast<int>(p)];
-  std::printf("passes from lying still to record (passes: sheets):");
-  for (const auto& [p, n] : histogram) std::printf(" %d: %d", p, n);
-  std::printf("\n");
-  const Spread passes = SpreadOf(tally.stillToRecord);
-  const Spread seconds = SpreadOf(tally.stillToRecordSeconds);
-  std::vector<double> sorted = tally.stillToRecord;
-  std::sort(sorted.begin(), sorted.end());
-  const double p90 = sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
-  std::printf(
-      "\nreading sessions, seeds %llu.. (%d sheets a session), tilt up to %.0f degrees, %d passes "
-      "at the loop's pace (%d ms a pass plus its pause)\n\n",
-      static_cast<unsigned long long>(kSequenceSeed + static_cast<uint64_t>(firstSession)),
-      sessionSheets, range.tiltDeg.hi, tally.passes, kPassMs);
-  std::printf(
-      "| sessions | sheets | recorded exactly once | missed | double records | wrong records | "
-      "needs a look | passes from lying still to record (min / median / 90 %% / max) | "
-      "seconds (median / max) |\n|---|---|---|---|---|---|---|---|---|\n");
-  std::printf(
-      "| %d | %d | %d (%.1f %%) | %d (%.1f %%) | %d | %d | %d (%.1f %%) | %.0f / %.0f / %.0f / "
-      "%.0f | %.1f / %.1f |\n",
-      tally.sessions, tally.sheets, tally.recordedOnce, Share(tally.recordedOnce, tally.sheets),
-      tally.missed, Share(tally.missed, tally.sheets), tally.doubled, tally.wrong, tally.needsLook,
-      Share(tally.needsLook, tally.sheets), passes.min, passes.median, p90, passes.max,
-      seconds.median, seconds.max);
-}
-
 // Draws `sheets` sheets that print the orientation mark over the condition range, shows each the
 // right way and turned by 180 degrees (the same desk, light and camera), and prints what the
 // still-picture route and the camera's pass made of them.
@@ -488,6 +421,10 @@ struct Options {
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
+  int idDigits = 8;       // every other session's sheets carry a number block this wide
+  bool tuningSessions = false;
+  bool hardTuningSessions = false;
+  std::vector<TrackerOptions> rules;  // sessions: the tracker's rules to compare
   bool verbose = false;
   bool hard = false;
   sheet::SheetOptions sheet;
@@ -550,13 +487,30 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   const QCommandLineOption turned(
       "turned",
       "Draw N sheets that print the orientation mark over the condition range (seeds "
-      "6000001..), show each the right way and turned by 180 degrees, and report what the "
+      "7000001..), show each the right way and turned by 180 degrees, and report what the "
       "still-picture route (graded turned, with its score) and the camera's pass (\">upside "
       "down\", no score) made of them. Exits 1 if any sheet was scored wrong.",
       "N");
-  parser.addOptions({frames, seed, questions, options, sweep, dump, demo, verbose, design, hard,
-                     only, confidence, confidenceHard, sequence, sessionSheets, firstSession,
-                     tiltMax, turned});
+  const QCommandLineOption idDigits(
+      "id-digits",
+      "Sessions: every other session lays down sheets with a student-number block of N digits, "
+      "each sheet with its own number filled in (default 8; 0: no number blocks).",
+      "N", "8");
+  const QCommandLineOption tuningSessions(
+      "tuning-sessions",
+      "Sessions: play the sessions the sheet tracker's rule was tuned on instead of the measured "
+      "ones: KIND range (seeds 6000001.., the condition range) or hard (seeds 6500001.., blur "
+      "0.9-1.4 px, tilt 28-40 degrees).",
+      "KIND");
+  const QCommandLineOption doubtfulPasses(
+      "doubtful-passes",
+      "Sessions: compare the sheet tracker with these numbers of uncertain passes before a "
+      "reading needs a look, on the same frames (LIST: N,N,...).",
+      "LIST");
+  parser.addOptions(
+      {frames,        seed,         questions, options,  sweep,          dump,           demo,
+       verbose,       design,       hard,      only,     confidence,     confidenceHard, sequence,
+       sessionSheets, firstSession, tiltMax,   idDigits, tuningSessions, doubtfulPasses, turned});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -572,6 +526,14 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.tiltMax = parser.value(tiltMax).toDouble();
+  o.idDigits = std::clamp(parser.value(idDigits).toInt(), 0, sheet::kMaxIdDigits);
+  o.tuningSessions = parser.isSet(tuningSessions);
+  o.hardTuningSessions = parser.value(tuningSessions) == "hard";
+  for (const QString& n : parser.value(doubtfulPasses).split(QChar(0x2c), Qt::SkipEmptyParts)) {
+    TrackerOptions rule;
+    rule.doubtfulPasses = std::max(1, n.toInt());
+    o.rules.push_back(rule);
+  }
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
   o.sheet.questions = parser.value(questions).toInt();
@@ -630,8 +592,8 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.sequenceSheets > 0) {
-    PlaySequences(bench, o.sequenceSheets, o.sessionSheets, o.firstSession, o.tiltMax);
-    return 0;
+    return PlaySequences({o.sheet, o.idDigits, o.sequenceSheets, o.sessionSheets, o.firstSession,
+                          o.tiltMax, o.tuningSessions, o.hardTuningSessions, o.verbose, o.rules});
   }
   const std::vector<TableRow> rows = TableRows();
   const uint64_t rowCount = rows.size();

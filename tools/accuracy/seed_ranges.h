@@ -14,6 +14,8 @@ inline constexpr uint64_t kSeedBlock = 1000000;
 // read insets were fitted on the condition-range block).
 inline constexpr uint64_t kConfidenceSeed = 1000001;
 inline constexpr uint64_t kConfidenceHardSeed = 2000001;
+// Tuning: the reading sessions the sheet tracker's rule was chosen on (out of focus and steep).
+inline constexpr uint64_t kSequenceTuningSeed = 6000001;
 
 // Measuring: the accuracy table (row r from kMeasureSeed + r * kRowSeeds), the one-factor sweeps
 // and the reading sessions.
@@ -22,12 +24,12 @@ inline constexpr uint64_t kRowSeeds = 100000;
 inline constexpr uint64_t kSweepSeed = 4000001;
 inline constexpr uint64_t kSequenceSeed = 5000001;
 // Measuring: sheets with the orientation mark shown both ways round (--turned).
-inline constexpr uint64_t kTurnedSeed = 6000001;
+inline constexpr uint64_t kTurnedSeed = 7000001;
 
 // True when frames first .. first + count - 1 share a seed with a tuning block.
 inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
   const uint64_t last = first + (count == 0 ? 0 : count - 1);
-  for (const uint64_t block : {kConfidenceSeed, kConfidenceHardSeed}) {
+  for (const uint64_t block : {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed}) {
     if (first < block + kSeedBlock && last >= block) return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
 #include "recording/run_follower.h"
 #include "template/frame_size.h"
@@ -65,9 +66,15 @@ const char* StepName(sim::StepKind kind) {
   return "";
 }
 
-// The questions whose marks differ between a reading and the sheet's answers, as "12: B read BD".
-std::string Differences(const SheetReading& reading, const std::vector<int>& answers) {
+// The questions whose marks differ between a reading and the sheet's answers, as "12: B read BD",
+// and the number when it differs, as "number 12345678 read 12845678".
+std::string Differences(const SheetReading& reading, const sim::SheetAnswers& sheet) {
+  const std::vector<int>& answers = sheet.marks;
   std::string out;
+  if (reading.number != sheet.number) {
+    out += " number " + (sheet.number.empty() ? std::string("-") : sheet.number) + " read " +
+           (reading.number.empty() ? std::string("-") : reading.number) + ";";
+  }
   for (size_t i = 0; i < reading.questions.size(); ++i) {
     const int marked = i < answers.size() ? answers[i] : 0;
     if (reading.questions[i].markedMask == marked) continue;
@@ -77,12 +84,13 @@ std::string Differences(const SheetReading& reading, const std::vector<int>& ans
   return out;
 }
 
-// The sheet of the session whose answers and score the reading shows, or -1.
+// The sheet of the session whose answers, score and number the reading shows, or -1.
 int SheetRead(const SheetReading& reading, const sim::DeskSession& session,
               const std::vector<float>& scores) {
   for (size_t s = 0; s < session.sheets.size(); ++s) {
     const std::vector<int>& answers = session.sheets[s].answers.marks;
-    bool same = std::fabs(reading.score - scores[s]) < 1e-4f;
+    bool same = std::fabs(reading.score - scores[s]) < 1e-4f &&
+                reading.number == session.sheets[s].answers.number;
     for (size_t i = 0; same && i < reading.questions.size(); ++i) {
       same = reading.questions[i].markedMask == (i < answers.size() ? answers[i] : 0);
     }
@@ -114,6 +122,10 @@ sim::DeskSession RandomSession(const sheet::SheetLayout& layout, const Condition
   for (int n = 0; n < sheets; ++n) {
     sim::SessionSheet sheet;
     sheet.answers.marks = SampleAnswers(layout, rng);
+    // Numbers drawn only on sheets with a number block keep the other sessions as they were.
+    for (size_t d = 0; d < layout.digitColumns.size(); ++d) {
+      sheet.answers.number += static_cast<char>('0' + rng.uniform(0, 10));
+    }
     sheet.marks.tool = Chance(range.penShare, rng) ? sim::MarkTool::kPen : sim::MarkTool::kPencil;
     sheet.marks.darkness =
         sheet.marks.tool == sim::MarkTool::kPen ? 0.92 : Draw(range.darkness, rng);
@@ -161,17 +173,27 @@ sim::DeskSession RandomSession(const sheet::SheetLayout& layout, const Condition
   return session;
 }
 
-SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout& layout,
-                          const QuestionList& questions, const sim::DeskSession& session,
-                          uint64_t frameSeed, const TrackerOptions& options) {
-  SessionResult result;
-  result.sheets.resize(session.sheets.size());
+std::vector<SessionResult> PlaySessionRules(const sim::PagePicture& page,
+                                            const sheet::SheetLayout& layout,
+                                            const QuestionList& questions,
+                                            const sim::DeskSession& session, uint64_t frameSeed,
+                                            const std::vector<TrackerOptions>& rules) {
+  std::vector<SessionResult> results(rules.size());
+  std::vector<recording::RunFollower> followers;
+  for (const TrackerOptions& rule : rules) followers.emplace_back(kDefaultConfidenceBand, rule);
   std::vector<float> scores;
   for (const sim::SessionSheet& s : session.sheets) {
     scores.push_back(AnswersScore(questions, s.answers.marks));
   }
   sim::SessionCamera camera(page, layout, session);
-  recording::RunFollower follower(kDefaultConfidenceBand, options);
+  // The number block is read on every located pass, as the program's reading session does.
+  const NumberColumns columns = sheet::TemplateNumberColumns(layout);
+  const int64_t numberThreshold = NumberFillThreshold(questions, columns);
+  NumberReading number;
+  for (SessionResult& result : results) {
+    result.sheets.resize(session.sheets.size());
+    result.numbered = !columns.empty();
+  }
   FrameWorkSet work;
   work.Create(kFrameWidth, kFrameHeight);
   // The loop's first frame only sizes the run; the first pass compares with it.
@@ -181,60 +203,81 @@ SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout
   const double end = session.Seconds();
   double now = 0.0;
   for (int pass = 0; now < end; ++pass) {
-    PlayedPass played;
-    played.seconds = now;
-    played.step = session.StepAt(now);
-    const sim::SessionStep& step = session.steps[std::min(played.step, session.steps.size() - 1)];
-    played.topSheet = step.TopSheet();
+    PlayedPass common;
+    common.seconds = now;
+    common.step = session.StepAt(now);
+    const sim::SessionStep& step = session.steps[std::min(common.step, session.steps.size() - 1)];
+    common.topSheet = step.TopSheet();
     const cv::Mat frame = camera.FrameAt(now, frameSeed + 1 + static_cast<uint64_t>(pass));
     const FrameOutcome outcome = ProcessFrame(frame, work, list, &graded);
-    played.status = outcome.statusText + (outcome.located ? " " + outcome.scoreText : "");
+    common.status = outcome.statusText + (outcome.located ? " " + outcome.scoreText : "");
 
-    if (outcome.located) played.uncertain = ReadConfidence(graded, outcome).Uncertain();
-    if (step.kind == sim::StepKind::kStill && played.topSheet >= 0) {
-      SheetFate& fate = result.sheets[static_cast<size_t>(played.topSheet)];
-      if (fate.stillPass < 0) fate.stillPass = pass;
-    }
-    // The tracker hears of the pass as the program's reading session tells it.
-    for (const TrackerEvent& e :
-         follower.OnPass(outcome, outcome.located ? &graded : nullptr, &work.sheetGrayImage)) {
-      if (e.kind == TrackerEventKind::kSheetGone) {
-        played.events.push_back("gone");
-        continue;
-      }
-      const bool record = e.kind == TrackerEventKind::kSheetConfirmed;
-      if (record) result.recorded.push_back(e.reading);
-      const int read = SheetRead(e.reading, session, scores);
-      std::string line = record ? "RECORD " : "NEEDS A LOOK ";
-      line += e.reading.scoreText;
-      if (read >= 0) {
-        line += " = sheet " + std::to_string(read + 1);
-      } else if (played.topSheet >= 0) {
-        line += " MISREAD sheet " + std::to_string(played.topSheet + 1) + ":" +
-                Differences(e.reading,
-                            session.sheets[static_cast<size_t>(played.topSheet)].answers.marks);
-      } else {
-        line += " with no sheet on the desk";
-      }
-      played.events.push_back(line);
-      const int concerned = read >= 0 ? read : played.topSheet;
-      if (concerned < 0) {
-        if (record) ++result.strayRecords;
-        continue;
-      }
-      SheetFate& fate = result.sheets[static_cast<size_t>(concerned)];
-      if (!record) {
-        ++fate.needsLook;
-      } else if (read >= 0) {
-        if (fate.records++ == 0) fate.recordPass = pass;
-      } else {
-        ++fate.wrongRecords;
+    const NumberReading* numberRead = nullptr;
+    if (outcome.located) {
+      common.uncertain = ReadConfidence(graded, outcome).Uncertain();
+      if (!columns.empty()) {
+        ReadStudentNumber(work.sheetMarkImage, columns, numberThreshold, kDefaultConfidenceBand,
+                          number);
+        numberRead = &number;
+        common.uncertain = common.uncertain || number.Uncertain();
+        common.status += " #" + number.number;
       }
     }
-    result.passes.push_back(played);
+    for (size_t r = 0; r < rules.size(); ++r) {
+      SessionResult& result = results[r];
+      PlayedPass played = common;
+      if (step.kind == sim::StepKind::kStill && played.topSheet >= 0) {
+        SheetFate& fate = result.sheets[static_cast<size_t>(played.topSheet)];
+        if (fate.stillPass < 0) fate.stillPass = pass;
+      }
+      // The tracker hears of the pass as the program's reading session tells it.
+      for (const TrackerEvent& e : followers[r].OnPass(outcome, outcome.located ? &graded : nullptr,
+                                                       &work.sheetGrayImage, numberRead)) {
+        if (e.kind == TrackerEventKind::kSheetGone) {
+          played.events.push_back("gone");
+          continue;
+        }
+        const bool record = e.kind == TrackerEventKind::kSheetConfirmed;
+        if (record) result.recorded.push_back(e.reading);
+        const int read = SheetRead(e.reading, session, scores);
+        std::string line = record ? "RECORD " : "NEEDS A LOOK ";
+        line += e.reading.scoreText;
+        if (result.numbered) line += " #" + e.reading.number;
+        if (read >= 0) {
+          line += " = sheet " + std::to_string(read + 1);
+        } else if (played.topSheet >= 0) {
+          line +=
+              " MISREAD sheet " + std::to_string(played.topSheet + 1) + ":" +
+              Differences(e.reading, session.sheets[static_cast<size_t>(played.topSheet)].answers);
+        } else {
+          line += " with no sheet on the desk";
+        }
+        played.events.push_back(line);
+        const int concerned = read >= 0 ? read : played.topSheet;
+        if (concerned < 0) {
+          if (record) ++result.strayRecords;
+          continue;
+        }
+        SheetFate& fate = result.sheets[static_cast<size_t>(concerned)];
+        if (!record) {
+          ++fate.needsLook;
+        } else if (read >= 0) {
+          if (fate.records++ == 0) fate.recordPass = pass;
+        } else {
+          ++fate.wrongRecords;
+        }
+      }
+      result.passes.push_back(std::move(played));
+    }
     now += (kPassMs + outcome.pauseMs) / 1000.0;
   }
-  return result;
+  return results;
+}
+
+SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout& layout,
+                          const QuestionList& questions, const sim::DeskSession& session,
+                          uint64_t frameSeed, const TrackerOptions& options) {
+  return PlaySessionRules(page, layout, questions, session, frameSeed, {options}).front();
 }
 
 void Count(SequenceTally& tally, const SessionResult& result) {

@@ -33,7 +33,8 @@ struct SessionShape {
 };
 
 // A session of `sheets` sheets: one camera, light and desk drawn from the condition range, each
-// sheet with its own answers, pencil or pen, turn and place.
+// sheet with its own answers (and its own number when the layout has a number block), pencil or
+// pen, turn and place.
 sim::DeskSession RandomSession(const sheet::SheetLayout& layout, const ConditionRange& range,
                                const SessionShape& shape, int sheets, cv::RNG& rng);
 
@@ -64,14 +65,24 @@ struct SessionResult {
   std::vector<PlayedPass> passes;
   std::vector<SheetReading> recorded;  // every record's reading, in order
   int strayRecords = 0;                // records while no sheet lay on the desk
+  bool numbered = false;               // the sheets carry a number block, read on every pass
 };
 
 // Plays the session through the reading pass and a fresh run follower (the program's tracker
-// with its confidence band); `questions` carries the key.
+// with its confidence band); `questions` carries the key. When the layout has a number block, its
+// number is read on every located pass and a record must carry the sheet's number to be right.
 // frameSeed: the first frame's noise seed (frame n uses frameSeed + n).
 SessionResult PlaySession(const sim::PagePicture& page, const sheet::SheetLayout& layout,
                           const QuestionList& questions, const sim::DeskSession& session,
                           uint64_t frameSeed, const TrackerOptions& tracker = {});
+
+// The same session played once through the reading pass and heard by one run follower per rule:
+// the rules compared on the very same frames. One result per rule, in order.
+std::vector<SessionResult> PlaySessionRules(const sim::PagePicture& page,
+                                            const sheet::SheetLayout& layout,
+                                            const QuestionList& questions,
+                                            const sim::DeskSession& session, uint64_t frameSeed,
+                                            const std::vector<TrackerOptions>& rules);
 
 // The session's tally over many sessions.
 struct SequenceTally {
