@@ -445,9 +445,9 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "draw whose square does not fit 14 px inside the frame is drawn again.\n\n"
       "Seeds: the table's row r uses seeds S + r * 100000 (S = --seed, default 3000001), the "
       "one-factor sweeps 4000001.., the reading sessions 5000001.., the turned sheets "
-      "6000001... The frames the confidence "
-      "band and the read insets were tuned on (--confidence: 1000001.. and 2000001..) are "
-      "never measured: a --seed that reaches them is refused."));
+      "7000001... The frames the confidence band and the read insets were tuned on "
+      "(--confidence: 1000001.. and 2000001..) and the sessions the sheet tracker was tuned on "
+      "(6000001..) are never measured: a --seed that reaches them is refused."));
   parser.addHelpOption();
   const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
