@@ -101,8 +101,8 @@ class ReadingSession {
   int KnownCameras() const { return m_nKnownCameras.load(); }
   void SetKnownCameras(int count) { m_nKnownCameras = count; }
 
-  // Divides the pause after each pass; only soak runs raise it, to reach many passes quickly.
-  // Only while no reading thread works.
+  // Divides the pause after each pass; soak runs and tests that play many passes raise it to
+  // get through them quickly. Only while no reading thread works.
   void SetPauseDivisor(int divisor);
 
   // The body of the reading thread: 0 when it refused to start, 1 after a run (also one that ended
