@@ -25,6 +25,7 @@
 #include "results/book.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
+#include "template/frame_size.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
@@ -75,6 +76,8 @@ constexpr const char* kUsage =
     "With a template that has an orientation mark, a sheet lying a quarter turn round in the\n"
     "picture is graded turned: its line ends in \"turned 90\" or \"turned 270\" (degrees the\n"
     "picture was turned clockwise), and the CSV file's last column, turn, gives every turn.\n"
+    "With the template picture beside the template file (sheet.jpg for sheet.jpg.dat), a sheet\n"
+    "that something lies over (a hand, a pen, another sheet) is not graded (status \"covered\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
     "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
     "a results book that cannot be opened or written).\n";
@@ -252,17 +255,18 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
 
 // Reads and grades one input.
 PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
-                         QuestionList& questions, const quorvel::TemplateExtras& extras) {
+                         QuestionList& questions, const quorvel::TemplateExtras& extras,
+                         const quorvel::CoverReference* cover) {
   if (!in.pdf && in.error.empty()) {
     return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
-                                 extras);
+                                 extras, cover);
   }
   PictureResult r;
   r.file = in.name;
   r.error = in.error;
   cv::Mat page;
   if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
-    quorvel::GradeReadPicture(page, upright, work, questions, r, extras);
+    quorvel::GradeReadPicture(page, upright, work, questions, r, extras, cover);
   }
   return r;
 }
@@ -430,10 +434,11 @@ class Reporter {
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
-  std::vector<Input> inputs;                    // the pictures, PDF pages one by one
-  QuestionList questions;                       // the template's, with the key applied
-  quorvel::TemplateExtras extras;               // student-number digits, orientation mark
-  std::ofstream csv;                            // open when a CSV file was asked for
+  std::vector<Input> inputs;       // the pictures, PDF pages one by one
+  QuestionList questions;          // the template's, with the key applied
+  quorvel::TemplateExtras extras;  // student-number digits, orientation mark
+  quorvel::CoverReference cover;   // the template picture for the cover check (empty: no check)
+  std::ofstream csv;               // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
   std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
@@ -465,6 +470,23 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     return false;
   }
   run.extras.orientationMark = mark.mark;
+  // The template picture beside its file ("x.jpg" for "x.jpg.dat") shows the blank sheet: with
+  // it, a sheet that something lies over is told from one left blank. Without it (or when it
+  // cannot be read) no sheet is checked.
+  if (templateFile.size() > 4 && templateFile.compare(templateFile.size() - 4, 4, ".dat") == 0) {
+    const std::string picturePath = templateFile.substr(0, templateFile.size() - 4);
+    std::error_code ec;
+    if (fs::is_regular_file(picturePath, ec)) {
+      cv::Mat picture;
+      try {
+        picture = cv::imread(picturePath, cv::IMREAD_GRAYSCALE);
+      } catch (const cv::Exception&) {
+      }
+      quorvel::PrepareCoverReference(picture, run.questions, run.extras,
+                                     cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight),
+                                     run.cover);
+    }
+  }
   run.inputs = ExpandInputs(o.pictures);
   if (!o.examName.empty()) {
     const std::string bookPath =
@@ -512,7 +534,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras);
+      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
+                     run.cover.empty() ? nullptr : &run.cover);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;
