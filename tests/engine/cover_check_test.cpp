@@ -105,7 +105,8 @@ std::vector<CoverCase> Cases() {
       {"every bubble and digit filled, digits written in their boxes",
        [] {
          cv::Mat s = MarkedSheet(true);
-         for (const BubbleSpot& b : Extras().numberColumns[0].bubbles) {
+         const TemplateExtras extras = Extras();
+         for (const BubbleSpot& b : extras.numberColumns[0].bubbles) {
            cv::rectangle(s, cv::Rect(b.x + 1, b.y + 1, 6, 6), cv::Scalar(0), cv::FILLED);
          }
          // Handwritten digits, a pen stroke's width, one per row of the number box.
