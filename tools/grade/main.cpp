@@ -1,18 +1,14 @@
 // quorvel-grade: grades photos and scans of answer sheets with the camera reading's pipeline.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,29 +20,32 @@
 
 #include "results/book.h"
 #include "template/answer_key.h"
-#include "template/answer_letters.h"
 #include "template/frame_size.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "tools/grade/book_recorder.h"
+#include "tools/grade/output_lines.h"
 #include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
-#include "tools/grade/progress_line.h"
+#include "tools/grade/reporter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quorvel::Graded;
 using quorvel::PictureResult;
 using quorvel::QuestionList;
+using quorvel::Reporter;
+using quorvel::StudentColumn;
+using quorvel::TurnColumn;
 
-constexpr const char* kProgram = "quorvel-grade";
+constexpr const char* kProgram = quorvel::kGradeProgram;
 constexpr int kExitDone = 0;
 constexpr int kExitNotLocated = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 256;
-constexpr int kDefaultColumns = 80;
 
 constexpr const char* kUsage =
     "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
@@ -270,167 +269,6 @@ PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& w
   }
   return r;
 }
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string quoted = "\"";
-  for (const char c : s) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-// Templates with student-number digits add a `student` column after the file and a
-// "student NUMBER" field at the end of the output line; others keep the plain form.
-enum class StudentColumn { kWithout, kWith };
-// Templates with an orientation mark add a last column, `turn`: the degrees a graded picture was
-// turned clockwise to show its sheet as printed (0, 90, 180 or 270).
-enum class TurnColumn { kWithout, kWith };
-
-std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
-  std::string line =
-      student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
-  for (size_t i = 1; i <= questions; ++i) {
-    line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
-  }
-  if (turn == TurnColumn::kWith) line += ",turn";
-  return line + "\n";
-}
-
-std::string StatusOf(const PictureResult& r) {
-  return r.readable ? r.outcome.statusText : "unreadable";
-}
-
-std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
-                   TurnColumn turn) {
-  std::string line = CsvField(r.file) + ",";
-  if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
-  line += CsvField(StatusOf(r)) + ",";
-  if (r.outcome.located) line += r.outcome.scoreText;
-  for (size_t i = 0; i < questions; ++i) {
-    line += ",";
-    if (r.outcome.located && i < r.graded.size()) {
-      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask) + "," +
-              quorvel::FormatScore(r.graded[i].gainedScore);
-    } else {
-      line += ",";
-    }
-  }
-  if (turn == TurnColumn::kWith) {
-    line += ",";
-    if (r.outcome.located) line += std::to_string(quorvel::TurnDegrees(r));
-  }
-  return line + "\n";
-}
-
-std::string OutputLine(const PictureResult& r, StudentColumn student) {
-  std::string line = r.file + "\t" + StatusOf(r);
-  if (r.outcome.located) {
-    line += "\t" + r.outcome.scoreText + "\t";
-    for (size_t i = 0; i < r.graded.size(); ++i) {
-      if (i > 0) line += ' ';
-      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask);
-    }
-    if (student == StudentColumn::kWith) {
-      line += "\tstudent " + (r.number.number.empty() ? std::string("-") : r.number.number);
-    }
-    // A quarter turn is named on the line; the half turn only in the note, as it always was.
-    if (r.quarterTurn != 0) line += "\tturned " + std::to_string(r.quarterTurn);
-  }
-  return line + "\n";
-}
-
-// The terminal's width for the progress line.
-int TerminalColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
-}
-
-// A graded picture on its way from a worker to the output.
-struct Graded {
-  PictureResult result;
-  quorvel::SheetForBook forBook;  // when sheets are recorded in the book and this one was located
-};
-
-// Prints results in the order of the pictures as they come in from the workers, keeps the
-// progress line, writes the CSV rows and records the sheets in the book.
-class Reporter {
- public:
-  Reporter(size_t total, size_t questions, StudentColumn student, TurnColumn turn,
-           std::ofstream* csv, quorvel::BookRecorder* book, bool progress)
-      : results_(total),
-        questions_(questions),
-        student_(student),
-        turn_(turn),
-        csv_(csv),
-        book_(book),
-        progress_(progress) {}
-
-  void Add(size_t index, Graded graded) {
-    std::lock_guard lock(mutex_);
-    results_[index] = std::move(graded);
-    ++done_;
-    ClearProgress();
-    while (next_ < results_.size() && results_[next_]) {
-      Graded& g = *results_[next_];
-      PictureResult& r = g.result;
-      if (book_ && r.outcome.located && r.error.empty()) {
-        std::string error;
-        if (book_->Record(r.file, std::move(g.forBook), &error) ==
-            quorvel::recording::RecordResult::kFailed) {
-          r.error = "not recorded in the results book: " + error;
-        }
-      }
-      if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
-      if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
-      std::cout << OutputLine(r, student_) << std::flush;
-      if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
-      if (!r.readable || !r.error.empty()) inputErrors_ = true;
-      if (r.readable && !r.outcome.located) notLocated_ = true;
-      results_[next_].reset();  // nothing of it is needed any more
-      ++next_;
-    }
-    ShowProgress();
-  }
-
-  void Finish() {
-    std::lock_guard lock(mutex_);
-    ClearProgress();
-  }
-  bool inputErrors() const { return inputErrors_; }
-  bool notLocated() const { return notLocated_; }
-
- private:
-  // Called with mutex_ held.
-  void ClearProgress() {
-    if (progress_ && shown_) std::cerr << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
-  void ShowProgress() {
-    if (!progress_ || done_ >= results_.size()) return;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-    std::cerr << quorvel::ProgressLine(done_, results_.size(), elapsed.count(), TerminalColumns())
-              << std::flush;
-    shown_ = true;
-  }
-
-  std::mutex mutex_;  // protects everything below, the output streams and the book
-  std::vector<std::optional<Graded>> results_;
-  size_t next_ = 0;  // the next picture to print
-  size_t done_ = 0;  // pictures graded, printed or not
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  size_t questions_;
-  StudentColumn student_;
-  TurnColumn turn_;
-  std::ofstream* csv_;
-  quorvel::BookRecorder* book_;
-  bool progress_;
-  bool shown_ = false;
-  bool inputErrors_ = false;
-  bool notLocated_ = false;
-};
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
