@@ -23,7 +23,11 @@ class SheetFollower : public ReadingObserver {
 
   // Before a run starts (no reading thread works): a fresh tracker, and whether this run is
   // followed at all (kOff: every pass is passed by).
-  void BeginRun(Following following);
+  // With the template picture (gray, as the teacher loaded it), its questions and extras, a pass
+  // whose sheet something lies over counts as uncertain; an empty picture turns that check off.
+  void BeginRun(Following following, const cv::Mat& templatePicture = {},
+                const quorvel::QuestionList& questions = {},
+                const quorvel::TemplateExtras& extras = {});
 
   void OnResultPicture(cv::Mat picture) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,

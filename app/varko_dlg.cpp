@@ -361,7 +361,8 @@ void CVarkoDlg::BeginRecording() {
       IsRecording() && canRead &&
       m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
   if (!recording) m_scoreKeeper->EndRecording();
-  m_follower.BeginRun(recording ? SheetFollower::Following::kOn : SheetFollower::Following::kOff);
+  m_follower.BeginRun(recording ? SheetFollower::Following::kOn : SheetFollower::Following::kOff,
+                      m_templateImage, m_questions, m_extras);
 }
 
 void CVarkoDlg::OnResultsClicked() {

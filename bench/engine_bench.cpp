@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/alloc_counter.h"
+#include "engine/cover_check.h"
 #include "engine/engine.h"
 #include "engine/internal/level_table.h"
 #include "engine/internal/mark_dilation.h"
@@ -233,6 +234,24 @@ void BM_GradeSheet(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_GradeSheet);
+
+// The cover check on the straightened sheet of a located pass (the template is the blank sheet).
+void BM_SheetCovered(benchmark::State& state) {
+  Scene& s = TheScene();
+  CoverReference reference;
+  if (!PrepareCoverReference(synthetic::DrawSheet(s.questions, {}), s.questions, {},
+                             s.work.sheetGrayImage.size(), reference)) {
+    state.SkipWithError("no reference");
+    return;
+  }
+  const cv::Mat sheetGray = s.work.sheetGrayImage.clone();
+  CoverWork work;
+  SheetCovered(sheetGray, reference, work);  // the scratch made once, as in a run
+  bool covered = false;
+  bench::RunCountingAllocations(state, [&] { covered = SheetCovered(sheetGray, reference, work); });
+  if (covered) state.SkipWithError("clean sheet called covered");
+}
+BENCHMARK(BM_SheetCovered);
 
 void BM_ProcessFrame(benchmark::State& state) {
   Scene& s = TheScene();

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/cover_check.h"
 #include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
 #include "engine/orientation_check.h"
@@ -44,6 +45,8 @@ struct FrameWorkSet {
   // Scratch of a pass graded for its score only: the copy of the question list that grading
   // writes its readings into. Kept, so that its buffers serve pass after pass.
   QuestionList scratchQuestions;
+  // Scratch of GradeImage's cover check.
+  CoverWork coverWork;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);

@@ -45,6 +45,7 @@ std::vector<int> TruePositions(const std::vector<bool>& flags) {
 }  // namespace
 
 bool SheetReading::Uncertain() const {
+  if (covered) return true;
   for (const QuestionReading& q : questions) {
     if (q.uncertain) return true;
   }

@@ -48,8 +48,11 @@ struct SheetReading {
   std::string scoreText;
   std::string number;                 // student number, one character a digit ("" when none)
   std::vector<bool> digitsUncertain;  // per character of number
+  // Something lay over the sheet (see SheetCovered): bubbles under it read as empty, so the
+  // whole reading is in doubt though no single bubble is.
+  bool covered = false;
 
-  bool Uncertain() const;                       // any question or digit uncertain
+  bool Uncertain() const;                       // covered, or any question or digit uncertain
   std::vector<int> UncertainQuestions() const;  // positions (0 = question 1), ascending
   std::vector<int> UncertainDigits() const;     // positions in number, ascending
   // Same marks on every question and the same number (the shares and flags may differ).

@@ -18,10 +18,15 @@ bool LiesLandscape(const StillResult& result) {
   return result.outcome.located && result.squareInPicture.height <= result.squareInPicture.width;
 }
 
+bool Covered(const StillResult& result) {
+  return result.outcome.statusText == kStatusCovered;
+}
+
 }  // namespace
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions, const TemplateExtras& extras) {
+                       QuestionList& questions, const TemplateExtras& extras,
+                       const CoverReference* cover) {
   StillResult result;
   if (picture.empty() || picture.depth() != CV_8U) return result;
   result.readable = true;
@@ -52,6 +57,15 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.outcome.statusText = kStatusNoOrientationMark;
     result.turned = false;
   }
+  // Grading's boxes on the straightened sheet lie in the windows the check leaves out.
+  if (result.outcome.located && cover &&
+      SheetCovered(work.sheetGrayImage, *cover, work.coverWork)) {
+    result.outcome.statusText = kStatusCovered;
+    result.outcome.located = false;
+    result.outcome.score = 0.0f;
+    result.outcome.scoreText.clear();
+    result.graded.clear();
+  }
   if (result.outcome.located) {
     if (!extras.numberColumns.empty()) {
       ReadStudentNumber(work.sheetMarkImage, extras.numberColumns,
@@ -76,9 +90,13 @@ int TurnDegrees(const StillResult& result) {
 }
 
 StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                              QuestionList& questions, const TemplateExtras& extras) {
-  StillResult straight = GradeImage(picture, upright, work, questions, extras);
-  if (!extras.orientationMark || !straight.readable || LiesLandscape(straight)) return straight;
+                              QuestionList& questions, const TemplateExtras& extras,
+                              const CoverReference* cover) {
+  StillResult straight = GradeImage(picture, upright, work, questions, extras, cover);
+  if (!extras.orientationMark || !straight.readable || LiesLandscape(straight) ||
+      Covered(straight)) {
+    return straight;
+  }
   // The picture a quarter turn clockwise at the camera's size: scaled to the upright format
   // first, so that only the camera's pixels are turned, then turned into stillFrame, which keeps
   // the size and type that GradeImage gives it (neither buffer is made anew picture by picture).
@@ -93,7 +111,7 @@ StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet
   cv::rotate(*source, work.stillFrame, cv::ROTATE_90_CLOCKWISE);
   // GradeImage takes the turned picture as it is, and turns it by a further 180 degrees when
   // the mark shows at its 180-degree place.
-  StillResult quarter = GradeImage(work.stillFrame, upright, work, questions, extras);
+  StillResult quarter = GradeImage(work.stillFrame, upright, work, questions, extras, cover);
   if (LiesLandscape(quarter)) {
     quarter.quarterTurn = quarter.turned ? 270 : 90;
     quarter.turned = false;
@@ -104,7 +122,9 @@ StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet
   }
   // Neither way round a quarter: the straight result stands. A located one shares its sheet with
   // the work images that the quarter turn's pass wrote over, so it is graded once more.
-  if (straight.outcome.located) return GradeImage(picture, upright, work, questions, extras);
+  if (straight.outcome.located) {
+    return GradeImage(picture, upright, work, questions, extras, cover);
+  }
   return straight;
 }
 

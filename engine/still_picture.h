@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/cover_check.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/orientation_check.h"
@@ -17,6 +18,9 @@ namespace quorvel {
 // The status of a still picture whose template has an orientation mark when the straightened
 // sheet shows the mark at neither of its places: not taken as located.
 inline constexpr const char* kStatusNoOrientationMark = "no orientation mark";
+// The status of a still picture whose straightened sheet something lies over (a hand, a pen,
+// another sheet): the bubbles under it would read as empty, so the sheet is not taken as located.
+inline constexpr const char* kStatusCovered = "covered";
 
 struct StillResult {
   bool readable = false;  // false: not an 8-bit picture, nothing was graded
@@ -52,8 +56,11 @@ int TurnDegrees(const StillResult& result);
 // With `extras`, the student number is read, and a template's orientation mark is checked: a
 // sheet lying the other way round is graded turned (`turned`), and one showing the mark at
 // neither place is not located (kStatusNoOrientationMark).
+// With `cover` (the template picture prepared for the cover check), a located sheet that something
+// lies over is not taken as located: its status reads kStatusCovered, and it has no score.
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                       QuestionList& questions, const TemplateExtras& extras = {});
+                       QuestionList& questions, const TemplateExtras& extras = {},
+                       const CoverReference* cover = nullptr);
 
 // GradeImage, trying the quarter turns as well when the template has an orientation mark: a
 // portrait photo of the landscape sheet shows it standing on its side. When GradeImage finds no
@@ -62,7 +69,9 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
 // place (90) or at its 180-degree place (270), the sheet is graded in that turn (quarterTurn).
 // Every other picture gets GradeImage's result, as GradeImage gives it. The turned picture is
 // made at the camera's size in the work set, which keeps it for the next picture.
+// A covered sheet is not tried in the quarter turns.
 StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                              QuestionList& questions, const TemplateExtras& extras = {});
+                              QuestionList& questions, const TemplateExtras& extras = {},
+                              const CoverReference* cover = nullptr);
 
 }  // namespace quorvel

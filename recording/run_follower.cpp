@@ -28,7 +28,12 @@ std::vector<TrackerEvent> RunFollower::OnPass(const FrameOutcome& outcome,
                                               const QuestionList* graded,
                                               const cv::Mat* sheetPicture,
                                               const NumberReading* number) {
-  return tracker_.Feed(TrackerInputOf(outcome, graded, sheetPicture, band_, reading_, number));
+  const PassInput pass = TrackerInputOf(outcome, graded, sheetPicture, band_, reading_, number);
+  // The pass's picture carries grading's boxes, which lie in the windows the check leaves out.
+  if (pass.kind == PassKind::kLocated && sheetPicture && !cover_.empty()) {
+    reading_.covered = SheetCovered(*sheetPicture, cover_, coverWork_);
+  }
+  return tracker_.Feed(pass);
 }
 
 }  // namespace quorvel::recording

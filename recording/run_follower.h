@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/cover_check.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
@@ -30,10 +31,14 @@ class RunFollower {
 
   // One pass of the run: its outcome, the graded list when the sheet was located (else nullptr),
   // the straightened picture with grading's marks and the student number read (each may be
-  // nullptr). Returns the tracker's events in order.
+  // nullptr). With a cover reference set, a located pass whose picture shows something lying over
+  // the sheet counts as uncertain. Returns the tracker's events in order.
   std::vector<TrackerEvent> OnPass(const FrameOutcome& outcome, const QuestionList* graded,
                                    const cv::Mat* sheetPicture,
                                    const NumberReading* number = nullptr);
+
+  // The template picture prepared for the cover check; an empty one turns the check off.
+  void SetCoverReference(CoverReference reference) { cover_ = std::move(reference); }
 
   // The teacher accepts the reading of the sheet that waits for a look.
   std::optional<TrackerEvent> ConfirmPending() { return tracker_.ConfirmPending(); }
@@ -42,6 +47,8 @@ class RunFollower {
   ConfidenceBand band_;
   SheetTracker tracker_;
   SheetReading reading_;  // the latest located pass's reading
+  CoverReference cover_;
+  CoverWork coverWork_;
 };
 
 }  // namespace quorvel::recording

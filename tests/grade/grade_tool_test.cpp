@@ -54,6 +54,27 @@ TEST_F(GradeTool, PicturesWithoutASheetGiveExitCodeOne) {
                        Line("edge.png", ">too close to bound"));
 }
 
+// With the template picture beside the template file, a sheet that a hand lies over is not
+// graded: the bubbles under the hand would read as empty. Without the picture it is graded.
+TEST_F(GradeTool, CoveredSheetsAreNotGradedWhenTheTemplatePictureIsThere) {
+  cv::Mat hand = view_.clone();
+  cv::ellipse(hand, cv::Point(300, 260), cv::Size(110, 70), 30, 0, 360, cv::Scalar(110), cv::FILLED,
+              cv::LINE_AA);
+  const std::string covered = Picture("hand.png", hand);
+  const std::string scan = Picture("scan.png", view_);
+  const ToolRun unchecked = Grade(covered + " " + scan);
+  EXPECT_EQ(unchecked.code, 0) << unchecked.err;
+  EXPECT_EQ(unchecked.out.find("covered"), std::string::npos) << unchecked.out;
+
+  Picture("sheet.jpg", quorvel::synthetic::DrawSheet(questions_, {}));
+  const ToolRun r = Grade("--csv " + Path("out.csv") + " " + covered + " " + scan);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out,
+            Line("hand.png", "covered") + Line("scan.png", std::string(">ok\t10.5\t") + kLetters));
+  EXPECT_NE(r.err.find(covered + ": something lies over the sheet"), std::string::npos) << r.err;
+  EXPECT_NE(ReadFile(dir_ / "out.csv").find(covered + ",covered,,"), std::string::npos);
+}
+
 TEST_F(GradeTool, UnreadablePicturesAreNamedAndGiveExitCodeTwo) {
   const std::string broken = Write("broken.jpg", "this is no picture");
   const std::string scan = Picture("scan.png", view_);

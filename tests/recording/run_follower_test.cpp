@@ -116,6 +116,39 @@ TEST_F(RunFollowerTest, HalfFilledBubbleWaitsForALookUntilTheTeacherConfirms) {
   EXPECT_FALSE(follower_.ConfirmPending());
 }
 
+// A hand over the sheet leaves the square whole and reads as a sheet with empty bubbles under it.
+// Followed with the template picture, such a sheet is never recorded silently: its passes are in
+// doubt, and it waits for a look; a clean sheet is still recorded as before.
+TEST_F(RunFollowerTest, ACoveredSheetWaitsForALookWithTheTemplatePicture) {
+  const std::vector<uint32_t> filled = {0b0001, 0b0010, 0b0001};
+  cv::Mat hand = synthetic::DrawSheet(questions_, filled);
+  cv::ellipse(hand, cv::Point(420, 300), cv::Size(130, 80), 20, 0, 360, cv::Scalar(140), cv::FILLED,
+              cv::LINE_AA);
+  const cv::Mat covered = Frame(hand);
+  const cv::Mat clean = SheetFrame(filled);
+
+  // Without the template picture the covered sheet is recorded as it reads.
+  auto events = Passes({EmptyDesk(), covered, covered, covered});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kSheetConfirmed);
+
+  follower_ = RunFollower();
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(synthetic::DrawSheet(questions_, {}), questions_, {},
+                                    cv::Size(kFrameWidth, kFrameHeight), reference));
+  follower_.SetCoverReference(std::move(reference));
+  events = Passes({EmptyDesk(), covered, covered, covered, covered});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, TrackerEventKind::kNeedsLook);
+  EXPECT_TRUE(events[0].reading.covered);
+
+  events = Passes({EmptyDesk(), EmptyDesk(), EmptyDesk(), EmptyDesk(), EmptyDesk(), EmptyDesk(),
+                   clean, clean, clean, clean});
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, TrackerEventKind::kSheetConfirmed);
+  EXPECT_FALSE(events.back().reading.covered);
+}
+
 struct InputCase {
   const char* name;
   const char* status;

@@ -1,18 +1,14 @@
 // quorvel-grade: grades photos and scans of answer sheets with the camera reading's pipeline.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,28 +20,32 @@
 
 #include "results/book.h"
 #include "template/answer_key.h"
-#include "template/answer_letters.h"
+#include "template/frame_size.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "tools/grade/book_recorder.h"
+#include "tools/grade/output_lines.h"
 #include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
-#include "tools/grade/progress_line.h"
+#include "tools/grade/reporter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quorvel::Graded;
 using quorvel::PictureResult;
 using quorvel::QuestionList;
+using quorvel::Reporter;
+using quorvel::StudentColumn;
+using quorvel::TurnColumn;
 
-constexpr const char* kProgram = "quorvel-grade";
+constexpr const char* kProgram = quorvel::kGradeProgram;
 constexpr int kExitDone = 0;
 constexpr int kExitNotLocated = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 256;
-constexpr int kDefaultColumns = 80;
 
 constexpr const char* kUsage =
     "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
@@ -75,6 +75,8 @@ constexpr const char* kUsage =
     "With a template that has an orientation mark, a sheet lying a quarter turn round in the\n"
     "picture is graded turned: its line ends in \"turned 90\" or \"turned 270\" (degrees the\n"
     "picture was turned clockwise), and the CSV file's last column, turn, gives every turn.\n"
+    "With the template picture beside the template file (sheet.jpg for sheet.jpg.dat), a sheet\n"
+    "that something lies over (a hand, a pen, another sheet) is not graded (status \"covered\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
     "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
     "a results book that cannot be opened or written).\n";
@@ -252,188 +254,29 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
 
 // Reads and grades one input.
 PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
-                         QuestionList& questions, const quorvel::TemplateExtras& extras) {
+                         QuestionList& questions, const quorvel::TemplateExtras& extras,
+                         const quorvel::CoverReference* cover) {
   if (!in.pdf && in.error.empty()) {
     return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
-                                 extras);
+                                 extras, cover);
   }
   PictureResult r;
   r.file = in.name;
   r.error = in.error;
   cv::Mat page;
   if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
-    quorvel::GradeReadPicture(page, upright, work, questions, r, extras);
+    quorvel::GradeReadPicture(page, upright, work, questions, r, extras, cover);
   }
   return r;
 }
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string quoted = "\"";
-  for (const char c : s) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-// Templates with student-number digits add a `student` column after the file and a
-// "student NUMBER" field at the end of the output line; others keep the plain form.
-enum class StudentColumn { kWithout, kWith };
-// Templates with an orientation mark add a last column, `turn`: the degrees a graded picture was
-// turned clockwise to show its sheet as printed (0, 90, 180 or 270).
-enum class TurnColumn { kWithout, kWith };
-
-std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
-  std::string line =
-      student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
-  for (size_t i = 1; i <= questions; ++i) {
-    line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
-  }
-  if (turn == TurnColumn::kWith) line += ",turn";
-  return line + "\n";
-}
-
-std::string StatusOf(const PictureResult& r) {
-  return r.readable ? r.outcome.statusText : "unreadable";
-}
-
-std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
-                   TurnColumn turn) {
-  std::string line = CsvField(r.file) + ",";
-  if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
-  line += CsvField(StatusOf(r)) + ",";
-  if (r.outcome.located) line += r.outcome.scoreText;
-  for (size_t i = 0; i < questions; ++i) {
-    line += ",";
-    if (r.outcome.located && i < r.graded.size()) {
-      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask) + "," +
-              quorvel::FormatScore(r.graded[i].gainedScore);
-    } else {
-      line += ",";
-    }
-  }
-  if (turn == TurnColumn::kWith) {
-    line += ",";
-    if (r.outcome.located) line += std::to_string(quorvel::TurnDegrees(r));
-  }
-  return line + "\n";
-}
-
-std::string OutputLine(const PictureResult& r, StudentColumn student) {
-  std::string line = r.file + "\t" + StatusOf(r);
-  if (r.outcome.located) {
-    line += "\t" + r.outcome.scoreText + "\t";
-    for (size_t i = 0; i < r.graded.size(); ++i) {
-      if (i > 0) line += ' ';
-      line += quorvel::MaskToLettersOrDash(r.graded[i].markedMask);
-    }
-    if (student == StudentColumn::kWith) {
-      line += "\tstudent " + (r.number.number.empty() ? std::string("-") : r.number.number);
-    }
-    // A quarter turn is named on the line; the half turn only in the note, as it always was.
-    if (r.quarterTurn != 0) line += "\tturned " + std::to_string(r.quarterTurn);
-  }
-  return line + "\n";
-}
-
-// The terminal's width for the progress line.
-int TerminalColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kDefaultColumns;
-}
-
-// A graded picture on its way from a worker to the output.
-struct Graded {
-  PictureResult result;
-  quorvel::SheetForBook forBook;  // when sheets are recorded in the book and this one was located
-};
-
-// Prints results in the order of the pictures as they come in from the workers, keeps the
-// progress line, writes the CSV rows and records the sheets in the book.
-class Reporter {
- public:
-  Reporter(size_t total, size_t questions, StudentColumn student, TurnColumn turn,
-           std::ofstream* csv, quorvel::BookRecorder* book, bool progress)
-      : results_(total),
-        questions_(questions),
-        student_(student),
-        turn_(turn),
-        csv_(csv),
-        book_(book),
-        progress_(progress) {}
-
-  void Add(size_t index, Graded graded) {
-    std::lock_guard lock(mutex_);
-    results_[index] = std::move(graded);
-    ++done_;
-    ClearProgress();
-    while (next_ < results_.size() && results_[next_]) {
-      Graded& g = *results_[next_];
-      PictureResult& r = g.result;
-      if (book_ && r.outcome.located && r.error.empty()) {
-        std::string error;
-        if (book_->Record(r.file, std::move(g.forBook), &error) ==
-            quorvel::recording::RecordResult::kFailed) {
-          r.error = "not recorded in the results book: " + error;
-        }
-      }
-      if (!r.error.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.error << "\n";
-      if (!r.note.empty()) std::cerr << kProgram << ": " << r.file << ": " << r.note << "\n";
-      std::cout << OutputLine(r, student_) << std::flush;
-      if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
-      if (!r.readable || !r.error.empty()) inputErrors_ = true;
-      if (r.readable && !r.outcome.located) notLocated_ = true;
-      results_[next_].reset();  // nothing of it is needed any more
-      ++next_;
-    }
-    ShowProgress();
-  }
-
-  void Finish() {
-    std::lock_guard lock(mutex_);
-    ClearProgress();
-  }
-  bool inputErrors() const { return inputErrors_; }
-  bool notLocated() const { return notLocated_; }
-
- private:
-  // Called with mutex_ held.
-  void ClearProgress() {
-    if (progress_ && shown_) std::cerr << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
-  void ShowProgress() {
-    if (!progress_ || done_ >= results_.size()) return;
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-    std::cerr << quorvel::ProgressLine(done_, results_.size(), elapsed.count(), TerminalColumns())
-              << std::flush;
-    shown_ = true;
-  }
-
-  std::mutex mutex_;  // protects everything below, the output streams and the book
-  std::vector<std::optional<Graded>> results_;
-  size_t next_ = 0;  // the next picture to print
-  size_t done_ = 0;  // pictures graded, printed or not
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  size_t questions_;
-  StudentColumn student_;
-  TurnColumn turn_;
-  std::ofstream* csv_;
-  quorvel::BookRecorder* book_;
-  bool progress_;
-  bool shown_ = false;
-  bool inputErrors_ = false;
-  bool notLocated_ = false;
-};
-
 // What a run reads and opens before the first picture.
 struct GradingRun {
-  std::vector<Input> inputs;                    // the pictures, PDF pages one by one
-  QuestionList questions;                       // the template's, with the key applied
-  quorvel::TemplateExtras extras;               // student-number digits, orientation mark
-  std::ofstream csv;                            // open when a CSV file was asked for
+  std::vector<Input> inputs;       // the pictures, PDF pages one by one
+  QuestionList questions;          // the template's, with the key applied
+  quorvel::TemplateExtras extras;  // student-number digits, orientation mark
+  quorvel::CoverReference cover;   // the template picture for the cover check (empty: no check)
+  std::ofstream csv;               // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
   std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
@@ -465,6 +308,23 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     return false;
   }
   run.extras.orientationMark = mark.mark;
+  // The template picture beside its file ("x.jpg" for "x.jpg.dat") shows the blank sheet: with
+  // it, a sheet that something lies over is told from one left blank. Without it (or when it
+  // cannot be read) no sheet is checked.
+  if (templateFile.size() > 4 && templateFile.compare(templateFile.size() - 4, 4, ".dat") == 0) {
+    const std::string picturePath = templateFile.substr(0, templateFile.size() - 4);
+    std::error_code ec;
+    if (fs::is_regular_file(picturePath, ec)) {
+      cv::Mat picture;
+      try {
+        picture = cv::imread(picturePath, cv::IMREAD_GRAYSCALE);
+      } catch (const cv::Exception&) {
+      }
+      quorvel::PrepareCoverReference(picture, run.questions, run.extras,
+                                     cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight),
+                                     run.cover);
+    }
+  }
   run.inputs = ExpandInputs(o.pictures);
   if (!o.examName.empty()) {
     const std::string bookPath =
@@ -512,7 +372,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras);
+      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
+                     run.cover.empty() ? nullptr : &run.cover);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         bool saved = false;

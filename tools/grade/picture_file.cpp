@@ -127,9 +127,10 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 }
 
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                      QuestionList& questions, PictureResult& result,
-                      const TemplateExtras& extras) {
-  static_cast<StillResult&>(result) = GradeImageAnyTurn(picture, upright, work, questions, extras);
+                      QuestionList& questions, PictureResult& result, const TemplateExtras& extras,
+                      const CoverReference* cover) {
+  static_cast<StillResult&>(result) =
+      GradeImageAnyTurn(picture, upright, work, questions, extras, cover);
   if (!result.readable) {
     result.error = "not an 8-bit picture";
     return;
@@ -156,6 +157,11 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
         "the picture turned " +
         std::to_string(result.quarterTurn) + " degrees clockwise";
   }
+  if (result.outcome.statusText == kStatusCovered) {
+    result.note =
+        "something lies over the sheet (a hand, a pen, another sheet?): the bubbles under it "
+        "cannot be read; take it away and grade the picture again";
+  }
   if (result.outcome.statusText == kStatusNoOrientationMark) {
     result.note =
         "a square was found, but not the orientation mark of this template: is it the right "
@@ -164,13 +170,13 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
 }
 
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
-                           QuestionList& questions, JpegDecode decode,
-                           const TemplateExtras& extras) {
+                           QuestionList& questions, JpegDecode decode, const TemplateExtras& extras,
+                           const CoverReference* cover) {
   PictureResult result;
   result.file = path;
   cv::Mat picture;
   if (!ReadPicture(path, decode, picture, &result.error)) return result;
-  GradeReadPicture(picture, upright, work, questions, result, extras);
+  GradeReadPicture(picture, upright, work, questions, result, extras, cover);
   return result;
 }
 

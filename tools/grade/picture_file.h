@@ -40,11 +40,12 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 // without the mark) is not graded: the status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode = JpegDecode::kReduced,
-                           const TemplateExtras& extras = {});
+                           const TemplateExtras& extras = {},
+                           const CoverReference* cover = nullptr);
 
 // GradeImageAnyTurn on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
-                      const TemplateExtras& extras = {});
+                      const TemplateExtras& extras = {}, const CoverReference* cover = nullptr);
 
 }  // namespace quorvel

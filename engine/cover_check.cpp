@@ -1,0 +1,164 @@
+#include "engine/cover_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace quorvel {
+
+namespace {
+
+// The check works on the sheet reduced by this factor each way: a cover is far larger than a
+// cell, and the reduction evens out the small shift of a straightened sheet and the camera's blur.
+constexpr int kCell = 4;
+// Skipped windows grow by this many pixels: grading's boxes are drawn just outside a window, and a
+// student's mark runs over its bubble.
+constexpr int kMargin = 6;
+// Cells along the border that are never compared (see PrepareCoverReference).
+constexpr int kBorderCells = 3;
+// Side of the local mean, in cells: much larger than a printed line or a pen stroke, far smaller
+// than the slope of the lighting over the sheet.
+constexpr int kMeanSide = 31;
+// A cell is darker than the template's when its value over the local mean lies this much below.
+constexpr float kDarker = 0.12f;
+// A cell is black against the template's when it lies this much below: a thin stroke in a cell
+// never gets that dark once the cell is averaged; a pen lying on the sheet does.
+constexpr float kBlack = 0.45f;
+// A cell of the template's print (this dark over its local mean) is missing from the sheet when
+// the sheet shows blank paper there.
+constexpr float kPrinted = 0.8f;
+constexpr float kBlank = 0.95f;
+// A sheet is covered when this many cells differ (each cell is 16 pixels): a pen lying on the
+// sheet makes well over a hundred, a hand many more; the camera's noise and the shift of printed
+// lines make a few.
+constexpr int kCoveredCells = 40;
+
+void SkipWindow(cv::Mat& mask, int x, int y, int width, int height) {
+  const cv::Rect window(x - kMargin, y - kMargin, width + 2 * kMargin, height + 2 * kMargin);
+  const cv::Rect inside = window & cv::Rect(0, 0, mask.cols, mask.rows);
+  if (!inside.empty()) mask(inside).setTo(0);
+}
+
+// The reduced picture (CV_32F) of an 8-bit gray sheet of the full size, slightly smoothed.
+void Reduce(const cv::Mat& gray, cv::Mat& reduced8, cv::Mat& out) {
+  cv::resize(gray, reduced8, cv::Size(gray.cols / kCell, gray.rows / kCell), 0, 0, cv::INTER_AREA);
+  reduced8.convertTo(out, CV_32F);
+  cv::GaussianBlur(out, out, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+}
+
+// picture over its mean in a kMeanSide square, counting only the compared cells; 0 elsewhere.
+void Normalize(const cv::Mat& picture, const CoverReference& reference, cv::Mat& weighted,
+               cv::Mat& localMean, cv::Mat& normalized) {
+  cv::multiply(picture, reference.weight, weighted);
+  cv::boxFilter(weighted, localMean, CV_32F, cv::Size(kMeanSide, kMeanSide), cv::Point(-1, -1),
+                true, cv::BORDER_CONSTANT);
+  normalized.create(picture.size(), CV_32F);
+  for (int y = 0; y < picture.rows; ++y) {
+    const float* p = picture.ptr<float>(y);
+    const float* w = reference.weight.ptr<float>(y);
+    const float* m = localMean.ptr<float>(y);
+    const float* wm = reference.weightMean.ptr<float>(y);
+    float* n = normalized.ptr<float>(y);
+    for (int x = 0; x < picture.cols; ++x) {
+      // The mean of the compared cells alone: the local mean of the weighted picture over that of
+      // the weights. A dark sheet (1 gray level at most) counts as black paper.
+      const float mean = wm[x] > 0.0f ? m[x] / wm[x] : 0.0f;
+      n[x] = w[x] > 0.0f ? p[x] / std::max(mean, 1.0f) : 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
+bool PrepareCoverReference(const cv::Mat& templatePicture, const QuestionList& questions,
+                           const TemplateExtras& extras, cv::Size sheetSize,
+                           CoverReference& reference) {
+  reference = {};
+  if (templatePicture.empty() || templatePicture.depth() != CV_8U || sheetSize.width < kCell ||
+      sheetSize.height < kCell) {
+    return false;
+  }
+  cv::Mat gray;
+  if (templatePicture.channels() == 3) {
+    cv::cvtColor(templatePicture, gray, cv::COLOR_BGR2GRAY);
+  } else if (templatePicture.channels() == 4) {
+    cv::cvtColor(templatePicture, gray, cv::COLOR_BGRA2GRAY);
+  } else {
+    gray = templatePicture;
+  }
+  if (gray.size() != sheetSize) cv::resize(gray, gray, sheetSize, 0, 0, cv::INTER_AREA);
+
+  cv::Mat mask(sheetSize, CV_8UC1, cv::Scalar(255));
+  for (const QuestionItem& item : questions) {
+    for (const BubbleSpot& b : item.bubbles)
+      SkipWindow(mask, b.x, b.y, item.boxWidth, item.boxHeight);
+  }
+  for (const NumberColumn& column : extras.numberColumns) {
+    for (const BubbleSpot& b : column.bubbles) {
+      SkipWindow(mask, b.x, b.y, column.boxWidth, column.boxHeight);
+    }
+  }
+  if (extras.orientationMark) {
+    const OrientationMark& m = *extras.orientationMark;
+    SkipWindow(mask, m.x, m.y, m.boxWidth, m.boxHeight);
+  }
+  // A cell is compared only when none of its pixels is skipped.
+  cv::Mat reducedMask;
+  cv::resize(mask, reducedMask, cv::Size(sheetSize.width / kCell, sheetSize.height / kCell), 0, 0,
+             cv::INTER_AREA);
+  cv::Mat whole = reducedMask == 255;
+  // The square's frame runs along the border of the straightened sheet: its ink shows at the
+  // camera's black level, which no normalising by the paper evens out, and it is there whenever
+  // the sheet was found at all.
+  const cv::Rect inner(kBorderCells, kBorderCells, whole.cols - 2 * kBorderCells,
+                       whole.rows - 2 * kBorderCells);
+  cv::Mat framed = cv::Mat::zeros(whole.size(), CV_8UC1);
+  if (inner.width > 0 && inner.height > 0) whole(inner).copyTo(framed(inner));
+  whole = framed;
+  whole.convertTo(reference.weight, CV_32F, 1.0 / 255.0);
+  cv::boxFilter(reference.weight, reference.weightMean, CV_32F, cv::Size(kMeanSide, kMeanSide),
+                cv::Point(-1, -1), true, cv::BORDER_CONSTANT);
+
+  cv::Mat reduced8, reduced, weighted, localMean;
+  Reduce(gray, reduced8, reduced);
+  Normalize(reduced, reference, weighted, localMean, reference.normalized);
+  return true;
+}
+
+int CoverDifferingCells(const cv::Mat& sheetGray, const CoverReference& reference,
+                        CoverWork& work) {
+  if (reference.empty() || sheetGray.type() != CV_8UC1 ||
+      sheetGray.cols / kCell != reference.normalized.cols ||
+      sheetGray.rows / kCell != reference.normalized.rows) {
+    return 0;
+  }
+  Reduce(sheetGray, work.reduced8, work.reduced);
+  Normalize(work.reduced, reference, work.weighted, work.localMean, work.normalized);
+  work.darker.create(work.normalized.size(), CV_8UC1);
+  int missingPrint = 0;
+  int black = 0;
+  for (int y = 0; y < work.normalized.rows; ++y) {
+    const float* s = work.normalized.ptr<float>(y);
+    const float* t = reference.normalized.ptr<float>(y);
+    const float* w = reference.weight.ptr<float>(y);
+    uchar* d = work.darker.ptr<uchar>(y);
+    for (int x = 0; x < work.normalized.cols; ++x) {
+      const bool compared = w[x] > 0.0f;
+      d[x] = compared && s[x] < t[x] - kDarker ? 255 : 0;
+      if (compared && t[x] < kPrinted && s[x] > kBlank) ++missingPrint;
+      if (compared && s[x] < t[x] - kBlack) ++black;
+    }
+  }
+  // Of the darker cells only the core of areas at least five cells across counts: handwriting,
+  // however dense, is not that dark over that wide an area.
+  cv::erode(work.darker, work.darkerCore, cv::Mat(), cv::Point(-1, -1), 2, cv::BORDER_CONSTANT,
+            cv::Scalar(0));
+  return cv::countNonZero(work.darkerCore) + missingPrint + black;
+}
+
+bool SheetCovered(const cv::Mat& sheetGray, const CoverReference& reference, CoverWork& work) {
+  return CoverDifferingCells(sheetGray, reference, work) >= kCoveredCells;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,220 @@
+// The cover check on drawn sheets: the template is the blank drawn sheet with some printed lines;
+// each case draws the sheet as a camera shows it (grayer paper, lighter ink, noise, blur and a
+// pixel's shift) and puts something on it, or changes only its lighting or its marks.
+#include "engine/cover_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/testing/synthetic_sheet.h"
+#include "template/frame_size.h"
+
+namespace quorvel {
+namespace {
+
+const cv::Size kSheet(kFrameWidth, kFrameHeight);
+
+QuestionList Questions() {
+  return synthetic::MakeQuestions(20, 4, 2);
+}
+
+// Ten digit windows in the free band right of the second block of questions.
+TemplateExtras Extras() {
+  TemplateExtras extras;
+  NumberColumn column;
+  column.name = kNumberKeyword;
+  column.boxWidth = 8;
+  column.boxHeight = 8;
+  column.position = 1;
+  for (int d = 0; d < kDigitOptions; ++d) column.bubbles.push_back({470, 60 + 34 * d, 0});
+  extras.numberColumns.push_back(column);
+  extras.orientationMark = synthetic::MakeOrientationMark();
+  return extras;
+}
+
+// What the printer puts on the sheet besides the frame and the bubbles: a title, name rules and
+// a box for writing the number in.
+void DrawPrint(cv::Mat& sheet) {
+  cv::putText(sheet, "MIDTERM EXAM", cv::Point(170, 30), cv::FONT_HERSHEY_SIMPLEX, 0.6,
+              cv::Scalar(0), 1, cv::LINE_AA);
+  for (int y = 80; y <= 400; y += 40) {
+    cv::line(sheet, cv::Point(160, y), cv::Point(315, y), cv::Scalar(0), 2);
+  }
+  cv::rectangle(sheet, cv::Rect(520, 50, 70, 350), cv::Scalar(0), 2);
+  for (int y = 85; y < 400; y += 35) {
+    cv::line(sheet, cv::Point(520, y), cv::Point(590, y), cv::Scalar(0), 2);
+  }
+}
+
+cv::Mat TemplatePicture() {
+  cv::Mat sheet = synthetic::DrawSheet(Questions(), {});
+  DrawPrint(sheet);
+  return sheet;
+}
+
+// The sheet with its marks as the straightened camera picture shows it: paper at about 215, ink
+// at about 35, a little blur, a shift of a pixel and a half, and noise.
+cv::Mat AsCameraShows(const cv::Mat& drawn) {
+  cv::Mat out;
+  drawn.convertTo(out, CV_32F, 180.0 / 255.0, 35.0);
+  cv::GaussianBlur(out, out, cv::Size(3, 3), 0);
+  const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 1.5, 0, 1, 1.0);
+  cv::warpAffine(out, out, shift, out.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  cv::Mat noise(out.size(), CV_32F);
+  cv::theRNG().state = 7;
+  cv::randn(noise, 0.0, 4.0);
+  out += noise;
+  cv::Mat gray;
+  out.convertTo(gray, CV_8U);
+  return gray;
+}
+
+// A sheet with every question's marks filled as the student marked them.
+cv::Mat MarkedSheet(bool allFilled) {
+  std::vector<uint32_t> filled;
+  for (int i = 0; i < 20; ++i) filled.push_back(allFilled ? 0xFu : 1u << (i % 4));
+  cv::Mat sheet = synthetic::DrawSheet(Questions(), filled);
+  DrawPrint(sheet);
+  synthetic::DrawOrientationMark(sheet, synthetic::MakeOrientationMark());
+  return sheet;
+}
+
+// Multiplies the camera's picture by a lighting factor that depends on the place.
+void Light(cv::Mat& gray, const std::function<double(int, int)>& factor) {
+  for (int y = 0; y < gray.rows; ++y) {
+    for (int x = 0; x < gray.cols; ++x) {
+      gray.at<uchar>(y, x) = cv::saturate_cast<uchar>(gray.at<uchar>(y, x) * factor(x, y));
+    }
+  }
+}
+
+struct CoverCase {
+  std::string name;
+  std::function<cv::Mat()> sheet;  // the straightened gray sheet
+  bool covered;
+};
+
+std::vector<CoverCase> Cases() {
+  return {
+      {"clean", [] { return AsCameraShows(MarkedSheet(false)); }, false},
+      {"every bubble and digit filled, digits written in their boxes",
+       [] {
+         cv::Mat s = MarkedSheet(true);
+         const TemplateExtras extras = Extras();
+         for (const BubbleSpot& b : extras.numberColumns[0].bubbles) {
+           cv::rectangle(s, cv::Rect(b.x + 1, b.y + 1, 6, 6), cv::Scalar(0), cv::FILLED);
+         }
+         // Handwritten digits, a pen stroke's width, one per row of the number box.
+         for (int row = 0; row < 9; ++row) {
+           const int y = 55 + 35 * row;
+           cv::putText(s, std::to_string((row * 7) % 10), cv::Point(530, y + 26),
+                       cv::FONT_HERSHEY_SCRIPT_SIMPLEX, 0.9, cv::Scalar(60), 2, cv::LINE_AA);
+         }
+         return AsCameraShows(s);
+       },
+       false},
+      {"a name written on the rules",
+       [] {
+         cv::Mat s = MarkedSheet(false);
+         cv::putText(s, "Anna Berg", cv::Point(165, 76), cv::FONT_HERSHEY_SCRIPT_SIMPLEX, 0.8,
+                     cv::Scalar(60), 2, cv::LINE_AA);
+         return AsCameraShows(s);
+       },
+       false},
+      {"lighting falling off to half across the sheet",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         Light(s, [](int x, int) { return 1.0 - 0.5 * x / kFrameWidth; });
+         return s;
+       },
+       false},
+      {"a soft shadow over a corner",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         Light(s, [](int x, int y) {
+           const double d2 = (x - 520.0) * (x - 520.0) + (y - 380.0) * (y - 380.0);
+           return 1.0 - 0.4 * std::exp(-d2 / (2 * 140.0 * 140.0));
+         });
+         return s;
+       },
+       false},
+      {"a hand",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         cv::ellipse(s, cv::Point(250, 330), cv::Size(120, 80), 20, 0, 360, cv::Scalar(150),
+                     cv::FILLED, cv::LINE_AA);
+         for (int f = 0; f < 4; ++f) {
+           cv::line(s, cv::Point(180 + 40 * f, 300), cv::Point(150 + 45 * f, 180), cv::Scalar(150),
+                    24, cv::LINE_AA);
+         }
+         return s;
+       },
+       true},
+      {"a pen lying on the sheet",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         cv::line(s, cv::Point(170, 150), cv::Point(420, 250), cv::Scalar(40), 16, cv::LINE_AA);
+         return s;
+       },
+       true},
+      {"a white sheet of paper over a third",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         s(cv::Rect(430, 0, 210, kFrameHeight)).setTo(cv::Scalar(240));
+         return s;
+       },
+       true},
+  };
+}
+
+TEST(CoverCheck, TellsCoveredSheetsFromCleanOnes) {
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(TemplatePicture(), Questions(), Extras(), kSheet, reference));
+  CoverWork work;
+  for (const CoverCase& c : Cases()) {
+    const cv::Mat sheet = c.sheet();
+    EXPECT_EQ(SheetCovered(sheet, reference, work), c.covered)
+        << c.name << ": " << CoverDifferingCells(sheet, reference, work) << " cells differ";
+  }
+}
+
+TEST(CoverCheck, GradingsDrawnBoxesDoNotCount) {
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(TemplatePicture(), Questions(), Extras(), kSheet, reference));
+  cv::Mat sheet = AsCameraShows(MarkedSheet(true));
+  // Grading boxes every marked bubble in white and strikes the keyed ones through.
+  for (const QuestionItem& q : Questions()) {
+    for (const BubbleSpot& b : q.bubbles) {
+      cv::rectangle(sheet, cv::Point(b.x, b.y), cv::Point(b.x + q.boxWidth, b.y + q.boxHeight),
+                    cv::Scalar(255), 2);
+    }
+  }
+  CoverWork work;
+  EXPECT_FALSE(SheetCovered(sheet, reference, work))
+      << CoverDifferingCells(sheet, reference, work) << " cells differ";
+}
+
+TEST(CoverCheck, WithoutAUsableTemplatePictureNothingIsCovered) {
+  CoverReference reference;
+  EXPECT_FALSE(PrepareCoverReference(cv::Mat(), Questions(), Extras(), kSheet, reference));
+  EXPECT_FALSE(
+      PrepareCoverReference(cv::Mat(kSheet, CV_16UC1), Questions(), Extras(), kSheet, reference));
+  cv::Mat hand = AsCameraShows(MarkedSheet(false));
+  cv::circle(hand, cv::Point(300, 240), 120, cv::Scalar(120), cv::FILLED);
+  CoverWork work;
+  EXPECT_FALSE(SheetCovered(hand, reference, work));
+  // A template picture of another size is scaled to the sheet's.
+  cv::Mat large;
+  cv::resize(TemplatePicture(), large, cv::Size(1280, 960), 0, 0, cv::INTER_LINEAR);
+  ASSERT_TRUE(PrepareCoverReference(large, Questions(), Extras(), kSheet, reference));
+  EXPECT_TRUE(SheetCovered(hand, reference, work));
+  EXPECT_FALSE(SheetCovered(AsCameraShows(MarkedSheet(false)), reference, work));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,75 @@
+#include "tools/grade/output_lines.h"
+
+#include "engine/frame_pipeline.h"
+#include "template/answer_letters.h"
+
+namespace quorvel {
+
+namespace {
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string quoted = "\"";
+  for (const char c : s) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
+  std::string line =
+      student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
+  for (size_t i = 1; i <= questions; ++i) {
+    line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
+  }
+  if (turn == TurnColumn::kWith) line += ",turn";
+  return line + "\n";
+}
+
+std::string StatusOf(const PictureResult& r) {
+  return r.readable ? r.outcome.statusText : "unreadable";
+}
+
+std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
+                   TurnColumn turn) {
+  std::string line = CsvField(r.file) + ",";
+  if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
+  line += CsvField(StatusOf(r)) + ",";
+  if (r.outcome.located) line += r.outcome.scoreText;
+  for (size_t i = 0; i < questions; ++i) {
+    line += ",";
+    if (r.outcome.located && i < r.graded.size()) {
+      line +=
+          MaskToLettersOrDash(r.graded[i].markedMask) + "," + FormatScore(r.graded[i].gainedScore);
+    } else {
+      line += ",";
+    }
+  }
+  if (turn == TurnColumn::kWith) {
+    line += ",";
+    if (r.outcome.located) line += std::to_string(TurnDegrees(r));
+  }
+  return line + "\n";
+}
+
+std::string OutputLine(const PictureResult& r, StudentColumn student) {
+  std::string line = r.file + "\t" + StatusOf(r);
+  if (r.outcome.located) {
+    line += "\t" + r.outcome.scoreText + "\t";
+    for (size_t i = 0; i < r.graded.size(); ++i) {
+      if (i > 0) line += ' ';
+      line += MaskToLettersOrDash(r.graded[i].markedMask);
+    }
+    if (student == StudentColumn::kWith) {
+      line += "\tstudent " + (r.number.number.empty() ? std::string("-") : r.number.number);
+    }
+    // A quarter turn is named on the line; the half turn only in the note, as it always was.
+    if (r.quarterTurn != 0) line += "\tturned " + std::to_string(r.quarterTurn);
+  }
+  return line + "\n";
+}
+
+}  // namespace quorvel
