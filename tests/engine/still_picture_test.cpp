@@ -179,7 +179,9 @@ TEST_F(StillPicture, TheOrientationMarkTurnsASheetLyingTheOtherWayRound) {
       allRight = allRight && got.graded[i].markedMask == static_cast<int>(filled_[i]);
     }
     EXPECT_EQ(allRight, c.readRight) << c.what;
-    if (c.readRight) EXPECT_EQ(got.outcome.score, kScore) << c.what;
+    if (c.readRight) {
+      EXPECT_EQ(got.outcome.score, kScore) << c.what;
+    }
   }
 }
 
