@@ -7,7 +7,6 @@
 //   batch_bench [benchmark options]   times the stages on the pictures in $QUORVEL_BATCH_DIR
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,14 +16,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/photo_fixture.h"
 #include "engine/still_picture.h"
 #include "results/picture/sheet_picture.h"
 #include "sheet/sheet_layout.h"
 #include "simulator/page/page_picture.h"
 #include "simulator/photo_simulator.h"
-#include "template/answer_letters.h"
 #include "template/template_file.h"
-#include "template/template_writer.h"
 #include "tools/grade/picture_file.h"
 
 namespace quorvel {
@@ -50,11 +48,7 @@ int MakePictures(const fs::path& dir, int count) {
   fs::create_directories(dir);
   const sheet::SheetLayout layout = Layout();
   const sim::PagePicture page = sim::MakePagePicture(layout);
-  const ScrambleResult scrambled = ScrambleTemplateText(sheet::TemplateText(layout));
-  if (!scrambled.ok) return 1;
-  std::ofstream(dir / "sheet.jpg.dat", std::ios::binary) << scrambled.data;
-  std::ofstream key(dir / "key.txt", std::ios::binary);
-  for (int q = 0; q < kQuestions; ++q) key << OptionLetter(q % kOptions) << " 1 0 0\n";
+  if (!bench::WriteTemplateAndKey(dir, layout, kQuestions, kOptions)) return 1;
   cv::RNG rng(4242);
   for (int i = 0; i < count; ++i) {
     sim::SheetAnswers answers;
@@ -70,14 +64,7 @@ int MakePictures(const fs::path& dir, int count) {
     char name[64];
     std::snprintf(name, sizeof name, "webcam-%03d.jpg", i);
     cv::imwrite((dir / name).string(), frame, {cv::IMWRITE_JPEG_QUALITY, kWebcamQuality});
-    cv::Mat photo;
-    cv::resize(frame, photo, kPhotoSize, 0, 0, cv::INTER_CUBIC);
-    cv::Mat noise(photo.size(), CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0.0, kSensorNoise);
-    cv::Mat noisy;
-    photo.convertTo(noisy, CV_16SC3);
-    noisy += noise;
-    noisy.convertTo(photo, CV_8UC3);
+    cv::Mat photo = bench::AsPhoto(frame, kPhotoSize, kSensorNoise, rng);
     std::snprintf(name, sizeof name, "photo-%03d.jpg", i);
     cv::imwrite((dir / name).string(), photo, {cv::IMWRITE_JPEG_QUALITY, kPhotoQuality});
   }
@@ -207,16 +194,5 @@ BENCHMARK(BM_OutputBookPicture)->Unit(benchmark::kMillisecond);
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--make") {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);  // the sheet renderer needs it for its fonts
-    return quorvel::MakePictures(argv[2], std::atoi(argv[3]));
-  }
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quorvel::bench::MakeOrBenchmark(argc, argv, quorvel::MakePictures);
 }

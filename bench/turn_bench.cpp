@@ -9,7 +9,6 @@
 //   turn_bench [benchmark options]   times grading the photos in $QUORVEL_TURN_DIR
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/alloc_counter.h"
+#include "bench/photo_fixture.h"
 #include "engine/still_picture.h"
 #include "sheet/sheet_layout.h"
 #include "simulator/page/page_picture.h"
@@ -30,7 +30,6 @@
 #include "template/answer_letters.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
-#include "template/template_writer.h"
 #include "tools/grade/picture_file.h"
 
 namespace quorvel {
@@ -53,11 +52,7 @@ int MakePictures(const fs::path& dir, int count) {
   const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(so, nullptr);
   if (!layout) return 1;
   const sim::PagePicture page = sim::MakePagePicture(*layout);
-  const ScrambleResult scrambled = ScrambleTemplateText(sheet::TemplateText(*layout));
-  if (!scrambled.ok) return 1;
-  std::ofstream(dir / "sheet.jpg.dat", std::ios::binary) << scrambled.data;
-  std::ofstream key(dir / "key.txt", std::ios::binary);
-  for (int q = 0; q < kQuestions; ++q) key << OptionLetter(q % kOptions) << " 1 0 0\n";
+  if (!bench::WriteTemplateAndKey(dir, *layout, kQuestions, kOptions)) return 1;
   // What quorvel-grade must print for each photo, without the folder.
   std::ofstream expected(dir / "expected.txt", std::ios::binary);
   cv::RNG rng(2718);
@@ -82,14 +77,7 @@ int MakePictures(const fs::path& dir, int count) {
     cv::Mat frame = sim::SimulatePhoto(page, *layout, answers, c, 7000 + i);
     // The photo shows the sheet the right way up; the simulator renders the reading camera's view.
     cv::rotate(frame, frame, cv::ROTATE_180);
-    cv::Mat photo;
-    cv::resize(frame, photo, kPhotoSize, 0, 0, cv::INTER_CUBIC);
-    cv::Mat noise(photo.size(), CV_16SC3);
-    rng.fill(noise, cv::RNG::NORMAL, 0.0, kSensorNoise);
-    cv::Mat noisy;
-    photo.convertTo(noisy, CV_16SC3);
-    noisy += noise;
-    noisy.convertTo(photo, CV_8UC3);
+    cv::Mat photo = bench::AsPhoto(frame, kPhotoSize, kSensorNoise, rng);
     char name[64];
     std::snprintf(name, sizeof name, "landscape-%03d.jpg", i);
     cv::imwrite((dir / name).string(), photo, {cv::IMWRITE_JPEG_QUALITY, kPhotoQuality});
@@ -160,16 +148,5 @@ BENCHMARK(BM_GradePhoto)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--make") {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);  // the sheet renderer needs it for its fonts
-    return quorvel::MakePictures(argv[2], std::atoi(argv[3]));
-  }
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quorvel::bench::MakeOrBenchmark(argc, argv, quorvel::MakePictures);
 }
