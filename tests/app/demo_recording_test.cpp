@@ -13,28 +13,11 @@
 #include "camera/camera_ds.h"
 #include "results/exams.h"
 #include "results/sheets.h"
+#include "tests/app/book_records.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
 namespace {
-
-// Every record of every exam in the book at path (the book opened for reading).
-std::vector<quorvel::results::SheetRecord> RecordsIn(const QString& path) {
-  std::vector<quorvel::results::SheetRecord> all;
-  std::string error;
-  auto book =
-      quorvel::results::Book::Open(path.toStdString(), quorvel::results::BookMode::kRead, &error);
-  if (!book) return all;
-  std::vector<quorvel::results::ExamSummary> exams;
-  quorvel::results::ListExams(*book, exams, &error);
-  for (const auto& e : exams) {
-    std::vector<quorvel::results::SheetRecord> sheets;
-    quorvel::results::ListSheets(*book, e.exam.id, quorvel::results::Pictures::kWithout, sheets,
-                                 &error);
-    all.insert(all.end(), sheets.begin(), sheets.end());
-  }
-  return all;
-}
 
 // What the status line says when a sheet seen again is already in the book.
 const QString kAlreadyRecorded = QStringLiteral("这张卷子已经记录过");

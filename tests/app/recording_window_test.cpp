@@ -17,6 +17,7 @@
 #include "results/exams.h"
 #include "results/sheets.h"
 #include "template/orientation_mark.h"
+#include "tests/app/book_records.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/results_window.h"
@@ -33,23 +34,6 @@ constexpr int kSheetPasses = 6;  // passes a sheet lies still on the desk
 constexpr int kEmptyPasses = 7;  // passes of empty desk between sheets
 constexpr uint32_t kA = 1, kB = 2, kC = 4;
 
-// Every record of every exam in the book at path (the book opened for reading).
-std::vector<quorvel::results::SheetRecord> RecordsIn(const QString& path) {
-  std::vector<quorvel::results::SheetRecord> all;
-  std::string error;
-  auto book =
-      quorvel::results::Book::Open(path.toStdString(), quorvel::results::BookMode::kRead, &error);
-  if (!book) return all;
-  std::vector<quorvel::results::ExamSummary> exams;
-  quorvel::results::ListExams(*book, exams, &error);
-  for (const auto& e : exams) {
-    std::vector<quorvel::results::SheetRecord> sheets;
-    quorvel::results::ListSheets(*book, e.exam.id, quorvel::results::Pictures::kWithout, sheets,
-                                 &error);
-    all.insert(all.end(), sheets.begin(), sheets.end());
-  }
-  return all;
-}
 constexpr int kDigits = 3;
 
 // Keeps the number of the latest located pass (on the reading thread).
