@@ -22,6 +22,16 @@ bool Covered(const StillResult& result) {
   return result.outcome.statusText == kStatusCovered;
 }
 
+// The picture at `size`: itself when it has that size, otherwise scaled into `buffer`, which
+// keeps its allocation from picture to picture. Shrinking averages (as a camera's sensor would);
+// enlarging interpolates.
+const cv::Mat& ScaledTo(const cv::Mat& picture, cv::Size size, cv::Mat& buffer) {
+  if (picture.size() == size) return picture;
+  const bool shrink = picture.cols >= size.width && picture.rows >= size.height;
+  cv::resize(picture, buffer, size, 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
+  return buffer;
+}
+
 }  // namespace
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
@@ -31,15 +41,7 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   if (picture.empty() || picture.depth() != CV_8U) return result;
   result.readable = true;
   const cv::Size frameSize(kFrameWidth, kFrameHeight);
-  // A picture of the camera's size is graded as it is; others are scaled into the work set's own
-  // buffer. Shrinking averages (as a camera's sensor would); enlarging interpolates.
-  const cv::Mat* frame = &picture;
-  if (picture.size() != frameSize) {
-    const bool shrink = picture.cols >= frameSize.width && picture.rows >= frameSize.height;
-    cv::resize(picture, work.stillFrame, frameSize, 0, 0,
-               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-    frame = &work.stillFrame;
-  }
+  const cv::Mat* frame = &ScaledTo(picture, frameSize, work.stillFrame);
   // A still picture: the pass must not compare it with whatever was graded before. With an
   // orientation mark the pass grades only a sheet that shows it in place.
   const OrientationMark* mark = extras.orientationMark ? &*extras.orientationMark : nullptr;
@@ -100,15 +102,8 @@ StillResult GradeImageAnyTurn(const cv::Mat& picture, bool upright, FrameWorkSet
   // The picture a quarter turn clockwise at the camera's size: scaled to the upright format
   // first, so that only the camera's pixels are turned, then turned into stillFrame, which keeps
   // the size and type that GradeImage gives it (neither buffer is made anew picture by picture).
-  const cv::Size turnedSize(kFrameHeight, kFrameWidth);
-  const cv::Mat* source = &picture;
-  if (picture.size() != turnedSize) {
-    const bool shrink = picture.cols >= turnedSize.width && picture.rows >= turnedSize.height;
-    cv::resize(picture, work.stillTurned, turnedSize, 0, 0,
-               shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-    source = &work.stillTurned;
-  }
-  cv::rotate(*source, work.stillFrame, cv::ROTATE_90_CLOCKWISE);
+  cv::rotate(ScaledTo(picture, {kFrameHeight, kFrameWidth}, work.stillTurned), work.stillFrame,
+             cv::ROTATE_90_CLOCKWISE);
   // GradeImage takes the turned picture as it is, and turns it by a further 180 degrees when
   // the mark shows at its 180-degree place.
   StillResult quarter = GradeImage(work.stillFrame, upright, work, questions, extras, cover);
