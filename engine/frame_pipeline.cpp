@@ -112,7 +112,7 @@ enum class Motion { kCompare, kStill };
 
 FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                   QuestionList* graded, Motion motion, FrameOrientation orientation,
-                  const OrientationMark* mark) {
+                  const OrientationMark* mark, cv::Point2f sheetShift) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
   if (!UsableFrame(frame)) {
@@ -146,7 +146,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
     outcome.locateCode = internal::LocateSummarizedSheet(
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
-        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
+        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, sheetShift);
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {
       // The square looks the same either way round: only the mark tells which way the sheet lies.
@@ -177,19 +177,19 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions) {
   return Pass(frame, work, questions, nullptr, Motion::kCompare, FrameOrientation::kAsCameraSees,
-              nullptr);
+              nullptr, {});
 }
 
 FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                           QuestionList* graded, const OrientationMark* mark) {
   return Pass(frame, work, questions, graded, Motion::kCompare, FrameOrientation::kAsCameraSees,
-              mark);
+              mark, {});
 }
 
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                                QuestionList* graded, FrameOrientation orientation,
-                               const OrientationMark* mark) {
-  return Pass(frame, work, questions, graded, Motion::kStill, orientation, mark);
+                               const OrientationMark* mark, cv::Point2f sheetShift) {
+  return Pass(frame, work, questions, graded, Motion::kStill, orientation, mark, sheetShift);
 }
 
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work) {

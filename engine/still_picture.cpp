@@ -50,8 +50,11 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   if (result.outcome.orientation == OrientationFound::kTurned) {
     // The square looks the same either way round: the sheet is straightened again from the
     // picture turned the other way, and must then show its mark in place.
-    result.outcome =
-        ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(!upright), mark);
+    // The template's windows are placed for the camera's near edge at the sheet's top; turned,
+    // that edge is at its bottom, and the template's shift puts the windows back on the boxes.
+    const cv::Point2f shift(extras.turnedShift.columns / 100.0f, extras.turnedShift.rows / 100.0f);
+    result.outcome = ProcessStillFrame(*frame, work, questions, &result.graded,
+                                       OrientationOf(!upright), mark, shift);
     result.turned = true;
   }
   if (mark && !result.outcome.located &&

@@ -427,6 +427,17 @@ std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout
   return mark;
 }
 
+std::optional<TurnedShift> TemplateTurnedShift(const SheetLayout& layout) {
+  if (!layout.orientationMark) return std::nullopt;
+  const SheetDesign& d = layout.design();
+  // Turned, a page row at y millimetres from the top reads (y - bottom inset) * ScaleY from the
+  // picture's top instead of (y - top inset) * ScaleY; the sides' insets are alike.
+  TurnedShift shift;
+  shift.rows =
+      static_cast<int32_t>(std::lround((d.readInsetBottom - d.readInsetTop) * ScaleY(d) * 100.0));
+  return shift;
+}
+
 std::string TemplateText(const SheetLayout& layout) {
   std::string text;
   // The names are made here with their keyword and without commas or quotes, so every line
@@ -441,6 +452,10 @@ std::string TemplateText(const SheetLayout& layout) {
   }
   if (const std::optional<OrientationMark> mark = TemplateOrientationMark(layout)) {
     text += FormatOrientationLine(*mark).value_or("");
+    text += '\n';
+  }
+  if (const std::optional<TurnedShift> shift = TemplateTurnedShift(layout)) {
+    text += FormatTurnedShiftLine(*shift).value_or("");
     text += '\n';
   }
   return text;

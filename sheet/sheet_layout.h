@@ -11,6 +11,7 @@
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
+#include "template/turned_shift.h"
 
 namespace quorvel::sheet {
 
@@ -198,8 +199,13 @@ NumberColumns TemplateNumberColumns(const SheetLayout& layout);
 // The orientation mark's window in the sheet's template (name "fangxiang"), when it has one.
 std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
 
+// How the sheet's straightened picture moves when it is graded turned, when it has the orientation
+// mark (by which a turned sheet is told): the read insets of the top and the bottom change places.
+std::optional<TurnedShift> TemplateTurnedShift(const SheetLayout& layout);
+
 // The template file's plain text: one question line per question, in order, then one number line
-// per digit column, leftmost first, then the orientation line when the sheet has the mark.
+// per digit column, leftmost first, then the orientation line and the turned-shift line when the
+// sheet has the mark.
 std::string TemplateText(const SheetLayout& layout);
 
 }  // namespace quorvel::sheet

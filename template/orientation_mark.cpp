@@ -1,6 +1,5 @@
 #include "template/orientation_mark.h"
 
-
 #include "template/template_file.h"
 #include "template/template_lines.h"
 
@@ -40,25 +39,9 @@ bool ParseOrientationLine(OrientationMark& mark, const std::vector<std::string>&
 
 OrientationMarkRead ReadOrientationMarkStream(std::istream& in) {
   OrientationMarkRead result;
-  int64_t firstLine = 0;
-  const bool read = ForEachTemplateLine(in, [&](const std::string& plain, int64_t lineNo) {
-    if (!IsKeywordLine(plain, kOrientationKeyword)) return;
-    OrientationMark mark;
-    std::string why;
-    if (!ParseOrientationLine(mark, UnwrappedFields(plain), &why)) {
-      result.errors.push_back({lineNo, 0, "malformed orientation line (" + why + "): " + plain});
-    } else if (firstLine > 0) {
-      result.errors.push_back({lineNo, 0,
-                               "a second orientation line (the first is on line " +
-                                   std::to_string(firstLine) + "); a sheet has one mark"});
-    } else {
-      firstLine = lineNo;
-      result.mark = mark;
-    }
-  });
-  if (!read) result.errors.push_back({0, 0, "cannot read the template file"});
+  ReadSingleKeywordLine(in, kOrientationKeyword, "orientation", "; a sheet has one mark",
+                        ParseOrientationLine, result.mark, result.errors);
   result.ok = result.errors.empty();
-  if (!result.ok) result.mark.reset();
   return result;
 }
 

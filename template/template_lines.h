@@ -9,9 +9,11 @@
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "template/line_error.h"
 #include "template/template_file.h"
 
 namespace quorvel {
@@ -70,6 +72,35 @@ inline std::string WrappedLine(const std::vector<std::string>& values) {
   std::string line;
   for (const std::string& v : values) line += (line.empty() ? "\"" : ",\"") + v + "\"";
   return line;
+}
+
+// Reads the one line of `keyword` that a template may hold (the orientation mark, the turned shift)
+// from a template file's bytes: parse(value, fields, &why) takes its unwrapped fields. A line that
+// does not parse is an error at its line ("malformed <what> line (why): line"), and so is a second
+// one (its message ending in secondNote); a stream that failed is an error at line 0. value is
+// left empty when there is any error.
+template <typename Value, typename Parse>
+void ReadSingleKeywordLine(std::istream& in, const char* keyword, const std::string& what,
+                           const std::string& secondNote, Parse parse, std::optional<Value>& value,
+                           std::vector<LineError>& errors) {
+  int64_t firstLine = 0;
+  const bool read = ForEachTemplateLine(in, [&](const std::string& plain, int64_t lineNo) {
+    if (!IsKeywordLine(plain, keyword)) return;
+    Value v;
+    std::string why;
+    if (!parse(v, UnwrappedFields(plain), &why)) {
+      errors.push_back({lineNo, 0, "malformed " + what + " line (" + why + "): " + plain});
+    } else if (firstLine > 0) {
+      errors.push_back({lineNo, 0,
+                        "a second " + what + " line (the first is on line " +
+                            std::to_string(firstLine) + ")" + secondNote});
+    } else {
+      firstLine = lineNo;
+      value = std::move(v);
+    }
+  });
+  if (!read) errors.push_back({0, 0, "cannot read the template file"});
+  if (!errors.empty()) value.reset();
 }
 
 }  // namespace quorvel

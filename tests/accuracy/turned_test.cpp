@@ -3,6 +3,8 @@
 // camera's pass gives it no score; the same sheet printed without the mark is scored by neither.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sheet/sheet_layout.h"
 #include "simulator/page/page_picture.h"
 #include "simulator/photo_simulator.h"
@@ -22,6 +24,9 @@ TEST(TurnedSheet, StillPicturesGradeItTurnedCameraPassesGiveNoScore) {
   const sheet::SheetLayout plain = *sheet::MakeLayout(options, nullptr);
   const std::optional<OrientationMark> mark = sheet::TemplateOrientationMark(marked);
   ASSERT_TRUE(mark);
+  TemplateExtras extras;
+  extras.orientationMark = mark;
+  extras.turnedShift = sheet::TemplateTurnedShift(marked).value_or(TurnedShift{});
   QuestionList questions = sheet::TemplateQuestions(marked);
   cv::RNG rng(17);
   SampleKey(questions, rng);
@@ -52,7 +57,7 @@ TEST(TurnedSheet, StillPicturesGradeItTurnedCameraPassesGiveNoScore) {
     sim::PhotoConditions conditions = moderate;
     conditions.rotationDeg += c.turn;
     const cv::Mat frame = sim::SimulatePhoto(*c.page, *c.layout, sheetAnswers, conditions, 23);
-    const RouteResult still = StillRoute(frame, questions, answers, *mark, work);
+    const RouteResult still = StillRoute(frame, questions, answers, extras, work);
     EXPECT_EQ(still.status, c.stillStatus) << c.what;
     EXPECT_EQ(still.gradedTurned, c.gradedTurned) << c.what;
     const bool stillScored = still.status == std::string(kStatusOk);
@@ -64,6 +69,49 @@ TEST(TurnedSheet, StillPicturesGradeItTurnedCameraPassesGiveNoScore) {
     EXPECT_EQ(camera.scored, cameraScored) << c.what;
     EXPECT_EQ(camera.readRight, cameraScored) << c.what;
   }
+}
+
+// The read insets are fitted to a camera that sees the sheet's top edge nearer; a sheet lying the
+// other way round shows it its bottom edge there, and its straightened picture sits about a pixel
+// higher on the windows unless the template's turned shift moves it back. Held against the marks
+// the straightened pictures show (over a few frames, as a single sheet's pencil marks stray by
+// more than that), a steep camera's turned sheets must sit on the windows as well as the right-way
+// ones.
+TEST(TurnedSheet, IsStraightenedOntoItsWindowsAsTheRightWayRound) {
+  sheet::SheetOptions options;
+  options.orientationMark = sheet::OrientationMarkPrint::kPrinted;
+  const sheet::SheetLayout layout = *sheet::MakeLayout(options, nullptr);
+  TemplateExtras extras;
+  extras.orientationMark = sheet::TemplateOrientationMark(layout);
+  extras.turnedShift = sheet::TemplateTurnedShift(layout).value_or(TurnedShift{});
+  ASSERT_GT(extras.turnedShift.rows, 0);
+  const sim::PagePicture page = sim::MakePagePicture(layout);
+  FrameWorkSet work;
+  cv::Point2d mean[2];  // right way, turned
+  constexpr int kFrames = 6;
+  for (int seed = 0; seed < kFrames; ++seed) {
+    QuestionList questions = sheet::TemplateQuestions(layout);
+    cv::RNG rng(100 + seed);
+    SampleKey(questions, rng);
+    const std::vector<int> answers = SampleAnswers(layout, rng);
+    sim::SheetAnswers sheetAnswers;
+    sheetAnswers.marks = answers;
+    for (int way = 0; way < 2; ++way) {
+      sim::PhotoConditions conditions = ModerateConditions();
+      conditions.tiltDeg = 32.0;
+      conditions.squareWidthPx = 440.0;
+      conditions.rotationDeg = rng.uniform(-4.0, 4.0) + (way == 1 ? 180.0 : 0.0);
+      const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, conditions, 200 + seed);
+      const RouteResult still = StillRoute(frame, questions, answers, extras, work);
+      ASSERT_TRUE(still.scored) << still.status << " seed " << seed << " way " << way;
+      EXPECT_EQ(still.gradedTurned, way == 1);
+      mean[way] += still.fillOffset / kFrames;
+    }
+  }
+  // The camera's steepness moves the marks off the windows either way round, the right way down
+  // (about +0.6 px at this tilt) and turned up; turned, they must lie no further off.
+  EXPECT_LE(std::abs(mean[1].y), std::abs(mean[0].y) + 0.2) << mean[0] << " " << mean[1];
+  EXPECT_LE(std::abs(mean[1].x), std::abs(mean[0].x) + 0.2) << mean[0] << " " << mean[1];
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
+#include "template/turned_shift.h"
 #include "tests/sheet/straightening.h"
 #include "tests/template/program_run.h"
 
@@ -182,8 +183,8 @@ PageRead ReadPage(const std::string& png, const std::string& dat) {
   const NumberColumnsRead columns = ReadNumberColumnsFile(dat);
   if (!columns.ok) return r;
   FrameWorkSet work;
-  const StillResult graded =
-      GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions, {columns.columns, {}});
+  const StillResult graded = GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions,
+                                        {columns.columns, {}, {}});
   r.located = graded.outcome.located;
   if (!r.located) return r;
   r.number = graded.number;
@@ -318,9 +319,17 @@ TEST_F(NumberBlockPage, TheOrientationMarkTellsASheetTurnedByHalfATurn) {
   cv::Mat turned;
   cv::rotate(page, turned, cv::ROTATE_180);
   EXPECT_EQ(MarkOnPage(turned, Path("m.jpg.dat")), OrientationFound::kTurned);
-  // A sheet printed without the mark shows it at neither place, either way round.
+  // With the mark, the template says how a turned sheet is straightened (down, by about a pixel).
+  const TurnedShiftRead shift = ReadTurnedShiftFile(Path("m.jpg.dat"));
+  ASSERT_TRUE(shift.ok && shift.shift);
+  EXPECT_GT(shift.shift->rows, 50);
+  EXPECT_LT(shift.shift->rows, 200);
+  EXPECT_EQ(shift.shift->columns, 0);
+  // A sheet printed without the mark shows it at neither place, either way round, and its
+  // template has no shift.
   const auto plain = SheetTool("-n 100 --id-digits 8 -k 3 -o " + Path("p"));
   ASSERT_EQ(plain.code, 0) << plain.out;
+  EXPECT_FALSE(ReadTurnedShiftFile(Path("p.jpg.dat")).shift);
   const cv::Mat blank = cv::imread(Path("p.png"), cv::IMREAD_COLOR);
   EXPECT_EQ(MarkOnPage(blank, Path("m.jpg.dat")), OrientationFound::kNone);
   cv::rotate(blank, turned, cv::ROTATE_180);

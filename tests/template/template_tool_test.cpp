@@ -133,6 +133,8 @@ TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
   const std::string text = R"("xuanze","2","10","12","0","200","60","200","100")"
                            "\n"
                            R"("fangxiang","1","9","8","0","40","600")"
+                           "\n"
+                           R"("daozhi","1","107","0")"
                            "\n";
   const std::string dat = Path("mark.jpg.dat");
   ASSERT_EQ(RunTool("encode " + Write("mark.txt", text) + " " + dat).code, 0);
@@ -140,6 +142,9 @@ TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_NE(check.out.find("orientation mark: name \"fangxiang\", window 8x9 (width x height), "
                            "corner (598,38)\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("turned shift: 107 x 0 hundredths of a pixel (rows x columns)\n"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find(dat + ": 1 question(s), an orientation mark, file read completely"),
@@ -154,7 +159,7 @@ TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
             0);
   const ToolRun refused = RunTool("check " + twice);
   EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.out.find(twice + ":3: a second orientation line (the first is on line 2)"),
+  EXPECT_NE(refused.out.find(twice + ":4: a second orientation line (the first is on line 2)"),
             std::string::npos)
       << refused.out;
 }

@@ -14,10 +14,6 @@ double Draw(const Range& r, cv::RNG& rng) {
   return r.lo == r.hi ? r.lo : rng.uniform(r.lo, r.hi);
 }
 
-namespace {
-
-// Where the marks of the filled boxes lie against their windows: for each filled window, the
-// centre of the marks in its neighbourhood minus the window's centre.
 std::vector<cv::Vec4d> FillSamples(const cv::Mat& marks, const QuestionList& questions,
                                    const std::vector<int>& answers) {
   std::vector<cv::Vec4d> samples;
@@ -38,7 +34,11 @@ std::vector<cv::Vec4d> FillSamples(const cv::Mat& marks, const QuestionList& que
   return samples;
 }
 
-}  // namespace
+cv::Point2d MeanFillOffset(const std::vector<cv::Vec4d>& samples) {
+  cv::Point2d sum;
+  for (const cv::Vec4d& v : samples) sum += cv::Point2d(v[2], v[3]);
+  return samples.empty() ? sum : sum / static_cast<double>(samples.size());
+}
 
 sim::PhotoConditions ModerateConditions() {
   sim::PhotoConditions c;
@@ -151,8 +151,7 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
   r.graded = graded;
   r.sheetMarks = work.sheetMarkImage.clone();
   r.fillSamples = FillSamples(work.sheetMarkImage, questions, answers);
-  for (const cv::Vec4d& v : r.fillSamples) r.fillOffset += cv::Point2d(v[2], v[3]);
-  if (!r.fillSamples.empty()) r.fillOffset /= static_cast<double>(r.fillSamples.size());
+  r.fillOffset = MeanFillOffset(r.fillSamples);
   r.allRight = graded.size() == questions.size();
   for (size_t i = 0; i < graded.size(); ++i) {
     const int marked = i < answers.size() ? answers[i] : 0;

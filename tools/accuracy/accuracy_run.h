@@ -121,6 +121,13 @@ struct FrameResult {
 // summed in list order as grading sums them.
 float AnswersScore(const QuestionList& questions, const std::vector<int>& answers);
 
+// Where the marks of the filled boxes lie against their windows in straightened marks: for each
+// filled window, its centre x, y and the centre of the marks around it minus the window's centre.
+std::vector<cv::Vec4d> FillSamples(const cv::Mat& marks, const QuestionList& questions,
+                                   const std::vector<int>& answers);
+// The mean offset of the samples (0, 0 when there are none).
+cv::Point2d MeanFillOffset(const std::vector<cv::Vec4d>& samples);
+
 // Grades one camera frame as a still picture and compares with the answers it shows.
 FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
                        const std::vector<int>& answers);

@@ -326,6 +326,9 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
                  error.empty() ? "no orientation mark" : error.c_str());
     return 2;
   }
+  TemplateExtras extras;
+  extras.orientationMark = mark;
+  extras.turnedShift = sheet::TemplateTurnedShift(*layout).value_or(TurnedShift{});
   const sim::PagePicture page = sim::MakePagePicture(*layout);
   QuestionList questions = sheet::TemplateQuestions(*layout);
   cv::RNG keyRng(kMeasureSeed);  // the key of every measurement
@@ -352,7 +355,7 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
       // Turned on the desk by half a turn: the square covers the same place in the frame.
       if (way == 1) c.rotationDeg += 180.0;
       const cv::Mat frame = sim::SimulatePhoto(page, *layout, marks, c, seed);
-      const RouteResult still = StillRoute(frame, questions, answers, *mark, work);
+      const RouteResult still = StillRoute(frame, questions, answers, extras, work);
       const RouteResult camera = CameraRoute(frame, questions, answers, *mark, work);
       Count(tallies[way][0], still, seed);
       Count(tallies[way][1], camera, seed);
@@ -381,8 +384,9 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
       drawnTally.redraws, drawnTally.shrunk);
   std::printf(
       "| sheet shown | route | sheets | scored | graded turned | read right | wrong score | "
-      "uncertain | wrong yet certain | not scored (status: sheets) |\n"
-      "|---|---|---|---|---|---|---|---|---|---|\n");
+      "uncertain | wrong yet certain | marks off their windows (dx, dy px) | not scored "
+      "(status: sheets) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (int route = 0; route < 2; ++route) {
     for (int way = 0; way < 2; ++way) {
       const RouteTally& t = tallies[way][route];
@@ -391,12 +395,16 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
         unscored +=
             (unscored.empty() ? "" : ", ") + std::string("`") + status + "` " + std::to_string(n);
       }
-      std::printf("| %s | %s | %d | %d | %d | %d (%.1f %%) | %d | %d (%.1f %%) | %d | %s |\n",
-                  way == 0 ? "right way" : "turned 180 degrees",
-                  route == 0 ? "still picture" : "camera pass", t.sheets, t.scored, t.gradedTurned,
-                  t.readRight, Share(t.readRight, t.sheets), t.wrongScore, t.uncertain,
-                  Share(t.uncertain, t.sheets), t.wrongCertain,
-                  unscored.empty() ? "-" : unscored.c_str());
+      const cv::Point2d offset =
+          t.scored == 0 ? cv::Point2d() : t.fillOffsetSum / static_cast<double>(t.scored);
+      std::printf(
+          "| %s | %s | %d | %d | %d | %d (%.1f %%) | %d | %d (%.1f %%) | %d | %+.2f, %+.2f | %s "
+          "|\n",
+          way == 0 ? "right way" : "turned 180 degrees",
+          route == 0 ? "still picture" : "camera pass", t.sheets, t.scored, t.gradedTurned,
+          t.readRight, Share(t.readRight, t.sheets), t.wrongScore, t.uncertain,
+          Share(t.uncertain, t.sheets), t.wrongCertain, offset.x, offset.y,
+          unscored.empty() ? "-" : unscored.c_str());
     }
   }
   int wrong = 0;

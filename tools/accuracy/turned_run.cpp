@@ -26,16 +26,17 @@ void Compare(const QuestionList& graded, const FrameOutcome& outcome, const Ques
 }  // namespace
 
 RouteResult StillRoute(const cv::Mat& frame, const QuestionList& questions,
-                       const std::vector<int>& answers, const OrientationMark& mark,
+                       const std::vector<int>& answers, const TemplateExtras& extras,
                        FrameWorkSet& work) {
   QuestionList list = questions;
-  TemplateExtras extras;
-  extras.orientationMark = mark;
   const StillResult still = GradeImage(frame, false, work, list, extras);
   RouteResult r;
   r.status = still.outcome.statusText;
   r.gradedTurned = still.turned;
-  if (still.outcome.located) Compare(still.graded, still.outcome, questions, answers, r);
+  if (still.outcome.located) {
+    Compare(still.graded, still.outcome, questions, answers, r);
+    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, questions, answers));
+  }
   return r;
 }
 
@@ -49,7 +50,10 @@ RouteResult CameraRoute(const cv::Mat& frame, const QuestionList& questions,
   const FrameOutcome outcome = ProcessFrame(frame, work, list, &graded, &mark);
   RouteResult r;
   r.status = outcome.statusText;
-  if (outcome.located) Compare(graded, outcome, questions, answers, r);
+  if (outcome.located) {
+    Compare(graded, outcome, questions, answers, r);
+    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, questions, answers));
+  }
   return r;
 }
 
@@ -61,6 +65,7 @@ void Count(RouteTally& tally, const RouteResult& result, uint64_t seed) {
     return;
   }
   ++tally.scored;
+  tally.fillOffsetSum += result.fillOffset;
   if (result.readRight) ++tally.readRight;
   if (result.uncertain) ++tally.uncertain;
   if (result.wrongScore && !result.uncertain) ++tally.wrongCertain;

@@ -11,6 +11,7 @@
 #include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
+#include "template/template_extras.h"
 
 namespace quorvel::accuracy {
 
@@ -22,11 +23,15 @@ struct RouteResult {
   bool readRight = false;     // scored, every question read as marked and the score right
   bool wrongScore = false;    // scored, and the score differs from what the marks earn
   bool uncertain = false;     // scored, and some bubble lies in the reading-confidence band
+  // Scored: the mean centre of the marks around filled windows against the windows' centres,
+  // in straightened pixels.
+  cv::Point2d fillOffset;
 };
 
-// The frame as a still picture (as the camera delivers it), graded with the template's mark.
+// The frame as a still picture (as the camera delivers it), graded with the template's mark and
+// turned shift.
 RouteResult StillRoute(const cv::Mat& frame, const QuestionList& questions,
-                       const std::vector<int>& answers, const OrientationMark& mark,
+                       const std::vector<int>& answers, const TemplateExtras& extras,
                        FrameWorkSet& work);
 
 // The frame as the reading loop's pass over a sheet at rest, with the template's mark.
@@ -42,6 +47,7 @@ struct RouteTally {
   int wrongScore = 0;
   int uncertain = 0;
   int wrongCertain = 0;                 // scored wrong and yet certain
+  cv::Point2d fillOffsetSum;            // of the scored sheets' fillOffset
   std::map<std::string, int> unscored;  // the statuses of the frames given no score
   std::vector<uint64_t> wrongSeeds;     // the frames scored wrong
 };

@@ -25,6 +25,7 @@
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
+#include "template/turned_shift.h"
 #include "tools/grade/book_recorder.h"
 #include "tools/grade/output_lines.h"
 #include "tools/grade/pdf_pages.h"
@@ -308,6 +309,12 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     return false;
   }
   run.extras.orientationMark = mark.mark;
+  const quorvel::TurnedShiftRead shift = quorvel::ReadTurnedShiftFile(templateFile);
+  if (!shift.ok) {
+    *error = quorvel::FormatLineError(templateFile, shift.errors.front());
+    return false;
+  }
+  run.extras.turnedShift = shift.shift.value_or(quorvel::TurnedShift{});
   // The template picture beside its file ("x.jpg" for "x.jpg.dat") shows the blank sheet: with
   // it, a sheet that something lies over is told from one left blank. Without it (or when it
   // cannot be read) no sheet is checked.

@@ -13,6 +13,7 @@
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
+#include "template/turned_shift.h"
 
 namespace {
 
@@ -131,7 +132,15 @@ int Check(const std::string& path) {
   for (const quorvel::LineError& e : orientation.errors) {
     std::cerr << quorvel::FormatLineError(path, e) << "\n";
   }
-  if (!number.ok || !orientation.ok) return kExitBadFile;
+  const quorvel::TurnedShiftRead turned = quorvel::ReadTurnedShiftFile(path);
+  if (turned.shift) {
+    std::cout << "turned shift: " << turned.shift->rows << " x " << turned.shift->columns
+              << " hundredths of a pixel (rows x columns)\n";
+  }
+  for (const quorvel::LineError& e : turned.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  if (!number.ok || !orientation.ok || !turned.ok) return kExitBadFile;
   std::cout << path << ": " << list.size() << " question(s)";
   if (!number.columns.empty()) {
     std::cout << ", " << number.columns.size() << " student-number digit(s)";
