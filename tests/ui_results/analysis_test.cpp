@@ -1,9 +1,9 @@
 // The analysis tab: one histogram bar per score bin with the number of students in it, the
 // share right per question with the weak question in its own colour, the exam's figures, and
 // the exports written through the file dialog and read back.
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QFile>
@@ -41,6 +41,18 @@ QList<qreal> Values(const QBarSet* set) {
   return values;
 }
 
+// The labels below a chart's bars, each with the position it stands at (bar i is centred on i).
+std::vector<std::pair<QString, qreal>> AxisLabels(QChart* chart) {
+  std::vector<std::pair<QString, qreal>> labels;
+  auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal)[0]);
+  if (!axis) return labels;
+  for (const QString& label : axis->categoriesLabels())
+    labels.emplace_back(label, axis->endValue(label));
+  return labels;
+}
+
+using Labels = std::vector<std::pair<QString, qreal>>;
+
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -63,8 +75,27 @@ class AnalysisTest : public MessageCatchingTest {
     QVERIFY(series);
     QCOMPARE(series->count(), 1);
     QCOMPARE(Values(series->barSets()[0]), (QList<qreal>{1, 2, 1, 2, 0}));
-    auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal)[0]);
-    QCOMPARE(axis->categories(), (QStringList{"0", "1", "2", "3", "4"}));
+    // Bars of one point each are labelled with their score.
+    QCOMPARE(AxisLabels(chart), (Labels{{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}}));
+  }
+
+  // A long exam is labelled sparsely enough for every label to be read whole in half the window:
+  // question 1 and every fifth question on its own bar, and the five-point score bars at their
+  // edges.
+  void longExamsAreLabelledSparsely() {
+    TestBook b(40);
+    b.Add("1001", std::vector<std::string>(40, "A"));
+    b.Add("1002", {});
+    ResultsWindow w(b.book());
+    Labels questions;
+    for (int q : {1, 5, 10, 15, 20, 25, 30, 35, 40})
+      questions.emplace_back(QString::number(q), q - 1);
+    QCOMPARE(AxisLabels(w.analysis()->questionChart()->chart()), questions);
+    auto* series = qobject_cast<QBarSeries*>(w.analysis()->histogram()->chart()->series()[0]);
+    QCOMPARE(Values(series->barSets()[0]), (QList<qreal>{1, 0, 1, 0, 0, 0, 0, 0}));
+    Labels edges;
+    for (int bar = 0; bar <= 8; ++bar) edges.emplace_back(QString::number(bar * 5), bar - 0.5);
+    QCOMPARE(AxisLabels(w.analysis()->histogram()->chart()), edges);
   }
 
   void histogramFollowsANewRecord() {

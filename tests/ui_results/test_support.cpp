@@ -40,7 +40,7 @@ int32_t Mask(const std::string& letters) {
   return mask;
 }
 
-TestBook::TestBook() {
+TestBook::TestBook(int questions) {
   std::string error;
   book_ = results::Book::Open(dir_.filePath("results.sqlite").toStdString(),
                               results::BookMode::kWrite, &error);
@@ -50,8 +50,9 @@ TestBook::TestBook() {
     qFatal("exam: %s", error.c_str());
   }
   std::vector<results::KeyQuestion> key;
-  for (const char* letter : {"A", "B", "C", "D"})
-    key.push_back({Mask(letter), 1.0f, 0.0f, 0.0f, 4});
+  for (int q = 0; q < questions; ++q) {
+    key.push_back({Mask(std::string(1, static_cast<char>('A' + q % 4))), 1.0f, 0.0f, 0.0f, 4});
+  }
   if (!results::RecordKey(*book_, exam_.id, key, key_, &error)) qFatal("key: %s", error.c_str());
 }
 

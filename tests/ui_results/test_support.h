@@ -27,8 +27,9 @@ std::vector<unsigned char> Png(const QImage& image);
 
 class TestBook {
  public:
-  // A book with the exam "期中测验" and the key A, B, C, D (one point each).
-  TestBook();
+  // A book with the exam "期中测验" and the key A, B, C, D (one point each), repeated when it
+  // has more questions.
+  explicit TestBook(int questions = 4);
 
   results::Book& book() { return *book_; }
   const results::Exam& exam() const { return exam_; }

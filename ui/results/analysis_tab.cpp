@@ -1,8 +1,8 @@
 #include "ui/results/analysis_tab.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDate>
@@ -28,15 +28,61 @@ namespace {
 
 constexpr double kPercent = 100.0;
 constexpr double kMaxTicks = 10.0;
+// Labels below the bars at most: more would be cut short ("10…") in a chart of half the window.
+constexpr int kMaxAxisLabels = 10;
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QString BinLabel(const results::report::HistogramBin& bin) {
-  const QString from = QString::number(bin.from);
-  if (bin.to - bin.from <= 1.0) return from;
-  return QStringLiteral("%1–%2").arg(from, QString::number(bin.to));
+// The step of 1, 2, 5, 10, 20, 50, ... between labelled positions that labels at most
+// kMaxAxisLabels of `count` positions.
+int LabelStep(int count) {
+  for (int decade = 1;; decade *= 10) {
+    for (const int step : {decade, 2 * decade, 5 * decade}) {
+      if ((count + step - 1) / step <= kMaxAxisLabels) return step;
+    }
+  }
+}
+
+// An axis below bars 0 .. bars - 1 (bar i stands centred on i), labelled at the given positions
+// (in increasing order).
+QCategoryAxis* BarAxis(int bars, const std::vector<std::pair<double, QString>>& labels) {
+  auto* axis = new QCategoryAxis;
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  axis->setRange(-0.5, std::max(bars, 1) - 0.5);
+  axis->setStartValue(-0.5);
+  for (const auto& [at, text] : labels) axis->append(text, at);
+  return axis;
+}
+
+// Bars of one point are labelled with their score; wider ones at their edges, so that "10"
+// stands between the bar up to 10 and the bar from 10.
+QCategoryAxis* HistogramAxis(const std::vector<results::report::HistogramBin>& bins) {
+  const int n = static_cast<int>(bins.size());
+  std::vector<std::pair<double, QString>> labels;
+  const bool unit = n > 0 && bins.front().to - bins.front().from <= 1.0;
+  if (unit) {
+    const int step = LabelStep(n);
+    for (int i = 0; i < n; i += step) labels.emplace_back(i, QString::number(bins[i].from));
+  } else {
+    const int step = LabelStep(n + 1);
+    for (int edge = 0; edge <= n; edge += step) {
+      const double value = edge == n ? bins[n - 1].to : bins[edge].from;
+      labels.emplace_back(edge - 0.5, QString::number(value));
+    }
+  }
+  return BarAxis(n, labels);
+}
+
+// Every step-th question on its bar, and question 1 where it is not next to the first of them.
+QCategoryAxis* QuestionAxis(int questions) {
+  const int step = LabelStep(questions);
+  std::vector<std::pair<double, QString>> labels;
+  for (int q = 1; q <= questions; ++q) {
+    if (q % step == 0 || (q == 1 && step != 2)) labels.emplace_back(q - 1, QString::number(q));
+  }
+  return BarAxis(questions, labels);
 }
 
 // The figure's name as the window shows it.
@@ -59,12 +105,10 @@ QChart* NewChart(const QString& title) {
   return chart;
 }
 
-// Puts the categories below and a value axis from 0 to `top` at the left.
-void AddAxes(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top,
+// Puts the axis x below and a value axis from 0 to `top` at the left.
+void AddAxes(QChart* chart, QAbstractBarSeries* series, QAbstractAxis* x, double top,
              const QString& valueTitle) {
   chart->addSeries(series);
-  auto* x = new QBarCategoryAxis;
-  x->append(categories);
   auto* y = new QValueAxis;
   y->setRange(0, top);
   y->setTitleText(valueTitle);
@@ -165,18 +209,16 @@ void AnalysisTab::ShowHistogram() {
   const auto bins = results::report::ScoreHistogram(scores, table_.maxScore);
   auto* set = new QBarSet(tr("人数"));
   set->setColor(kChartBar);
-  QStringList categories;
   int most = 1;
   for (const auto& bin : bins) {
     *set << bin.count;
-    categories << BinLabel(bin);
     most = std::max(most, bin.count);
   }
   auto* series = new QBarSeries;
   series->append(set);
   series->setBarWidth(0.9);
   QChart* chart = NewChart(tr("分数分布（人数）"));
-  AddAxes(chart, series, categories, most, QString());
+  AddAxes(chart, series, HistogramAxis(bins), most, QString());
   QChart* old = histogram_->chart();
   histogram_->setChart(chart);
   delete old;
@@ -187,21 +229,20 @@ void AnalysisTab::ShowQuestions() {
   auto* weak = new QBarSet(tr("需检查"));
   right->setColor(kChartBar);
   weak->setColor(kWeakBar);
-  QStringList categories;
   QStringList weakNumbers;
   for (size_t q = 0; q < analysis_.questions.size(); ++q) {
     const results::QuestionStats& s = analysis_.questions[q];
     const double share = s.shareRight ? std::round(*s.shareRight * kPercent) : 0.0;
     *right << (s.weak ? 0.0 : share);
     *weak << (s.weak ? share : 0.0);
-    categories << QString::number(q + 1);
     if (s.weak) weakNumbers << QString::number(q + 1);
   }
   auto* series = new QStackedBarSeries;
   series->append(right);
   series->append(weak);
   QChart* chart = NewChart(tr("各题答对比例 (%)"));
-  AddAxes(chart, series, categories, kPercent, QString());
+  AddAxes(chart, series, QuestionAxis(static_cast<int>(analysis_.questions.size())), kPercent,
+          QString());
   QChart* old = questions_->chart();
   questions_->setChart(chart);
   delete old;
