@@ -112,7 +112,7 @@ enum class Motion { kCompare, kStill };
 
 FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                   QuestionList* graded, Motion motion, FrameOrientation orientation,
-                  const OrientationMark* mark, cv::Point2f sheetShift) {
+                  const OrientationMark* mark, cv::Point windowShift) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
   if (!UsableFrame(frame)) {
@@ -146,7 +146,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
     outcome.locateCode = internal::LocateSummarizedSheet(
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
-        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, sheetShift);
+        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {
       // The square looks the same either way round: only the mark tells which way the sheet lies.
@@ -161,6 +161,14 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       // list of the same shape reuses its buffers.
       QuestionList& copy = graded ? *graded : work.scratchQuestions;
       copy = questions;
+      if (windowShift != cv::Point()) {
+        for (QuestionItem& item : copy) {
+          for (BubbleSpot& b : item.bubbles) {
+            b.x += windowShift.x;
+            b.y += windowShift.y;
+          }
+        }
+      }
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;
@@ -188,8 +196,8 @@ FrameOutcome ProcessFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList
 
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                                QuestionList* graded, FrameOrientation orientation,
-                               const OrientationMark* mark, cv::Point2f sheetShift) {
-  return Pass(frame, work, questions, graded, Motion::kStill, orientation, mark, sheetShift);
+                               const OrientationMark* mark, cv::Point windowShift) {
+  return Pass(frame, work, questions, graded, Motion::kStill, orientation, mark, windowShift);
 }
 
 void PrimeStillFrame(const cv::Mat& frame, FrameWorkSet& work) {

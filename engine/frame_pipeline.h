@@ -92,10 +92,11 @@ enum class FrameOrientation {
 };
 
 // PrimeStillFrame and ProcessFrame in one pass, converting the frame only once. An upright frame
-// gives what its 180-degree turn gives as a camera frame. sheetShift moves the straightened sheet
-// (in its pixels, positive down and right), as a sheet read the other way round needs.
+// gives what its 180-degree turn gives as a camera frame. windowShift moves every window of the
+// graded copy (in straightened pixels, positive down and right), as a sheet read the other way
+// round needs.
 FrameOutcome ProcessStillFrame(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
                                QuestionList* graded, FrameOrientation orientation,
-                               const OrientationMark* mark = nullptr, cv::Point2f sheetShift = {});
+                               const OrientationMark* mark = nullptr, cv::Point windowShift = {});
 
 }  // namespace quorvel

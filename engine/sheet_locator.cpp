@@ -56,7 +56,7 @@ void FitOutput(cv::Mat& out, const cv::Mat& like) {
 // Steps from the largest component on; the outputs are written only when the code is >= 1 or -6.
 int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summaries,
            const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray, cv::Mat& sheetGray,
-           internal::SheetOutputs outputs, cv::Point2f shift) {
+           internal::SheetOutputs outputs) {
   const int w = gray.cols;
   const int h = gray.rows;
   if (summaries.size() <= 1) return kLocateNoComponent;
@@ -86,9 +86,9 @@ int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summ
     return kLocateNoCorner;
   }
   const std::array<cv::Point2f, 4> to = {
-      shift + cv::Point2f(0.0f, 0.0f), shift + cv::Point2f(static_cast<float>(w - 1), 0.0f),
-      shift + cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
-      shift + cv::Point2f(0.0f, static_cast<float>(h - 1))};
+      cv::Point2f(0.0f, 0.0f), cv::Point2f(static_cast<float>(w - 1), 0.0f),
+      cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
+      cv::Point2f(0.0f, static_cast<float>(h - 1))};
   // The transform is solved in double precision and handed to the warp in single precision, as
   // the sheet reader has always done; that rounding decides single pixels at the sheet's edges.
   cv::Matx33f transform;
@@ -156,8 +156,8 @@ namespace internal {
 
 int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
                           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                          cv::Mat& sheetGray, SheetOutputs outputs, cv::Point2f shift) {
-  const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs, shift);
+                          cv::Mat& sheetGray, SheetOutputs outputs) {
+  const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs);
   const bool warped = code > 0 || code == kLocateNoSquare;
   if (!warped && outputs == SheetOutputs::kWrittenInFull) {
     Clear(sheetMarks);

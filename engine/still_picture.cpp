@@ -1,5 +1,7 @@
 #include "engine/still_picture.h"
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 #include "engine/internal/component_summary.h"
@@ -32,6 +34,23 @@ const cv::Mat& ScaledTo(const cv::Mat& picture, cv::Size size, cv::Mat& buffer) 
   return buffer;
 }
 
+// Where the windows of a sheet graded turned go: the straightened picture of a turned sheet lies
+// the template's shift (hundredths of a pixel) too high on them, so they move up by it, rounded.
+cv::Point TurnedWindowShift(const TurnedShift& shift) {
+  return {-static_cast<int>(std::lround(shift.columns / 100.0)),
+          -static_cast<int>(std::lround(shift.rows / 100.0))};
+}
+
+NumberColumns Shifted(NumberColumns columns, cv::Point by) {
+  for (NumberColumn& column : columns) {
+    for (BubbleSpot& b : column.bubbles) {
+      b.x += by.x;
+      b.y += by.y;
+    }
+  }
+  return columns;
+}
+
 }  // namespace
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
@@ -45,16 +64,17 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   // A still picture: the pass must not compare it with whatever was graded before. With an
   // orientation mark the pass grades only a sheet that shows it in place.
   const OrientationMark* mark = extras.orientationMark ? &*extras.orientationMark : nullptr;
+  cv::Point windowShift;
   result.outcome =
       ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright), mark);
   if (result.outcome.orientation == OrientationFound::kTurned) {
     // The square looks the same either way round: the sheet is straightened again from the
     // picture turned the other way, and must then show its mark in place.
     // The template's windows are placed for the camera's near edge at the sheet's top; turned,
-    // that edge is at its bottom, and the template's shift puts the windows back on the boxes.
-    const cv::Point2f shift(extras.turnedShift.columns / 100.0f, extras.turnedShift.rows / 100.0f);
+    // that edge is at its bottom, and the straightened sheet lies the template's shift higher.
+    windowShift = TurnedWindowShift(extras.turnedShift);
     result.outcome = ProcessStillFrame(*frame, work, questions, &result.graded,
-                                       OrientationOf(!upright), mark, shift);
+                                       OrientationOf(!upright), mark, windowShift);
     result.turned = true;
   }
   if (mark && !result.outcome.located &&
@@ -73,10 +93,15 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   }
   if (result.outcome.located) {
     if (!extras.numberColumns.empty()) {
-      ReadStudentNumber(work.sheetMarkImage, extras.numberColumns,
-                        NumberFillThreshold(questions, extras.numberColumns),
+      NumberColumns shifted;
+      const NumberColumns* columns = &extras.numberColumns;
+      if (windowShift != cv::Point()) {
+        shifted = Shifted(extras.numberColumns, windowShift);
+        columns = &shifted;
+      }
+      ReadStudentNumber(work.sheetMarkImage, *columns, NumberFillThreshold(questions, *columns),
                         kDefaultConfidenceBand, result.number);
-      DrawNumberMarks(work.sheetGrayImage, extras.numberColumns, result.number);
+      DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
     }
     result.sheet = work.sheetGrayImage;
     const int component = result.outcome.locateCode;

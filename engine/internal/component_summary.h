@@ -47,11 +47,9 @@ enum class SheetOutputs {
 };
 
 // LocateSheet for a map whose components are summed up in summaries (count = size - 1, as
-// LabelAndSummarize made them). The outputs must be CV_8UC1 of gray's size. With a shift, the
-// found corners go that far (in output pixels, positive down and right) from the outputs' corners:
-// the straightened sheet moves by it.
+// LabelAndSummarize made them). The outputs must be CV_8UC1 of gray's size.
 int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
                           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                          cv::Mat& sheetGray, SheetOutputs outputs, cv::Point2f shift = {});
+                          cv::Mat& sheetGray, SheetOutputs outputs);
 
 }  // namespace quorvel::internal

@@ -73,11 +73,11 @@ TEST(TurnedSheet, StillPicturesGradeItTurnedCameraPassesGiveNoScore) {
 
 // The read insets are fitted to a camera that sees the sheet's top edge nearer; a sheet lying the
 // other way round shows it its bottom edge there, and its straightened picture sits about a pixel
-// higher on the windows unless the template's turned shift moves it back. Held against the marks
-// the straightened pictures show (over a few frames, as a single sheet's pencil marks stray by
-// more than that), a steep camera's turned sheets must sit on the windows as well as the right-way
-// ones.
-TEST(TurnedSheet, IsStraightenedOntoItsWindowsAsTheRightWayRound) {
+// higher on the windows unless the template's turned shift moves the windows up with it. Held
+// against the marks the straightened pictures show (over a few frames, as a single sheet's pencil
+// marks stray by more than that), a steep camera's turned sheets must be read with the windows on
+// the marks as well as the right-way ones.
+TEST(TurnedSheet, IsReadWithItsWindowsOnItsMarksAsTheRightWayRound) {
   sheet::SheetOptions options;
   options.orientationMark = sheet::OrientationMarkPrint::kPrinted;
   const sheet::SheetLayout layout = *sheet::MakeLayout(options, nullptr);

@@ -35,7 +35,7 @@ RouteResult StillRoute(const cv::Mat& frame, const QuestionList& questions,
   r.gradedTurned = still.turned;
   if (still.outcome.located) {
     Compare(still.graded, still.outcome, questions, answers, r);
-    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, questions, answers));
+    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, still.graded, answers));
   }
   return r;
 }
@@ -52,7 +52,7 @@ RouteResult CameraRoute(const cv::Mat& frame, const QuestionList& questions,
   r.status = outcome.statusText;
   if (outcome.located) {
     Compare(graded, outcome, questions, answers, r);
-    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, questions, answers));
+    r.fillOffset = MeanFillOffset(FillSamples(work.sheetMarkImage, graded, answers));
   }
   return r;
 }

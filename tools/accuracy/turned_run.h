@@ -23,8 +23,8 @@ struct RouteResult {
   bool readRight = false;     // scored, every question read as marked and the score right
   bool wrongScore = false;    // scored, and the score differs from what the marks earn
   bool uncertain = false;     // scored, and some bubble lies in the reading-confidence band
-  // Scored: the mean centre of the marks around filled windows against the windows' centres,
-  // in straightened pixels.
+  // Scored: the mean centre of the marks around filled windows against the centres of the
+  // windows read (moved by the turned shift for a sheet graded turned), in straightened pixels.
   cv::Point2d fillOffset;
 };
 
