@@ -14,6 +14,7 @@
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_writer.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/template_files.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
@@ -67,31 +68,16 @@ std::vector<ScriptedBackend::Camera> Cameras(int script) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public MainWindowFixture {
   Q_OBJECT
 
-  std::shared_ptr<ScriptedBackend> camera_;
-  std::unique_ptr<CVarkoDlg> dlg_;
-  QStringList messages_;
-  QTemporaryDir dir_;
   quorvel::QuestionList questions_;
   QString templatePath_;
 
-  // What the teacher sees, found by the controls' fixed numbers.
-  template <typename W>
-  W* Control(int id) {
-    return dlg_->findChild<W*>(ControlName(id));
-  }
-  QString Caption() { return Control<QAbstractButton>(IDC_READ)->text(); }
   QString Score() { return Control<CDigiStatic>(IDC_SCORE)->DisplayText(); }
   CImageView* View(int id) { return Control<CImageView>(id); }
   QComboBox* CameraList() { return Control<QComboBox>(IDC_CAMERAS); }
   bool IsRunning() { return dlg_->Session().IsRunning(); }
-  void Click(int id) {
-    auto* b = Control<QAbstractButton>(id);
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
-  }
   // A camera frame showing the sheet with `filled` marks.
   cv::Mat Frame(const std::vector<uint32_t>& filled) {
     return syn::AsCameraFrame(
@@ -103,16 +89,8 @@ class MainWindowTest : public QObject {
     dlg_->show();
   }
   void LoadGoodTemplate() {
-    dlg_->LoadTemplateFrom(templatePath_);
+    LoadKeyedTemplate(templatePath_, 0.5f);
     QVERIFY(messages_.isEmpty());
-    // Key A for every question, 1.0 for full marks, 0.5 partial.
-    quorvel::QuestionList keyed = dlg_->Questions();
-    for (auto& q : keyed) {
-      q.keyMask = 1;
-      q.fullScore = 1.0f;
-      q.partialScore = 0.5f;
-    }
-    dlg_->SetQuestions(keyed);
   }
   void WaitForRunEnd() {
     QTRY_VERIFY_WITH_TIMEOUT(!IsRunning() && Caption() == kStart && !camera_->IsOpen(), 5000);
@@ -120,22 +98,15 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(dir_.isValid());
+    CatchMessages();
     questions_ = syn::MakeQuestions(6, 4, 2);
     templatePath_ = WriteTemplate(dir_.path(), questions_);
-    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
   }
   void init() {
-    camera_ = std::make_shared<ScriptedBackend>();
-    camera_->SetCameras({{"Cam A", 0, false}, {"Cam B", 0, false}});
-    CCameraDS::SetBackend(camera_);
-    messages_.clear();
+    UseScriptedCameras({{"Cam A", 0, false}, {"Cam B", 0, false}});
     NewWindow();
   }
-  void cleanup() {
-    dlg_.reset();
-    CCameraDS::SetBackend(nullptr);
-  }
+  void cleanup() { CloseWindow(); }
 
   void startUpState() {
     QCOMPARE(dlg_->windowTitle(), QString("Quorvel(摄像头版)"));

@@ -18,6 +18,7 @@
 #include "results/sheets.h"
 #include "template/orientation_mark.h"
 #include "tests/app/book_records.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/results_window.h"
@@ -109,20 +110,14 @@ constexpr int kNoMarkPrinted = 2;
 
 }  // namespace
 
-class RecordingTest : public QObject {
+class RecordingTest : public MainWindowFixture {
   Q_OBJECT
 
-  std::shared_ptr<ScriptedBackend> camera_;
   std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
   std::unique_ptr<PreviewWatcher> previews_;
-  std::unique_ptr<CVarkoDlg> dlg_;
-  QStringList messages_;
-  QTemporaryDir dir_;
   quorvel::QuestionList questions_;
   quorvel::NumberColumns columns_;
 
-  QAbstractButton* Button(int id) { return dlg_->findChild<QAbstractButton*>(ControlName(id)); }
-  void ClickRead() { QTest::mouseClick(Button(IDC_READ), Qt::LeftButton); }
   cv::Mat Frame(const std::vector<uint32_t>& filled, const std::string& number) {
     return syn::AsCameraFrame(syn::ViewSheet(
         DrawNumberedSheet(questions_, filled, columns_, number), syn::DefaultQuad()));
@@ -153,35 +148,20 @@ class RecordingTest : public QObject {
     camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
   }
   void RunToEnd() {
-    ClickRead();
+    Click(IDC_READ);
     QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
     dlg_->StopReading();
     QCoreApplication::processEvents();
   }
   QString BookPath() { return dir_.path() + "/book.sqlite"; }
-  void LoadKeyed(const QString& picture) {
-    dlg_->LoadTemplateFrom(picture);
-    quorvel::QuestionList keyed = dlg_->Questions();
-    for (auto& q : keyed) {
-      q.keyMask = 1;
-      q.fullScore = 1.0f;
-      q.partialScore = 0.5f;
-    }
-    dlg_->SetQuestions(keyed);
-  }
-
  private slots:
   void initTestCase() {
-    QVERIFY(dir_.isValid());
+    CatchMessages();
     questions_ = syn::MakeQuestions(kQuestions, 4, 2);
     columns_ = MakeNumberColumns(kDigits);
-    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
   }
   void init() {
-    camera_ = std::make_shared<ScriptedBackend>();
-    camera_->SetCameras({{"Cam A", 0, false}});
-    CCameraDS::SetBackend(camera_);
-    messages_.clear();
+    UseScriptedCameras({{"Cam A", 0, false}});
     watcher_ = std::make_unique<NumberWatcher>();
     previews_ = std::make_unique<PreviewWatcher>();
     dlg_ = std::make_unique<CVarkoDlg>();
@@ -191,17 +171,15 @@ class RecordingTest : public QObject {
     dlg_->Session().AddObserver(previews_.get());
     dlg_->show();
   }
-  void cleanup() {
-    dlg_.reset();
-    CCameraDS::SetBackend(nullptr);
-  }
+  void cleanup() { CloseWindow(); }
 
   // Every located pass reads the number block of the sheet and hands it to the observers.
   void numberOfEveryLocatedPassReachesObservers() {
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)),
+                      0.5f);
     QCOMPARE(dlg_->NumberColumns().size(), size_t{kDigits});
     camera_->SetFrames({Frame({1, 2}, "402")});
-    ClickRead();
+    Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string("402"), 5000);
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kRead);
     dlg_->StopReading();
@@ -222,12 +200,12 @@ class RecordingTest : public QObject {
     QFETCH(QStringList, extraLines);
     std::vector<std::string> lines;
     for (const QString& l : extraLines) lines.push_back(l.toStdString());
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "plain.jpg", lines));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "plain.jpg", lines), 0.5f);
     QVERIFY(messages_.isEmpty());
     QCOMPARE(dlg_->Questions().size(), questions_.size());
     QVERIFY(dlg_->NumberColumns().empty());
     camera_->SetFrames({Frame({1, 1}, "402")});
-    ClickRead();
+    Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string(), 5000);
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kBlank);
     dlg_->StopReading();
@@ -237,7 +215,7 @@ class RecordingTest : public QObject {
   // A sure sheet is recorded once with its score; an unsure one waits in the results window,
   // opened after the run, until the teacher picks its letters there.
   void sureSheetRecordedUnsureOneWaitsForTheTeacher() {
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
     const cv::Mat sure = Frame({kA, kA, kA, kB, kB, kB}, "");
     Script({{sure, kSheetPasses},
             {EmptyDesk(), kEmptyPasses},
@@ -277,7 +255,7 @@ class RecordingTest : public QObject {
   // A sheet that waited for a look and then reads sure on the desk stays for the teacher: the
   // book gets it only from the results window, so it cannot be recorded twice.
   void sheetWaitingForALookIsNotRecordedWhenItReadsSureLater() {
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
     Script({{UncertainSheetFrame(), kSheetPasses},
             {Frame({kA, kA, kA, kA, kA, kA}, ""), kSheetPasses},
             {EmptyDesk(), kEmptyPasses}});
@@ -288,7 +266,8 @@ class RecordingTest : public QObject {
 
   // A numbered sheet taken away and shown again is in the book once.
   void numberedSheetShownTwiceIsRecordedOnce() {
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "numbered.jpg", NumberLines(columns_)),
+                      0.5f);
     const cv::Mat sheet = Frame({kA, kB, kA, kB, kA, kB}, "402");
     Script({{sheet, kSheetPasses},
             {EmptyDesk(), kEmptyPasses},
@@ -315,8 +294,9 @@ class RecordingTest : public QObject {
     QFETCH(int, shown);
     QFETCH(QString, status);
     const quorvel::OrientationMark mark = syn::MakeOrientationMark();
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "marked.jpg",
-                            {*quorvel::FormatOrientationLine(mark)}));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "marked.jpg",
+                                    {*quorvel::FormatOrientationLine(mark)}),
+                      0.5f);
     QVERIFY(dlg_->OrientationMark().has_value());
     QVERIFY(dlg_->IsRecording());
     Script({{MarkedFrame({kA, kA, kA, kB, kB, kB}, kMarkInPlace), kSheetPasses},
@@ -342,7 +322,7 @@ class RecordingTest : public QObject {
 
   // Switched off, reading is as it always was: no book is made and nothing recorded.
   void recordingSwitchedOffOpensNoBook() {
-    LoadKeyed(WriteTemplate(dir_.path(), questions_, "quiz.jpg"));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
     auto* box = dlg_->findChild<QCheckBox*>("recordBox");
     QVERIFY(box && box->isChecked());
     QTest::mouseClick(box, Qt::LeftButton);

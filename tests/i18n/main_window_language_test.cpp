@@ -10,6 +10,7 @@
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "tests/app/main_window_fixture.h"
 #include "tests/app/template_files.h"
 #include "tests/i18n/fit_check.h"
 #include "ui/i18n/language.h"
@@ -31,19 +32,11 @@ namespace syn = quorvel::synthetic;
 const QString kStartEn = QStringLiteral("4.Start");
 const QString kStopEn = QStringLiteral("4.Stop");
 
-class MainWindowLanguageTest : public QObject {
+class MainWindowLanguageTest : public MainWindowFixture {
   Q_OBJECT
 
-  std::shared_ptr<ScriptedBackend> camera_;
-  std::unique_ptr<CVarkoDlg> dlg_;
-  QStringList messages_;
-  QTemporaryDir dir_;
   quorvel::QuestionList questions_;
   QString templatePath_;
-
-  QAbstractButton* Button(int id) { return dlg_->findChild<QAbstractButton*>(ControlName(id)); }
-  QString Caption() { return Button(IDC_READ)->text(); }
-  void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
 
   void NewWindow(Language language) {
     dlg_.reset();
@@ -53,10 +46,7 @@ class MainWindowLanguageTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(dlg_.get()));
   }
   void LoadKeyedTemplate() {
-    dlg_->LoadTemplateFrom(templatePath_);
-    quorvel::QuestionList keyed = dlg_->Questions();
-    for (auto& q : keyed) q.keyMask = 1, q.fullScore = 1.0f;
-    dlg_->SetQuestions(keyed);
+    MainWindowFixture::LoadKeyedTemplate(templatePath_, 0.0f);
     QCOMPARE(messages_, QStringList());
   }
   // Starts reading a sheet.
@@ -80,20 +70,13 @@ class MainWindowLanguageTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(dir_.isValid());
+    CatchMessages();
     questions_ = syn::MakeQuestions(6, 4, 2);
     templatePath_ = WriteTemplate(dir_.path(), questions_);
-    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
   }
-  void init() {
-    camera_ = std::make_shared<ScriptedBackend>();
-    camera_->SetCameras({{"Cam A", 0, false}});
-    CCameraDS::SetBackend(camera_);
-    messages_.clear();
-  }
+  void init() { UseScriptedCameras({{"Cam A", 0, false}}); }
   void cleanup() {
-    dlg_.reset();
-    CCameraDS::SetBackend(nullptr);
+    CloseWindow();
     quorvel::UseLanguage(Language::kChinese);
   }
 
