@@ -2,10 +2,13 @@
 // and answer changes and camera changes in between, on a scripted camera showing drawn sheets.
 // Prints the grabs, passes and graded sheets, the actions taken and the memory after warm-up and
 // at the end; fails when reading stops working, sheets stop being graded or shown, or memory
-// keeps growing.
+// keeps growing. With --record the window also records the sheets it confirms into a results book
+// in a temporary folder, at a tenth of the camera's pace instead of a hundredth, and the book must
+// then hold them.
 //
-// Usage: app_soak [--passes N] [--seed S]   (N counts camera grabs)
+// Usage: app_soak [--passes N] [--seed S] [--record]   (N counts camera grabs)
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "template/template_writer.h"
+#include "tests/app/book_records.h"
 #include "tests/app/template_files.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
@@ -42,11 +46,13 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Bytes the program holds from the heap now, in every arena, mapped blocks included. Unlike the
-// resident size it does not depend on what the allocator keeps cached or gives back.
+// Bytes the program holds from the heap now, in every arena, mapped blocks included, less what
+// SQLite holds: unlike the resident size it does not depend on what the allocator keeps cached or
+// gives back, and the results book's page cache, which fills up to its set size as the book grows
+// (about 1.8 MiB in a recording soak of 9 000 grabs, the same as in one of 3 000), is left out.
 long HeapBytesInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
+  return static_cast<long>(info.uordblks + info.hblkhd) - static_cast<long>(sqlite3_memory_used());
 }
 
 // The heap at a quiet moment: no run going, every hand-over delivered.
@@ -108,9 +114,16 @@ int main(int argc, char** argv) {
   QPixmapCache::setCacheLimit(0);
   int passes = 10000;
   unsigned seed = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--passes") passes = std::atoi(argv[i + 1]);
-    if (std::string(argv[i]) == "--seed") seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+  bool record = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--record") {
+      record = true;
+    } else if (i + 1 < argc && arg == "--passes") {
+      passes = std::atoi(argv[++i]);
+    } else if (i + 1 < argc && arg == "--seed") {
+      seed = static_cast<unsigned>(std::atoi(argv[++i]));
+    }
   }
 
   QTemporaryDir dir;
@@ -132,10 +145,13 @@ int main(int argc, char** argv) {
   CVarkoDlg dlg;
   PassCounter counter;
   dlg.Session().AddObserver(&counter);
-  dlg.Session().SetPauseDivisor(100);
-  // A hundred times the camera's pace confirms sheets faster than a book can keep them; the soak
-  // is about the reading session, so it reads without recording.
-  dlg.SetRecording(false);
+  // A hundred times the camera's pace confirms sheets faster than a book can keep them (every
+  // record is a compressed picture and a committed transaction): the soak of the reading session
+  // alone reads without recording, the recording soak at ten times the pace.
+  const QString bookPath = dir.filePath(QStringLiteral("soak.sqlite"));
+  dlg.Session().SetPauseDivisor(record ? 10 : 100);
+  dlg.SetBookPath(bookPath);
+  dlg.SetRecording(record);
   // The answers change from key to key (A, B, AB, C, ...): the scores shown are 20.0 for a sheet
   // marked exactly as the key, 10.0 for a part of it and 0.0 otherwise.
   const auto nextKey = [](quorvel::QuestionList& list) {
@@ -249,6 +265,16 @@ int main(int argc, char** argv) {
   std::printf("soak: resident memory %ld KiB after warm-up, %ld KiB at the end (%+ld KiB)\n",
               warmRss, endRss, endRss - warmRss);
   bool ok = true;
+  if (record) {
+    // The two sheets take turns without an empty desk between: each turn that lasted long enough
+    // to be confirmed is a sheet laid on top of the last, a record of its own.
+    const size_t records = RecordsIn(bookPath).size();
+    std::printf("soak: %zu sheets recorded in the book\n", records);
+    if (records == 0) {
+      std::fprintf(stderr, "soak: nothing was recorded\n");
+      ok = false;
+    }
+  }
   if (camera->IsOpen() || camera->OpenCount() != camera->CloseCount()) {
     std::fprintf(stderr, "soak: the camera was left open\n");
     ok = false;
