@@ -23,6 +23,10 @@ Format FormatOf(std::span<const unsigned char> bytes) {
 
 bool DecodePicture(std::span<const unsigned char> bytes, Channels channels, int reduction,
                    DecodeBuffers& buffers, cv::Mat& picture, std::string& error) {
+  if (bytes.empty()) {
+    error = "the file is empty";
+    return false;
+  }
   int orientation = 0;
   switch (FormatOf(bytes)) {
     case Format::kJpeg:

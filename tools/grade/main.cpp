@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +19,6 @@
 
 #include "picture_codec/picture_decode.h"
 #include "picture_codec/png_encode.h"
-
 #include "results/book.h"
 #include "template/answer_key.h"
 #include "template/frame_size.h"
@@ -319,11 +317,10 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     std::error_code ec;
     if (fs::is_regular_file(picturePath, ec)) {
       cv::Mat picture;
-      std::ifstream in(picturePath, std::ios::binary);
-      const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                             std::istreambuf_iterator<char>()};
+      std::vector<unsigned char> bytes;
       std::string why;
-      if (!quorvel::picture::DecodePicture(bytes, quorvel::picture::Channels::kGray, 1, picture,
+      if (!quorvel::ReadFileBytes(picturePath, bytes) ||
+          !quorvel::picture::DecodePicture(bytes, quorvel::picture::Channels::kGray, 1, picture,
                                            why)) {
         picture.release();
       }

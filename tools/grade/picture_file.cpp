@@ -28,7 +28,9 @@ bool IsFrameHeader(unsigned char marker) {
 constexpr const char* kUnreadable =
     "cannot read the picture (missing, unreadable or not an image file)";
 
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // A file of known size is read in one go: through a stream iterator, byte by byte, a 2 MB photo
@@ -45,8 +47,6 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
   bytes.resize(static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
-
-}  // namespace
 
 bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
@@ -92,7 +92,7 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
                  PictureBuffers* buffers) {
   PictureBuffers own;
   PictureBuffers& b = buffers ? *buffers : own;
-  if (!ReadBytes(path, b.bytes) || b.bytes.empty()) {
+  if (!ReadFileBytes(path, b.bytes) || b.bytes.empty()) {
     *error = kUnreadable;
     return false;
   }

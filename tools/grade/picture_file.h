@@ -25,6 +25,9 @@ enum class JpegDecode {
   kFullSize,  // every pixel, as other formats are
 };
 
+// Reads the whole file into `bytes` (reusing their memory); false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
+
 // The size a JPEG's frame header gives (before any EXIF turn); false when `bytes` is no JPEG or
 // holds no frame header.
 bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size);
