@@ -22,6 +22,20 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
+// Where the module is looked for, in order: beside the program (in the build tree), then where
+// it was installed with the program.
+std::string ModuleBesideProgram() {
+  const std::string folder = ProgramFolder();
+  return folder.empty() ? folder : folder + "/" + QUORVEL_OPENCV_MODULE_NAME;
+}
+
+std::string InstalledModule() {
+  const std::string folder = ProgramFolder();
+  return folder.empty()
+             ? folder
+             : folder + "/" + QUORVEL_OPENCV_MODULE_FROM_BINDIR + "/" + QUORVEL_OPENCV_MODULE_NAME;
+}
+
 struct Module {
   QuorvelOpenCVDecode decode = nullptr;
   std::string why;  // why it is not loaded: "is missing (...)", "cannot be loaded from ..."
@@ -55,18 +69,6 @@ const Module& LoadedModule() {
 }
 
 }  // namespace
-
-std::string ModuleBesideProgram() {
-  const std::string folder = ProgramFolder();
-  return folder.empty() ? folder : folder + "/" + QUORVEL_OPENCV_MODULE_NAME;
-}
-
-std::string InstalledModule() {
-  const std::string folder = ProgramFolder();
-  return folder.empty()
-             ? folder
-             : folder + "/" + QUORVEL_OPENCV_MODULE_FROM_BINDIR + "/" + QUORVEL_OPENCV_MODULE_NAME;
-}
 
 bool DecodeWithOpenCV(std::span<const unsigned char> bytes, Channels channels, cv::Mat& picture,
                       std::string& error) {

@@ -18,8 +18,4 @@ namespace quorvel::picture {
 bool DecodeWithOpenCV(std::span<const unsigned char> bytes, Channels channels, cv::Mat& picture,
                       std::string& error);
 
-// Where the module is looked for, in order: beside the program, then in the installed layout.
-std::string ModuleBesideProgram();
-std::string InstalledModule();
-
 }  // namespace quorvel::picture

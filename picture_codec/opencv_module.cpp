@@ -1,7 +1,6 @@
 // The OpenCV module: other picture formats through OpenCV's image codecs (see opencv_module_api.h).
 #include <climits>
 #include <cstdio>
-#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
