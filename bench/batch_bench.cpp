@@ -112,9 +112,10 @@ void BM_Decode(benchmark::State& state) {
   if (files.empty()) return state.SkipWithError("no pictures: set QUORVEL_BATCH_DIR");
   size_t i = 0;
   std::string error;
+  PictureBuffers buffers;  // kept from picture to picture, as each grading thread keeps them
   for (auto _ : state) {
     cv::Mat picture;
-    if (!ReadPicture(files[i++ % files.size()], kind.decode, picture, &error)) {
+    if (!ReadPicture(files[i++ % files.size()], kind.decode, picture, &error, &buffers)) {
       return state.SkipWithError(error.c_str());
     }
     benchmark::DoNotOptimize(picture.data);

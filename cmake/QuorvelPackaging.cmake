@@ -6,6 +6,8 @@
 #
 # Installed layout (relative to the prefix, GNUInstallDirs names):
 #   BINDIR/quorvel, quorvel-grade, quorvel-sheet, quorvel-template (+ quorvel-results)
+#   LIBDIR/quorvel/quorvel-opencv-codecs.so   the module through which quorvel-grade reads
+#                                      pictures other than JPEG and PNG (picture_codec/)
 #   DATADIR/quorvel/demo/             the demo template, key and camera frames
 #   DATADIR/quorvel/translations/     the .qm files (see quorvel_install_translations)
 #   DATADIR/applications/ID.desktop, DATADIR/metainfo/ID.metainfo.xml
@@ -67,7 +69,8 @@ foreach(entry ${_quorvel_programs})
   if(TARGET ${program})
     list(APPEND QUORVEL_INSTALLED_PROGRAMS ${program})
     # Qt's project set-up gives every program an $ORIGIN/../lib search path; we install no
-    # libraries of our own, and Debian asks packaged programs to carry no search path.
+    # libraries to link with (the one module is opened by its full path), and Debian asks
+    # packaged programs to carry no search path.
     set_target_properties(${program} PROPERTIES INSTALL_RPATH "")
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
@@ -254,7 +257,8 @@ include(CPack)
 # Everything the install rules take, without the tests and developer tools: the package script
 # builds only this before running cpack.
 add_custom_target(quorvel_install_files)
-add_dependencies(quorvel_install_files ${QUORVEL_INSTALLED_PROGRAMS} quorvel_icons)
+add_dependencies(quorvel_install_files ${QUORVEL_INSTALLED_PROGRAMS} quorvel_opencv_codecs
+                 quorvel_icons)
 get_property(_translation_targets GLOBAL PROPERTY QUORVEL_TRANSLATION_TARGETS)
 foreach(target quorvel_man_pages quorvel_docs ${_translation_targets})
   if(TARGET ${target})

@@ -12,7 +12,7 @@ build_pkgs=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libv4l-dev
   libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
-  libpoppler-cpp-dev
+  libpoppler-cpp-dev libjpeg-dev libpng-dev
   fonts-wqy-microhei
 )
 test_pkgs=(

@@ -115,6 +115,16 @@ grade_demo_frames() {
     --key "$demo/key.txt" "$demo"/frames/*.jpg >"$work/grade.txt" || [[ $? -eq 1 ]]
   grep -qP "\t>ok\t92\.0\t" "$work/grade.txt" && grep -qP "\t>ok\t77\.0\t" "$work/grade.txt"
 }
+# A picture neither JPEG nor PNG (a 2 x 2 white BMP): read through the installed OpenCV module, so
+# graded (no sheet in it: exit 1), not "unreadable".
+other_format_is_read() {
+  printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0' >"$work/blank.bmp"
+  head -c 16 /dev/zero | tr '\0' '\377' >>"$work/blank.bmp"
+  "$usr/bin/quorvel-grade" --no-progress --template "$demo/sheet.jpg.dat" --key "$demo/key.txt" \
+    "$work/blank.bmp" >"$work/bmp.txt" 2>&1 || [[ $? -eq 1 ]]
+  cat "$work/bmp.txt"
+  grep -qP "^\Q$work/blank.bmp\E\t" "$work/bmp.txt" && ! grep -q "unreadable" "$work/bmp.txt"
+}
 sheet_writes_files() {
   (cd "$work" && "$usr/bin/quorvel-sheet" -n 10 -o s --dpi 50) &&
     [[ -s "$work/s.pdf" && -s "$work/s.png" && -s "$work/s.jpg" && -s "$work/s.jpg.dat" ]]
@@ -154,6 +164,8 @@ for p in "${programs[@]}"; do
 done
 check "no library search path (RUNPATH) in the programs" no_search_paths
 check "no developer tools installed" no_developer_tools
+check "the OpenCV module for other picture formats" \
+  bash -c 'ls "$1"/lib/*/quorvel/quorvel-opencv-codecs.so' _ "$usr"
 check "man pages render without warnings, with a synopsis" man_pages_render
 check "demo: template, key and 16 frames" demo_is_complete
 check "desktop entry valid" desktop-file-validate "$usr/share/applications/$app_id.desktop"
@@ -172,6 +184,7 @@ check "quorvel-grade --help" bash -c '"$1" --help | grep "^usage: quorvel-grade"
   _ "$usr/bin/quorvel-grade"
 check "quorvel-template check on the installed demo template" template_check_lists_20_questions
 check "quorvel-grade grades the installed demo frames (92.0 and 77.0)" grade_demo_frames
+check "quorvel-grade reads a BMP through the installed OpenCV module" other_format_is_read
 check "quorvel-sheet writes a sheet (PDF, PNG, template)" sheet_writes_files
 
 # The window: start the demo under Xvfb, wait for its window, and see in the system calls that

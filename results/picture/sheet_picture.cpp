@@ -1,7 +1,8 @@
 #include "results/picture/sheet_picture.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "picture_codec/png_encode.h"
 
 namespace quorvel::results {
 
@@ -34,14 +35,11 @@ bool EncodeSheetPicture(const cv::Mat& sheet, std::vector<unsigned char>& png, s
     lut.at<uchar>(v) = cv::saturate_cast<uchar>(level * 255 / (kPictureGrayLevels - 1));
   }
   cv::LUT(gray, lut, gray);
-  try {
-    if (cv::imencode(".png", gray, png,
-                     {cv::IMWRITE_PNG_COMPRESSION, kPngCompression, cv::IMWRITE_PNG_STRATEGY,
-                      cv::IMWRITE_PNG_STRATEGY_RLE})) {
-      return true;
-    }
-  } catch (const cv::Exception&) {
-  }
+  picture::PngOptions options;
+  options.level = kPngCompression;
+  options.runLengths = true;
+  std::string why;
+  if (picture::EncodePng(gray, options, png, why)) return true;
   if (error) *error = "the sheet's picture could not be encoded as PNG";
   return false;
 }

@@ -27,6 +27,18 @@ TEST_F(GradeTool, ScalesLargerAndSmallerPictures) {
   EXPECT_NE(Grade(Path("small.png")).out.find(">ok"), std::string::npos);
 }
 
+// Formats other than JPEG and PNG are read through OpenCV's image codecs, which the program
+// opens from its module (beside it in the build tree) only when such a picture comes.
+TEST_F(GradeTool, OtherFormatsAreGradedAsPngIs) {
+  const std::string bmp = Picture("scan.bmp", view_);
+  const std::string tiff = Picture("scan.tif", view_);
+  const std::string png = Picture("scan.png", view_);
+  const ToolRun r = Grade(bmp + " " + tiff + " " + png);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string ok = std::string(">ok\t10.5\t") + kLetters;
+  EXPECT_EQ(r.out, Line("scan.bmp", ok) + Line("scan.tif", ok) + Line("scan.png", ok));
+}
+
 TEST_F(GradeTool, CameraFramesNeedTheAsCameraOption) {
   const std::string frame = Picture("frame.png", quorvel::synthetic::AsCameraFrame(view_));
   EXPECT_EQ(Grade("--as-camera " + frame).out,

@@ -16,8 +16,9 @@
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
-#include <opencv2/imgcodecs.hpp>
 
+#include "picture_codec/picture_decode.h"
+#include "picture_codec/png_encode.h"
 #include "results/book.h"
 #include "template/answer_key.h"
 #include "template/frame_size.h"
@@ -256,10 +257,10 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
 // Reads and grades one input.
 PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
                          QuestionList& questions, const quorvel::TemplateExtras& extras,
-                         const quorvel::CoverReference* cover) {
+                         const quorvel::CoverReference* cover, quorvel::PictureBuffers& buffers) {
   if (!in.pdf && in.error.empty()) {
     return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
-                                 extras, cover);
+                                 extras, cover, &buffers);
   }
   PictureResult r;
   r.file = in.name;
@@ -323,9 +324,12 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     std::error_code ec;
     if (fs::is_regular_file(picturePath, ec)) {
       cv::Mat picture;
-      try {
-        picture = cv::imread(picturePath, cv::IMREAD_GRAYSCALE);
-      } catch (const cv::Exception&) {
+      std::vector<unsigned char> bytes;
+      std::string why;
+      if (!quorvel::ReadFileBytes(picturePath, bytes) ||
+          !quorvel::picture::DecodePicture(bytes, quorvel::picture::Channels::kGray, 1, picture,
+                                           why)) {
+        picture.release();
       }
       quorvel::PrepareCoverReference(picture, run.questions, run.extras,
                                      cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight),
@@ -375,18 +379,23 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
     quorvel::FrameWorkSet work;
+    quorvel::PictureBuffers buffers;
+    std::vector<unsigned char> png;
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
       r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
-                     run.cover.empty() ? nullptr : &run.cover);
+                     run.cover.empty() ? nullptr : &run.cover, buffers);
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
-        bool saved = false;
-        try {
-          saved = cv::imwrite(out, r.sheet);
-        } catch (const cv::Exception&) {
+        std::string why;
+        bool saved = quorvel::picture::EncodePng(r.sheet, {}, png, why);
+        if (saved) {
+          std::ofstream file(out, std::ios::binary | std::ios::trunc);
+          file.write(reinterpret_cast<const char*>(png.data()),
+                     static_cast<std::streamsize>(png.size()));
+          saved = file.good();
         }
         if (!saved) r.error = "cannot save the annotated sheet as " + out;
       }
@@ -433,8 +442,9 @@ int RunGrading(const Options& o) {
 }  // namespace
 
 #if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load, takes two of its own locks
-// in both orders while it starts up; that is no fault of this program's threads.
+// ThreadSanitizer builds only: GDAL, which OpenCV's image codecs load (through the module for
+// formats other than JPEG and PNG), takes two of its own locks in both orders while it starts
+// up; that is no fault of this program's threads.
 extern "C" const char* __tsan_default_suppressions() {
   return "deadlock:libgdal.so\n";
 }

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -27,21 +25,12 @@ bool IsFrameHeader(unsigned char marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// Reduced JPEGs are decoded in gray: grading reads gray, and the decoder then skips the colour
-// planes (the luma it keeps is the gray the pipeline would make of the colours).
-int ReducedFlag(int reduction) {
-  switch (reduction) {
-    case 2:
-      return cv::IMREAD_REDUCED_GRAYSCALE_2;
-    case 4:
-      return cv::IMREAD_REDUCED_GRAYSCALE_4;
-    case 8:
-      return cv::IMREAD_REDUCED_GRAYSCALE_8;
-  }
-  return cv::IMREAD_COLOR;
-}
+constexpr const char* kUnreadable =
+    "cannot read the picture (missing, unreadable or not an image file)";
 
-bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // A file of known size is read in one go: through a stream iterator, byte by byte, a 2 MB photo
@@ -58,8 +47,6 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes) {
   bytes.resize(static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
-
-}  // namespace
 
 bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size) {
   if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
@@ -101,26 +88,26 @@ int JpegReduction(cv::Size size) {
   return 1;
 }
 
-bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error) {
-  std::vector<unsigned char> bytes;
-  if (!ReadBytes(path, bytes) || bytes.empty()) {
-    *error = "cannot read the picture (missing, unreadable or not an image file)";
+bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error,
+                 PictureBuffers* buffers) {
+  PictureBuffers own;
+  PictureBuffers& b = buffers ? *buffers : own;
+  if (!ReadFileBytes(path, b.bytes) || b.bytes.empty()) {
+    *error = kUnreadable;
     return false;
   }
-  int flags = cv::IMREAD_COLOR;
+  // Reduced JPEGs are decoded in gray: grading reads gray, and the decoder then skips the colour
+  // planes (the luma it keeps is the gray the pipeline would make of the colours).
+  picture::Channels channels = picture::Channels::kColor;
+  int reduction = 1;
   cv::Size size;
-  if (decode == JpegDecode::kReduced && JpegSize(bytes, size)) {
-    flags = ReducedFlag(JpegReduction(size));
+  if (decode == JpegDecode::kReduced && JpegSize(b.bytes, size)) {
+    reduction = JpegReduction(size);
+    if (reduction > 1) channels = picture::Channels::kGray;
   }
-  try {
-    // The EXIF orientation is applied by the decoder for every flag used here.
-    picture = cv::imdecode(bytes, flags);
-  } catch (const cv::Exception& e) {
-    *error = "cannot read the picture: " + std::string(e.what());
-    return false;
-  }
-  if (picture.empty()) {
-    *error = "cannot read the picture (missing, unreadable or not an image file)";
+  std::string why;
+  if (!picture::DecodePicture(b.bytes, channels, reduction, b.decode, picture, why)) {
+    *error = why.empty() ? kUnreadable : "cannot read the picture: " + why;
     return false;
   }
   return true;
@@ -171,11 +158,11 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
 
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode, const TemplateExtras& extras,
-                           const CoverReference* cover) {
+                           const CoverReference* cover, PictureBuffers* buffers) {
   PictureResult result;
   result.file = path;
   cv::Mat picture;
-  if (!ReadPicture(path, decode, picture, &result.error)) return result;
+  if (!ReadPicture(path, decode, picture, &result.error, buffers)) return result;
   GradeReadPicture(picture, upright, work, questions, result, extras, cover);
   return result;
 }

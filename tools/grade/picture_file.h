@@ -4,10 +4,12 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "engine/still_picture.h"
+#include "picture_codec/picture_decode.h"
 
 namespace quorvel {
 
@@ -23,6 +25,9 @@ enum class JpegDecode {
   kFullSize,  // every pixel, as other formats are
 };
 
+// Reads the whole file into `bytes` (reusing their memory); false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes);
+
 // The size a JPEG's frame header gives (before any EXIF turn); false when `bytes` is no JPEG or
 // holds no frame header.
 bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size);
@@ -31,8 +36,16 @@ bool JpegSize(std::span<const unsigned char> bytes, cv::Size& size);
 // format in both dimensions, whichever way round it lies. The decoder rounds reduced sizes up.
 int JpegReduction(cv::Size size);
 
-// Reads the picture file with its EXIF orientation applied. False with the reason in error.
-bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error);
+// What one grading thread keeps from picture to picture: the file's bytes and the decoded pixels.
+struct PictureBuffers {
+  std::vector<unsigned char> bytes;
+  picture::DecodeBuffers decode;
+};
+
+// Reads the picture file with its EXIF orientation applied. False with the reason in error. With
+// `buffers`, the picture shows their pixels, valid until the next read with them.
+bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, std::string* error,
+                 PictureBuffers* buffers = nullptr);
 
 // Reads the picture at path and grades it (see GradeImageAnyTurn: with the template's orientation
 // mark, a sheet lying a quarter turn round is graded turned, and note says so). A located sheet
@@ -40,8 +53,8 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
 // without the mark) is not graded: the status says "portrait" and note says what to do.
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode = JpegDecode::kReduced,
-                           const TemplateExtras& extras = {},
-                           const CoverReference* cover = nullptr);
+                           const TemplateExtras& extras = {}, const CoverReference* cover = nullptr,
+                           PictureBuffers* buffers = nullptr);
 
 // GradeImageAnyTurn on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,

@@ -1,0 +1,112 @@
+#include "picture_codec/png_decode.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "picture_codec/exif_orientation.h"
+
+namespace quorvel::picture {
+
+namespace {
+
+struct Reading {
+  std::span<const unsigned char> bytes;
+  size_t at = 0;
+  char message[256] = "";
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t size) {
+  auto* r = static_cast<Reading*>(png_get_io_ptr(png));
+  if (size > r->bytes.size() - r->at) png_error(png, "the file is cut short");
+  std::memcpy(out, r->bytes.data() + r->at, size);
+  r->at += size;
+}
+
+// libpng's errors end its work with a jump back to the decoder; its warnings are not printed.
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+  auto* r = static_cast<Reading*>(png_get_error_ptr(png));
+  std::snprintf(r->message, sizeof r->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+enum class Outcome { kDone, kFailed, kTooLarge };
+
+// The decoding itself, between setjmp and libpng's jumps back: nothing here owns memory that the
+// jump would leak (the picture and the row pointers are the caller's).
+Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels channels,
+               cv::Mat& picture, std::vector<png_bytep>& rows, int& orientation, png_uint_32& width,
+               png_uint_32& height) {
+  if (setjmp(png_jmpbuf(png))) return Outcome::kFailed;
+  png_read_info(png, info);
+  int depth = 0, colorType = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+  if (!SizeIsReadable(width, height)) return Outcome::kTooLarge;
+  const bool color = channels == Channels::kColor;
+  if (depth == 16) png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) && color) {
+    png_set_bgr(png);
+  } else if (color) {
+    png_set_gray_to_rgb(png);
+  } else {
+    png_set_rgb_to_gray(png, PNG_ERROR_ACTION_NONE, 0.299, 0.587);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  picture.create(static_cast<int>(height), static_cast<int>(width), color ? CV_8UC3 : CV_8UC1);
+  rows.resize(height);
+  for (int y = 0; y < picture.rows; ++y) rows[y] = picture.ptr(y);
+  png_read_image(png, rows.data());
+  png_read_end(png, endInfo);
+  png_uint_32 exifSize = 0;
+  png_bytep exif = nullptr;
+  // The eXIf chunk may come before or after the pixels.
+  if (png_get_valid(png, info, PNG_INFO_eXIf)) {
+    png_get_eXIf_1(png, info, &exifSize, &exif);
+  } else if (png_get_valid(png, endInfo, PNG_INFO_eXIf)) {
+    png_get_eXIf_1(png, endInfo, &exifSize, &exif);
+  }
+  if (exif && exifSize > 0) orientation = ExifOrientation({exif, exifSize});
+  return Outcome::kDone;
+}
+
+}  // namespace
+
+bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat& picture,
+               int& orientation, std::string& error) {
+  orientation = 0;
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    error = "not a PNG file";
+    return false;
+  }
+  Reading reading{bytes};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnError, OnWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_infop endInfo = info ? png_create_info_struct(png) : nullptr;
+  if (!endInfo) {
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    error = "out of memory for the PNG decoder";
+    return false;
+  }
+  png_set_read_fn(png, &reading, ReadBytes);
+  std::vector<png_bytep> rows;
+  png_uint_32 width = 0, height = 0;
+  const Outcome outcome =
+      Decode(png, info, endInfo, channels, picture, rows, orientation, width, height);
+  if (outcome == Outcome::kTooLarge) {
+    error = "damaged PNG: " + TooLargeMessage(width, height);
+  } else if (outcome == Outcome::kFailed) {
+    error = std::string("damaged PNG: ") + reading.message;
+  }
+  png_destroy_read_struct(&png, &info, &endInfo);
+  return outcome == Outcome::kDone;
+}
+
+}  // namespace quorvel::picture
