@@ -29,6 +29,16 @@ constexpr float kBlack = 0.45f;
 // the sheet shows blank paper there.
 constexpr float kPrinted = 0.8f;
 constexpr float kBlank = 0.95f;
+// Fainter print counts as missing only when the sheet shows blank paper all round the cell, so that
+// print shifted by a cell with the straightened sheet is still there. It takes in the printed
+// question numbers beside the bubbles, the only print left to compare among a sheet's columns of
+// bubbles, which a hand or a sheet of paper over the bubbles hides.
+constexpr float kFaintPrint = 0.9f;
+// The cells along the border lie on the square's line, by which the sheet was found: where the
+// template shows it this dark and the sheet blank paper, something lies over the line. The cells
+// this near a corner are left out, where the line is rounded.
+constexpr float kLineInk = 0.5f;
+constexpr int kCornerCells = 4;
 // A sheet is covered when this many cells differ (each cell is 16 pixels): a pen lying on the
 // sheet makes well over a hundred, a hand many more; the camera's noise and the shift of printed
 // lines make a few.
@@ -47,7 +57,8 @@ void Reduce(const cv::Mat& gray, cv::Mat& reduced8, cv::Mat& out) {
   cv::GaussianBlur(out, out, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
 }
 
-// picture over its mean in a kMeanSide square, counting only the compared cells; 0 elsewhere.
+// picture over its mean in a kMeanSide square, counting only the compared cells; 0 where none of
+// them lies that near.
 void Normalize(const cv::Mat& picture, const CoverReference& reference, cv::Mat& weighted,
                cv::Mat& localMean, cv::Mat& normalized) {
   cv::multiply(picture, reference.weight, weighted);
@@ -56,17 +67,29 @@ void Normalize(const cv::Mat& picture, const CoverReference& reference, cv::Mat&
   normalized.create(picture.size(), CV_32F);
   for (int y = 0; y < picture.rows; ++y) {
     const float* p = picture.ptr<float>(y);
-    const float* w = reference.weight.ptr<float>(y);
     const float* m = localMean.ptr<float>(y);
     const float* wm = reference.weightMean.ptr<float>(y);
     float* n = normalized.ptr<float>(y);
     for (int x = 0; x < picture.cols; ++x) {
       // The mean of the compared cells alone: the local mean of the weighted picture over that of
-      // the weights. A dark sheet (1 gray level at most) counts as black paper.
+      // the weights. A dark sheet (1 gray level at most) counts as black paper. Cells not compared
+      // next to compared ones get their value too (the square's line along the border).
       const float mean = wm[x] > 0.0f ? m[x] / wm[x] : 0.0f;
-      n[x] = w[x] > 0.0f ? p[x] / std::max(mean, 1.0f) : 0.0f;
+      n[x] = wm[x] > 0.0f ? p[x] / std::max(mean, 1.0f) : 0.0f;
     }
   }
+}
+
+// Whether the sheet shows blank paper in every compared cell next to (x, y).
+bool BlankAround(const cv::Mat& normalized, const cv::Mat& weight, int x, int y) {
+  for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, normalized.rows - 1); ++ny) {
+    const float* s = normalized.ptr<float>(ny);
+    const float* w = weight.ptr<float>(ny);
+    for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, normalized.cols - 1); ++nx) {
+      if (w[nx] > 0.0f && s[nx] <= kBlank) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -146,9 +169,25 @@ int CoverDifferingCells(const cv::Mat& sheetGray, const CoverReference& referenc
     for (int x = 0; x < work.normalized.cols; ++x) {
       const bool compared = w[x] > 0.0f;
       d[x] = compared && s[x] < t[x] - kDarker ? 255 : 0;
-      if (compared && t[x] < kPrinted && s[x] > kBlank) ++missingPrint;
+      if (compared && s[x] > kBlank &&
+          (t[x] < kPrinted ||
+           (t[x] < kFaintPrint && BlankAround(work.normalized, reference.weight, x, y)))) {
+        ++missingPrint;
+      }
       if (compared && s[x] < t[x] - kBlack) ++black;
     }
+  }
+  const int cols = work.normalized.cols;
+  const int rows = work.normalized.rows;
+  auto lineGone = [&](int x, int y) {
+    return reference.normalized.at<float>(y, x) < kLineInk &&
+           work.normalized.at<float>(y, x) > kBlank;
+  };
+  for (int x = kCornerCells; x < cols - kCornerCells; ++x) {
+    missingPrint += lineGone(x, 0) + lineGone(x, rows - 1);
+  }
+  for (int y = kCornerCells; y < rows - kCornerCells; ++y) {
+    missingPrint += lineGone(0, y) + lineGone(cols - 1, y);
   }
   // Of the darker cells only the core of areas at least five cells across counts: handwriting,
   // however dense, is not that dark over that wide an area.

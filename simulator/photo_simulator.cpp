@@ -34,6 +34,14 @@ cv::Point2d Project(const PhotoConditions& c, double squareWidthMm, double xMm, 
           c.focalPx * yc / zc + kFrameHeight / 2.0 + c.offsetPx.y};
 }
 
+// A page point (millimetres) in the upright frame at `scale` times the frame's size.
+cv::Point2d PageInScene(const sheet::SheetLayout& layout, const PhotoConditions& c, cv::Point2d mm,
+                        double scale) {
+  const cv::Point2d p =
+      Project(c, layout.square.w, mm.x - layout.square.CenterX(), mm.y - layout.square.CenterY());
+  return {(p.x + 0.5) * scale - 0.5, (p.y + 0.5) * scale - 0.5};
+}
+
 // Page pixel -> upright frame pixel (at `scale` times the frame's size).
 cv::Matx33d PageToFrame(const PagePicture& page, const sheet::SheetLayout& layout,
                         const PhotoConditions& c, double scale) {
@@ -189,6 +197,8 @@ cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
   const cv::Size big(kFrameWidth * kSupersample, kFrameHeight * kSupersample);
   cv::Mat scene = DrawDesk(big, conditions.clutter, deskRng);
 
+  PhotoConditions top = conditions;  // the top sheet's place
+  bool anySheet = false;
   for (const PlacedSheet& sheet : sheets) {
     if (!sheet.markedPage || sheet.markedPage->empty()) continue;
     PhotoConditions placed = conditions;
@@ -196,6 +206,12 @@ cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
     placed.offsetPx = sheet.offsetPx;
     const cv::Matx33d h = PageToFrame(page, layout, placed, kSupersample);
     cv::warpPerspective(*sheet.markedPage, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    top = placed;
+    anySheet = true;
+  }
+  if (anySheet && !conditions.covers.empty()) {
+    DrawCovers(scene, conditions.covers,
+               [&](cv::Point2d mm) { return PageInScene(layout, top, mm, kSupersample); });
   }
   if (conditions.handReach > 0.0) DrawArm(scene, conditions.handReach, noiseRng);
 

@@ -12,6 +12,7 @@
 
 #include "sheet/sheet_layout.h"
 #include "simulator/printed_page.h"
+#include "simulator/sheet_covers.h"
 #include "template/frame_size.h"
 
 namespace quorvel::sim {
@@ -59,6 +60,8 @@ struct PhotoConditions {
   double handReach = 0.0;          // 0: no hand; else an arm from the teacher's side up to this
                                    // share of the frame's height (upright view)
   MarkStyle marks;
+  // Things lying over the sheet (over the top one of a pile), in its page millimetres.
+  std::vector<Cover> covers;
   // Seeds of parts of the picture; 0 takes the frame's seed. A series of frames of one scene
   // keeps deskSeed (and the sheet's seed) and changes noiseSeed.
   uint64_t deskSeed = 0;

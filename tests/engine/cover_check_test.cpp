@@ -162,6 +162,13 @@ std::vector<CoverCase> Cases() {
          return s;
        },
        true},
+      {"a white sheet of paper over the square's left line and the margin beside it only",
+       [] {
+         cv::Mat s = AsCameraShows(MarkedSheet(false));
+         s(cv::Rect(0, 120, 36, 240)).setTo(cv::Scalar(240));
+         return s;
+       },
+       true},
       {"a white sheet of paper over a third",
        [] {
          cv::Mat s = AsCameraShows(MarkedSheet(false));

@@ -18,6 +18,7 @@
 #include "simulator/page/page_picture.h"
 #include "tools/accuracy/accuracy_run.h"
 #include "tools/accuracy/confidence_study.h"
+#include "tools/accuracy/covered_run.h"
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
@@ -426,6 +427,9 @@ struct Options {
   std::string demoDir;     // set: write the demo instead of measuring
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
   int turnedSheets = 0;    // set: show marked sheets both ways round instead of measuring frames
+  int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
+  bool coveredTuning = false;
+  int coveredPasses = 6;
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
@@ -455,7 +459,9 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "one-factor sweeps 4000001.., the reading sessions 5000001.., the turned sheets "
       "7000001... The frames the confidence band and the read insets were tuned on "
       "(--confidence: 1000001.. and 2000001..) and the sessions the sheet tracker was tuned on "
-      "(6000001..) are never measured: a --seed that reaches them is refused."));
+      "(6000001..) are never measured: a --seed that reaches them is refused. Covered sheets "
+      "(--covered) are measured on seeds 8000001.. and the cover check was tuned on 8500001..; "
+      "a --seed that reaches the latter is refused too."));
   parser.addHelpOption();
   const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
@@ -499,6 +505,19 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "still-picture route (graded turned, with its score) and the camera's pass (\">upside "
       "down\", no score) made of them. Exits 1 if any sheet was scored wrong.",
       "N");
+  const QCommandLineOption covered(
+      "covered",
+      "Draw N sheets over the condition range (seeds 8000001..), show each clean and under a "
+      "hand, a pen and another sheet of paper, and report per cover what the still-picture route "
+      "with the template picture's cover check and a recorded reading run of the sheet lying "
+      "still made of them. Exits 1 if a covered sheet was scored wrong yet certain or recorded "
+      "wrong.",
+      "N");
+  const QCommandLineOption coveredTuning(
+      "covered-tuning", "Covered sheets: the seeds the cover check was tuned on (8500001..).");
+  const QCommandLineOption coveredPasses(
+      "covered-passes", "Covered sheets: passes of the recorded reading run (default 6).", "N",
+      "6");
   const QCommandLineOption idDigits(
       "id-digits",
       "Sessions: every other session lays down sheets with a student-number block of N digits, "
@@ -515,10 +534,11 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "Sessions: compare the sheet tracker with these numbers of uncertain passes before a "
       "reading needs a look, on the same frames (LIST: N,N,...).",
       "LIST");
-  parser.addOptions(
-      {frames,        seed,         questions, options,  sweep,          dump,           demo,
-       verbose,       design,       hard,      only,     confidence,     confidenceHard, sequence,
-       sessionSheets, firstSession, tiltMax,   idDigits, tuningSessions, doubtfulPasses, turned});
+  parser.addOptions({frames,       seed,       questions,      options,        sweep,
+                     dump,         demo,       verbose,        design,         hard,
+                     only,         confidence, confidenceHard, sequence,       sessionSheets,
+                     firstSession, tiltMax,    idDigits,       tuningSessions, doubtfulPasses,
+                     turned,       covered,    coveredTuning,  coveredPasses});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -531,6 +551,11 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.demoDir = parser.value(demo).toStdString();
   o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
   o.turnedSheets = parser.isSet(turned) ? parser.value(turned).toInt() : 0;
+  o.coveredSheets = parser.isSet(covered) ? std::clamp(parser.value(covered).toInt(), 0,
+                                                       static_cast<int>(kCoveredSheetsMost))
+                                          : 0;
+  o.coveredTuning = parser.isSet(coveredTuning);
+  o.coveredPasses = std::max(0, parser.value(coveredPasses).toInt());
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.tiltMax = parser.value(tiltMax).toDouble();
@@ -581,6 +606,10 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.turnedSheets > 0) return PlayTurned(o.sheet, o.turnedSheets, o.verbose);
+  if (o.coveredSheets > 0) {
+    return PlayCovered(
+        {o.sheet, o.coveredSheets, o.coveredTuning, o.coveredPasses, o.verbose, o.dumpDir});
+  }
   const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(o.sheet, &error);
   if (!layout) {
     std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());

@@ -16,6 +16,9 @@ inline constexpr uint64_t kConfidenceSeed = 1000001;
 inline constexpr uint64_t kConfidenceHardSeed = 2000001;
 // Tuning: the reading sessions the sheet tracker's rule was chosen on (out of focus and steep).
 inline constexpr uint64_t kSequenceTuningSeed = 6000001;
+// Tuning: covered sheets the cover check was tuned on (--covered with --covered-tuning). Half a
+// block after the measured covered sheets, which therefore hold at most half a block.
+inline constexpr uint64_t kCoveredTuningSeed = 8500001;
 
 // Measuring: the accuracy table (row r from kMeasureSeed + r * kRowSeeds), the one-factor sweeps
 // and the reading sessions.
@@ -25,11 +28,15 @@ inline constexpr uint64_t kSweepSeed = 4000001;
 inline constexpr uint64_t kSequenceSeed = 5000001;
 // Measuring: sheets with the orientation mark shown both ways round (--turned).
 inline constexpr uint64_t kTurnedSeed = 7000001;
+// Measuring: sheets shown clean and covered by a hand, a pen or a sheet of paper (--covered).
+inline constexpr uint64_t kCoveredSeed = 8000001;
+inline constexpr uint64_t kCoveredSheetsMost = kCoveredTuningSeed - kCoveredSeed;
 
 // True when frames first .. first + count - 1 share a seed with a tuning block.
 inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
   const uint64_t last = first + (count == 0 ? 0 : count - 1);
-  for (const uint64_t block : {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed}) {
+  for (const uint64_t block :
+       {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed, kCoveredTuningSeed}) {
     if (first < block + kSeedBlock && last >= block) return true;
   }
   return false;
