@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kExifHeaderSize = 6;  // "Exif\0\0" before the TIFF header
 constexpr int kRowsAtOnce = 16;
+// libjpeg's memory for one picture besides the rows handed out (see Decode).
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 
 // libjpeg's errors end its work with a jump back to the decoder, never with exit(); a file cut
 // short ends it the same way instead of being filled up with gray.
@@ -28,7 +30,13 @@ struct ErrorManager {
 
 [[noreturn]] void JumpBack(j_common_ptr info) {
   auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, manager->message);
+  if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+    // What libjpeg says when a picture needs more than kMaxDecoderMemory.
+    std::snprintf(manager->message, sizeof manager->message,
+                  "the picture is too large for the decoder's memory");
+  } else {
+    (*info->err->format_message)(info, manager->message);
+  }
   std::longjmp(manager->jump, 1);
 }
 
@@ -82,6 +90,11 @@ Outcome Decode(jpeg_decompress_struct& info, ErrorManager& manager,
                cv::Mat& picture, int& orientation) {
   if (setjmp(manager.jump)) return Outcome::kFailed;
   jpeg_create_decompress(&info);
+  // A progressive JPEG is held whole while its scans come in (about 3 bytes a pixel): without a
+  // bound, a damaged header claiming a billion pixels had libjpeg allocate and clear gigabytes
+  // before it found the data missing. Half a gigabyte takes progressive photos up to about
+  // 170 megapixels; a larger one is refused as too large for the decoder's memory.
+  info.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_mem_src(&info, bytes.data(), bytes.size());
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);

@@ -12,6 +12,11 @@ namespace quorvel::picture {
 
 namespace {
 
+// The most libpng may take for one chunk beside the pixels (text, profiles, EXIF), compressed
+// text once inflated included: libpng otherwise allocates whatever length a chunk's header claims
+// before reading it, so a damaged 300-byte file asked for 1.8 GB.
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
 struct Reading {
   std::span<const unsigned char> bytes;
   size_t at = 0;
@@ -96,6 +101,7 @@ bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat&
     return false;
   }
   png_set_read_fn(png, &reading, ReadBytes);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
   std::vector<png_bytep> rows;
   png_uint_32 width = 0, height = 0;
   const Outcome outcome =

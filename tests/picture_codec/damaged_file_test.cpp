@@ -49,6 +49,17 @@ std::vector<unsigned char> WithJpegSize(std::vector<unsigned char> jpeg, int wid
   return jpeg;
 }
 
+// The PNG with a text chunk after its pixels whose header claims `claimed` bytes, of which the
+// file holds a few.
+std::vector<unsigned char> WithHugeText(const std::vector<unsigned char>& png, uint32_t claimed) {
+  std::vector<unsigned char> out(png.begin(), png.end() - 12);  // without IEND
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(claimed >> (24 - 8 * i)));
+  for (const char c : std::string("tEXtComment")) out.push_back(static_cast<unsigned char>(c));
+  out.push_back(0);
+  for (const char c : std::string("a few words")) out.push_back(static_cast<unsigned char>(c));
+  return out;
+}
+
 TEST(DamagedFile, GivesAnErrorThatSaysWhatIsWrong) {
   std::vector<unsigned char> jpeg, progressive, png;
   const cv::Mat picture = Drawn({300, 200}, CV_8UC3, 40);
@@ -74,12 +85,18 @@ TEST(DamagedFile, GivesAnErrorThatSaysWhatIsWrong) {
       {"JPEG claiming 60000 x 60000 pixels", WithJpegSize(jpeg, 60000, 60000),
        "more than a picture can have"},
       {"JPEG claiming no width", WithJpegSize(jpeg, 0, 200), "damaged JPEG"},
+      // Held whole while its scans come in, it would need 1.2 GB before its data runs out.
+      {"progressive JPEG claiming 20000 x 20000 pixels", WithJpegSize(progressive, 20000, 20000),
+       "damaged JPEG: the picture is too large for the decoder's memory"},
       {"PNG cut in the pixels", Cut(png, png.size() / 2), "damaged PNG: the file is cut short"},
       {"PNG cut in the header", Cut(png, 20), "damaged PNG"},
       {"PNG with damaged pixel data", badPixels, "damaged PNG"},
       {"PNG claiming 100000 x 100000 pixels", WithPngSize(png, 100000, 100000),
        "more than a picture can have"},
       {"PNG claiming no width", WithPngSize(png, 0, 200), "damaged PNG"},
+      // libpng is not let to allocate what the chunk claims before finding the file cut short.
+      {"PNG with a text chunk claiming 1.8 GB", WithHugeText(png, 1849308197u),
+       "damaged PNG: the file is cut short"},
   };
   for (const Case& c : cases) {
     for (const Channels channels : {Channels::kColor, Channels::kGray}) {
