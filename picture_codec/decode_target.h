@@ -11,11 +11,13 @@ enum class Channels {
   kGray,   // 8-bit gray
 };
 
-// Pictures up to 2^20 pixels a side and 2^30 in all are decoded (OpenCV's limits): a header that
-// claims more is more likely damaged than a picture.
+// Pictures up to 2^20 pixels a side and 2^28 (268 megapixels) in all are decoded, after the JPEG
+// reduction: a header that claims more is more likely damaged than a picture, and decoding it
+// would take up to 800 MB (OpenCV allows 2^30 pixels, 3 GB in colour). The largest phone photos
+// are decoded reduced, far below it.
 inline bool SizeIsReadable(uint64_t width, uint64_t height) {
   constexpr uint64_t kMaxSide = uint64_t{1} << 20;
-  constexpr uint64_t kMaxPixels = uint64_t{1} << 30;
+  constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
          width * height <= kMaxPixels;
 }

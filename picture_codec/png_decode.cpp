@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,11 +12,6 @@
 namespace quorvel::picture {
 
 namespace {
-
-// The most libpng may take for one chunk beside the pixels (text, profiles, EXIF), compressed
-// text once inflated included: libpng otherwise allocates whatever length a chunk's header claims
-// before reading it, so a damaged 300-byte file asked for 1.8 GB.
-constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 
 struct Reading {
   std::span<const unsigned char> bytes;
@@ -40,6 +36,22 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t size) {
 void OnWarning(png_structp, png_const_charp) {}
 
 enum class Outcome { kDone, kFailed, kTooLarge };
+
+// Whether every chunk up to IEND lies within the file. libpng allocates the length a chunk's
+// header claims before it reads the chunk (a damaged 300-byte file with a text chunk claiming
+// 1.8 GB had it take that much), and the whole file is at hand here to check first.
+bool ChunksFit(std::span<const unsigned char> bytes) {
+  constexpr size_t kSignature = 8, kHeader = 8, kChecksum = 4;
+  size_t at = kSignature;
+  while (at + kHeader <= bytes.size()) {
+    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                            (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (length > bytes.size() - at - kHeader) return false;
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+    at += kHeader + length + kChecksum;
+  }
+  return true;  // cut between chunks: libpng says so
+}
 
 // The decoding itself, between setjmp and libpng's jumps back: nothing here owns memory that the
 // jump would leak (the picture and the row pointers are the caller's).
@@ -91,6 +103,10 @@ bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat&
     error = "not a PNG file";
     return false;
   }
+  if (!ChunksFit(bytes)) {
+    error = "damaged PNG: the file is cut short";
+    return false;
+  }
   Reading reading{bytes};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -101,7 +117,6 @@ bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat&
     return false;
   }
   png_set_read_fn(png, &reading, ReadBytes);
-  png_set_chunk_malloc_max(png, kMaxChunkBytes);
   std::vector<png_bytep> rows;
   png_uint_32 width = 0, height = 0;
   const Outcome outcome =

@@ -85,8 +85,8 @@ TEST(DamagedFile, GivesAnErrorThatSaysWhatIsWrong) {
       {"JPEG claiming 60000 x 60000 pixels", WithJpegSize(jpeg, 60000, 60000),
        "more than a picture can have"},
       {"JPEG claiming no width", WithJpegSize(jpeg, 0, 200), "damaged JPEG"},
-      // Held whole while its scans come in, it would need 1.2 GB before its data runs out.
-      {"progressive JPEG claiming 20000 x 20000 pixels", WithJpegSize(progressive, 20000, 20000),
+      // Held whole while its scans come in, it would need 600 MB before its data runs out.
+      {"progressive JPEG claiming 14000 x 14000 pixels", WithJpegSize(progressive, 14000, 14000),
        "damaged JPEG: the picture is too large for the decoder's memory"},
       {"PNG cut in the pixels", Cut(png, png.size() / 2), "damaged PNG: the file is cut short"},
       {"PNG cut in the header", Cut(png, 20), "damaged PNG"},
