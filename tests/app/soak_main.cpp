@@ -210,9 +210,21 @@ int main(int argc, char** argv) {
   clock.start();
   int lastGrabs = 0;
   qint64 lastProgress = 0;
+  // Recording, each action waits for a dozen grabs after the last: a sheet is recorded once three
+  // passes in a row read it alike, which actions every few milliseconds would never let happen
+  // on a slow machine (or under ThreadSanitizer).
+  constexpr int kGrabsBetweenRecordedActions = 12;
+  int lastActionGrabs = 0;
   while (camera->GrabCount() < passes) {
     if (readButton->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
     QTest::qWait(static_cast<int>(rng() % 40));
+    if (record) {
+      const int due = std::min(passes, lastActionGrabs + kGrabsBetweenRecordedActions);
+      QElapsedTimer waited;
+      waited.start();
+      while (camera->GrabCount() < due && waited.elapsed() < 10000) QTest::qWait(5);
+      lastActionGrabs = camera->GrabCount();
+    }
     switch (rng() % 10) {
       case 0:
         dlg.OnReadClicked();
