@@ -44,6 +44,16 @@ constexpr int kCornerCells = 4;
 // lines make a few.
 constexpr int kCoveredCells = 40;
 
+// The gaps between two questions' rows of bubbles are left out with the windows; a pen lying
+// along a column of bubbles hides little else. Between rows, away from the windows by this much
+// (a student's mark runs over its bubble, grading draws its boxes there), every blank sheet shows
+// paper. A gap is dark when it is this much darker than the lightest gap beside it (the same pair
+// of questions: the same light), and a pen darkens one gap of every pair it lies along.
+constexpr int kGapMargin = 4;
+constexpr double kDarkGap = 0.7;
+// Dark gaps that make a sheet covered, each counted as kCoveredCells / kCoveringGaps cells.
+constexpr int kCoveringGaps = 3;
+
 void SkipWindow(cv::Mat& mask, int x, int y, int width, int height) {
   const cv::Rect window(x - kMargin, y - kMargin, width + 2 * kMargin, height + 2 * kMargin);
   const cv::Rect inside = window & cv::Rect(0, 0, mask.cols, mask.rows);
@@ -90,6 +100,59 @@ bool BlankAround(const cv::Mat& normalized, const cv::Mat& weight, int x, int y)
     }
   }
   return true;
+}
+
+// The gaps between each question's bubbles and those of the question right below it.
+void FindGaps(const QuestionList& questions, cv::Size sheetSize, CoverReference& reference) {
+  const cv::Rect sheet(0, 0, sheetSize.width, sheetSize.height);
+  for (const QuestionItem& upper : questions) {
+    if (upper.bubbles.empty()) continue;
+    const BubbleSpot& first = upper.bubbles[0];
+    const QuestionItem* below = nullptr;
+    for (const QuestionItem& q : questions) {
+      if (q.bubbles.empty() || q.boxHeight != upper.boxHeight || q.boxWidth != upper.boxWidth) {
+        continue;
+      }
+      const int dx = q.bubbles[0].x - first.x;
+      const int dy = q.bubbles[0].y - first.y;
+      if (dx < -1 || dx > 1 || dy <= upper.boxHeight || dy > 4 * upper.boxHeight + 4 * kGapMargin) {
+        continue;
+      }
+      if (!below || dy < below->bubbles[0].y - first.y) below = &q;
+    }
+    if (!below) continue;
+    const size_t start = reference.gaps.size();
+    const size_t options = std::min(upper.bubbles.size(), below->bubbles.size());
+    for (size_t k = 0; k < options; ++k) {
+      const BubbleSpot& a = upper.bubbles[k];
+      const BubbleSpot& b = below->bubbles[k];
+      const int top = a.y + upper.boxHeight + kGapMargin;
+      const cv::Rect gap =
+          cv::Rect(a.x + 1, top, upper.boxWidth - 2, b.y - kGapMargin - top) & sheet;
+      if (gap.width > 0 && gap.height > 0) reference.gaps.push_back(gap);
+    }
+    if (reference.gaps.size() - start >= 2) {
+      reference.gapRows.push_back(start);
+    } else {
+      reference.gaps.resize(start);
+    }
+  }
+  if (!reference.gapRows.empty()) reference.gapRows.push_back(reference.gaps.size());
+}
+
+// Gaps of the sheet darker than the lightest gap of their pair of questions.
+int DarkGaps(const cv::Mat& sheetGray, const CoverReference& reference) {
+  int dark = 0;
+  for (size_t r = 0; r + 1 < reference.gapRows.size(); ++r) {
+    double lightest = 0.0;
+    for (size_t g = reference.gapRows[r]; g < reference.gapRows[r + 1]; ++g) {
+      lightest = std::max(lightest, cv::mean(sheetGray(reference.gaps[g]))[0]);
+    }
+    for (size_t g = reference.gapRows[r]; g < reference.gapRows[r + 1]; ++g) {
+      dark += cv::mean(sheetGray(reference.gaps[g]))[0] < kDarkGap * lightest;
+    }
+  }
+  return dark;
 }
 
 }  // namespace
@@ -146,6 +209,7 @@ bool PrepareCoverReference(const cv::Mat& templatePicture, const QuestionList& q
   cv::Mat reduced8, reduced, weighted, localMean;
   Reduce(gray, reduced8, reduced);
   Normalize(reduced, reference, weighted, localMean, reference.normalized);
+  FindGaps(questions, sheetSize, reference);
   return true;
 }
 
@@ -193,7 +257,8 @@ int CoverDifferingCells(const cv::Mat& sheetGray, const CoverReference& referenc
   // however dense, is not that dark over that wide an area.
   cv::erode(work.darker, work.darkerCore, cv::Mat(), cv::Point(-1, -1), 2, cv::BORDER_CONSTANT,
             cv::Scalar(0));
-  return cv::countNonZero(work.darkerCore) + missingPrint + black;
+  return cv::countNonZero(work.darkerCore) + missingPrint + black +
+         DarkGaps(sheetGray, reference) * (kCoveredCells / kCoveringGaps + 1);
 }
 
 bool SheetCovered(const cv::Mat& sheetGray, const CoverReference& reference, CoverWork& work) {

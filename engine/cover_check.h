@@ -4,6 +4,8 @@
 // shows it) outside the windows that a student marks, after evening out the lighting of both.
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "template/question_list.h"
@@ -16,6 +18,10 @@ struct CoverReference {
   cv::Mat normalized;  // CV_32F, reduced: the template over its local mean (0 where skipped)
   cv::Mat weight;      // CV_32F, reduced: 1 where compared, 0 in and around the skipped windows
   cv::Mat weightMean;  // CV_32F, reduced: the local mean of weight
+  // The blank paper between a question's bubbles and the next question's below them, bubble by
+  // bubble, at full size: gapRows[r] .. gapRows[r + 1] - 1 index one pair of questions in gaps.
+  std::vector<cv::Rect> gaps;
+  std::vector<size_t> gapRows;
   bool empty() const { return normalized.empty(); }
 };
 

@@ -13,6 +13,7 @@
 
 #include "engine/testing/synthetic_sheet.h"
 #include "template/frame_size.h"
+#include "template/template_file.h"
 
 namespace quorvel {
 namespace {
@@ -221,6 +222,52 @@ TEST(CoverCheck, WithoutAUsableTemplatePictureNothingIsCovered) {
   ASSERT_TRUE(PrepareCoverReference(large, Questions(), Extras(), kSheet, reference));
   EXPECT_TRUE(SheetCovered(hand, reference, work));
   EXPECT_FALSE(SheetCovered(AsCameraShows(MarkedSheet(false)), reference, work));
+}
+
+// Rows of bubbles as close as a printed sheet has them (15 pixels apart, windows 10 x 5): the
+// check leaves out every window with its margin, which takes in the whole grid of bubbles. A pen
+// lying along a column of bubbles is then told by the paper between the rows, darker there than
+// beside it; filled bubbles down a column leave that paper as it was.
+TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
+  QuestionList questions;
+  for (int i = 0; i < 25; ++i) {
+    QuestionItem q;
+    q.name = kQuestionKeyword;
+    q.optionCount = 4;
+    q.boxWidth = 10;
+    q.boxHeight = 5;
+    for (int k = 0; k < 4; ++k) q.bubbles.push_back({200 + 20 * k, 60 + 15 * i, 0});
+    questions.push_back(q);
+  }
+  // Printed boxes around the windows, and the question numbers beside them.
+  const auto print = [&](cv::Mat& sheet) {
+    for (size_t i = 0; i < questions.size(); ++i) {
+      for (const BubbleSpot& b : questions[i].bubbles) {
+        cv::rectangle(sheet, cv::Rect(b.x - 2, b.y - 1, 14, 7), cv::Scalar(150), 1);
+      }
+      cv::putText(sheet, std::to_string(i + 1), cv::Point(175, questions[i].bubbles[0].y + 6),
+                  cv::FONT_HERSHEY_PLAIN, 0.6, cv::Scalar(0), 1);
+    }
+  };
+  cv::Mat blank = synthetic::DrawSheet({}, {});
+  print(blank);
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(blank, questions, TemplateExtras{}, kSheet, reference));
+  CoverWork work;
+
+  cv::Mat filled = blank.clone();  // B marked on every question
+  for (const QuestionItem& q : questions) {
+    const BubbleSpot& b = q.bubbles[1];
+    cv::rectangle(filled, cv::Rect(b.x - 1, b.y - 1, 12, 7), cv::Scalar(20), cv::FILLED);
+  }
+  const cv::Mat filledSheet = AsCameraShows(filled);
+  EXPECT_FALSE(SheetCovered(filledSheet, reference, work))
+      << CoverDifferingCells(filledSheet, reference, work) << " cells differ";
+
+  cv::Mat pen = AsCameraShows(blank);  // a dark pen down the column of B, 12 pixels thick
+  cv::line(pen, cv::Point(225, 90), cv::Point(225, 380), cv::Scalar(45), 12, cv::LINE_AA);
+  EXPECT_TRUE(SheetCovered(pen, reference, work))
+      << CoverDifferingCells(pen, reference, work) << " cells differ";
 }
 
 }  // namespace
