@@ -141,16 +141,19 @@ void FindGaps(const QuestionList& questions, cv::Size sheetSize, CoverReference&
 }
 
 // Gaps of the sheet darker than the lightest gap of their pair of questions.
-int DarkGaps(const cv::Mat& sheetGray, const CoverReference& reference) {
+int DarkGaps(const cv::Mat& sheetGray, const CoverReference& reference,
+             std::vector<double>& means) {
+  means.resize(reference.gaps.size());
+  for (size_t g = 0; g < reference.gaps.size(); ++g) {
+    means[g] = cv::mean(sheetGray(reference.gaps[g]))[0];
+  }
   int dark = 0;
   for (size_t r = 0; r + 1 < reference.gapRows.size(); ++r) {
-    double lightest = 0.0;
-    for (size_t g = reference.gapRows[r]; g < reference.gapRows[r + 1]; ++g) {
-      lightest = std::max(lightest, cv::mean(sheetGray(reference.gaps[g]))[0]);
-    }
-    for (size_t g = reference.gapRows[r]; g < reference.gapRows[r + 1]; ++g) {
-      dark += cv::mean(sheetGray(reference.gaps[g]))[0] < kDarkGap * lightest;
-    }
+    const auto first = means.begin() + static_cast<std::ptrdiff_t>(reference.gapRows[r]);
+    const auto last = means.begin() + static_cast<std::ptrdiff_t>(reference.gapRows[r + 1]);
+    const double lightest = *std::max_element(first, last);
+    dark += static_cast<int>(
+        std::count_if(first, last, [&](double m) { return m < kDarkGap * lightest; }));
   }
   return dark;
 }
@@ -258,7 +261,7 @@ int CoverDifferingCells(const cv::Mat& sheetGray, const CoverReference& referenc
   cv::erode(work.darker, work.darkerCore, cv::Mat(), cv::Point(-1, -1), 2, cv::BORDER_CONSTANT,
             cv::Scalar(0));
   return cv::countNonZero(work.darkerCore) + missingPrint + black +
-         DarkGaps(sheetGray, reference) * (kCoveredCells / kCoveringGaps + 1);
+         DarkGaps(sheetGray, reference, work.gapMeans) * (kCoveredCells / kCoveringGaps + 1);
 }
 
 bool SheetCovered(const cv::Mat& sheetGray, const CoverReference& reference, CoverWork& work) {

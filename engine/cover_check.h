@@ -32,8 +32,9 @@ struct CoverWork {
   cv::Mat weighted;
   cv::Mat localMean;
   cv::Mat normalized;
-  cv::Mat darker;      // CV_8UC1: cells darker than the template's
-  cv::Mat darkerCore;  // darker, eroded by a cell
+  cv::Mat darker;                // CV_8UC1: cells darker than the template's
+  cv::Mat darkerCore;            // darker, eroded by a cell
+  std::vector<double> gapMeans;  // the mean of each gap between rows of bubbles
 };
 
 // Prepares `reference` from the template picture (8-bit gray or BGR, any size: it is scaled to

@@ -161,14 +161,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       // list of the same shape reuses its buffers.
       QuestionList& copy = graded ? *graded : work.scratchQuestions;
       copy = questions;
-      if (windowShift != cv::Point()) {
-        for (QuestionItem& item : copy) {
-          for (BubbleSpot& b : item.bubbles) {
-            b.x += windowShift.x;
-            b.y += windowShift.y;
-          }
-        }
-      }
+      if (windowShift != cv::Point()) MoveWindows(copy, windowShift.x, windowShift.y);
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;

@@ -41,16 +41,6 @@ cv::Point TurnedWindowShift(const TurnedShift& shift) {
           -static_cast<int>(std::lround(shift.rows / 100.0))};
 }
 
-NumberColumns Shifted(NumberColumns columns, cv::Point by) {
-  for (NumberColumn& column : columns) {
-    for (BubbleSpot& b : column.bubbles) {
-      b.x += by.x;
-      b.y += by.y;
-    }
-  }
-  return columns;
-}
-
 }  // namespace
 
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
@@ -96,7 +86,8 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       NumberColumns shifted;
       const NumberColumns* columns = &extras.numberColumns;
       if (windowShift != cv::Point()) {
-        shifted = Shifted(extras.numberColumns, windowShift);
+        shifted = extras.numberColumns;
+        MoveWindows(shifted, windowShift.x, windowShift.y);
         columns = &shifted;
       }
       ReadStudentNumber(work.sheetMarkImage, *columns, NumberFillThreshold(questions, *columns),

@@ -16,6 +16,18 @@ struct BubbleSpot {
   int32_t darkCount = 0;  // mark pixels counted in the window in the current frame
 };
 
+// Moves every bubble window of the items (questions, or the digit columns of a student number) by
+// dx, dy pixels.
+template <typename Items>
+void MoveWindows(Items& items, int32_t dx, int32_t dy) {
+  for (auto& item : items) {
+    for (BubbleSpot& b : item.bubbles) {
+      b.x += dx;
+      b.y += dy;
+    }
+  }
+}
+
 // One choice question. Field order is part of the record's definition; keep it.
 struct QuestionItem {
   std::string name;                 // label from the template file, kept as raw bytes
