@@ -180,17 +180,38 @@ cv::Point2d ShadowOffset(cv::RNG& rng, double lo, double hi) {
   return {d * std::cos(a), d * std::sin(a)};
 }
 
+// How a cover lies in the light: its shadow falls shadowLo to shadowHi mm off in a random
+// direction, its edge softened over softMm, and darkens the scene by depthLo to depthHi.
+struct Lighting {
+  double shadowLo, shadowHi;
+  double softMm;
+  double depthLo, depthHi;
+};
+
+// The part of the scene that the cover's parts and their shadow reach, with the shadow cast there
+// (empty when the cover lies outside the scene).
+cv::Rect CastCoverShadow(cv::Mat& scene, const Cover& cover, const std::vector<Polygon>& parts,
+                         const PageToScene& toScene, const Lighting& light, cv::RNG& rng) {
+  const double scale = SceneScale(cover, toScene);
+  const cv::Point2d shadow = ShadowOffset(rng, light.shadowLo, light.shadowHi);
+  const double soft = light.softMm * scale;
+  const cv::Rect area =
+      Reach(parts, toScene, cv::norm(shadow) * scale + 3.0 * soft + 2.0, scene.size());
+  if (area.empty()) return area;
+  cv::Mat roi = scene(area);
+  CastShadow(roi, area.tl(), parts, toScene, shadow, soft,
+             rng.uniform(light.depthLo, light.depthHi));
+  return area;
+}
+
 void DrawHand(cv::Mat& scene, const Cover& cover, const PageToScene& toScene) {
   const std::vector<Polygon> parts = HandParts(cover);
   cv::RNG rng(cover.seed * 2654435761u + 1);
   const double scale = SceneScale(cover, toScene);
-  const cv::Point2d shadow = ShadowOffset(rng, 5.0, 15.0);
-  const double soft = 8.0 * scale;
   const cv::Rect area =
-      Reach(parts, toScene, cv::norm(shadow) * scale + 3.0 * soft + 2.0, scene.size());
+      CastCoverShadow(scene, cover, parts, toScene, {5.0, 15.0, 8.0, 0.3, 0.55}, rng);
   if (area.empty()) return;
   cv::Mat roi = scene(area);
-  CastShadow(roi, area.tl(), parts, toScene, shadow, soft, rng.uniform(0.3, 0.55));
 
   // Skin from fair to dark, lit from above: darker towards the hand's edges.
   const double tone = rng.uniform(0.0, 1.0);
@@ -228,14 +249,10 @@ void DrawHand(cv::Mat& scene, const Cover& cover, const PageToScene& toScene) {
 void DrawPen(cv::Mat& scene, const Cover& cover, const PageToScene& toScene) {
   const std::vector<Polygon> parts = PenParts(cover);
   cv::RNG rng(cover.seed * 2654435761u + 2);
-  const double scale = SceneScale(cover, toScene);
-  const cv::Point2d shadow = ShadowOffset(rng, 2.0, 5.0);
-  const double soft = 1.8 * scale;
   const cv::Rect area =
-      Reach(parts, toScene, cv::norm(shadow) * scale + 3.0 * soft + 2.0, scene.size());
+      CastCoverShadow(scene, cover, parts, toScene, {2.0, 5.0, 1.8, 0.3, 0.5}, rng);
   if (area.empty()) return;
   cv::Mat roi = scene(area);
-  CastShadow(roi, area.tl(), parts, toScene, shadow, soft, rng.uniform(0.3, 0.5));
   // Dark blue, black, red, green or a light gray body; a metal tip.
   static const cv::Vec3d kBodies[] = {
       {110, 40, 20}, {35, 35, 35}, {40, 40, 170}, {60, 120, 40}, {190, 190, 185}};
@@ -252,14 +269,10 @@ void DrawPen(cv::Mat& scene, const Cover& cover, const PageToScene& toScene) {
 void DrawPaper(cv::Mat& scene, const Cover& cover, const PageToScene& toScene) {
   const Polygon sheet = PaperSheet(cover);
   cv::RNG rng(cover.seed * 2654435761u + 3);
-  const double scale = SceneScale(cover, toScene);
-  const cv::Point2d shadow = ShadowOffset(rng, 1.0, 2.5);
-  const double soft = 1.2 * scale;
   const cv::Rect area =
-      Reach({sheet}, toScene, cv::norm(shadow) * scale + 3.0 * soft + 2.0, scene.size());
+      CastCoverShadow(scene, cover, {sheet}, toScene, {1.0, 2.5, 1.2, 0.25, 0.5}, rng);
   if (area.empty()) return;
   cv::Mat roi = scene(area);
-  CastShadow(roi, area.tl(), {sheet}, toScene, shadow, soft, rng.uniform(0.25, 0.5));
   const double white = rng.uniform(228.0, 250.0);
   const double warm = rng.uniform(-6.0, 6.0);
   cv::fillPoly(roi, std::vector<std::vector<cv::Point>>{ToScene(sheet, toScene, {}, area.tl())},
