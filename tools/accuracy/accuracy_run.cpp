@@ -194,13 +194,17 @@ void Count(Tally& tally, const FrameResult& result) {
   if (!right && !result.uncertain) ++tally.misreadCertain;
 }
 
-void Count(Tally& tally, const FrameResult& result, const DrawnConditions& drawn) {
-  Count(tally, result);
+void CountDrawn(Tally& tally, const DrawnConditions& drawn) {
   tally.redraws += drawn.redraws;
   if (drawn.shrunk) ++tally.shrunk;
   tally.squareWidths.push_back(drawn.conditions.squareWidthPx);
   tally.tilts.push_back(drawn.conditions.tiltDeg);
   tally.turns.push_back(drawn.conditions.rotationDeg);
+}
+
+void Count(Tally& tally, const FrameResult& result, const DrawnConditions& drawn) {
+  Count(tally, result);
+  CountDrawn(tally, drawn);
 }
 
 }  // namespace quorvel::accuracy

@@ -135,5 +135,7 @@ FrameResult GradeFrame(const cv::Mat& frame, const QuestionList& questions,
 // Adds a frame's result, and the conditions it was drawn under, to the tally.
 void Count(Tally& tally, const FrameResult& result);
 void Count(Tally& tally, const FrameResult& result, const DrawnConditions& drawn);
+// Adds only the conditions a frame was drawn under (for the spreads the reports print).
+void CountDrawn(Tally& tally, const DrawnConditions& drawn);
 
 }  // namespace quorvel::accuracy

@@ -252,11 +252,7 @@ int PlayCovered(const CoveredOptions& o) {
     cv::RNG rng(seed);
     const std::vector<int> answers = SampleAnswers(*layout, rng);
     const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
-    drawnTally.redraws += drawn.redraws;
-    drawnTally.shrunk += drawn.shrunk ? 1 : 0;
-    drawnTally.squareWidths.push_back(drawn.conditions.squareWidthPx);
-    drawnTally.tilts.push_back(drawn.conditions.tiltDeg);
-    drawnTally.turns.push_back(drawn.conditions.rotationDeg);
+    CountDrawn(drawnTally, drawn);
     sim::Cover covers[kKinds - 1];
     for (int k = 0; k < kKinds - 1; ++k) covers[k] = RandomCover(kCoverKinds[k], *layout, rng);
     sim::SheetAnswers sheetAnswers;

@@ -344,11 +344,7 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
     cv::RNG rng(seed);
     const std::vector<int> answers = SampleAnswers(*layout, rng);
     const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
-    drawnTally.redraws += drawn.redraws;
-    drawnTally.shrunk += drawn.shrunk ? 1 : 0;
-    drawnTally.squareWidths.push_back(drawn.conditions.squareWidthPx);
-    drawnTally.tilts.push_back(drawn.conditions.tiltDeg);
-    drawnTally.turns.push_back(drawn.conditions.rotationDeg);
+    CountDrawn(drawnTally, drawn);
     sim::SheetAnswers marks;
     marks.marks = answers;
     for (int way = 0; way < 2; ++way) {
