@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "template/template_file.h"
-#include "template/template_writer.h"
+#include "tests/template/scrambled_lines.h"
 
 namespace quorvel {
 namespace {
@@ -27,14 +27,7 @@ const char* kQuestionA =
     R"("xuanze","4","20","24","0","100","60","100","100","100","140","100","180")";
 const char* kQuestionB = R"("xuanze","2","10","12","0","200","60","200","100")";
 
-// The bytes of a template file made of these plain lines.
-std::string Scrambled(const std::vector<std::string>& plainLines) {
-  std::string plain;
-  for (const std::string& l : plainLines) plain += l + "\n";
-  const ScrambleResult r = ScrambleTemplateText(plain);
-  EXPECT_TRUE(r.ok);
-  return r.data;
-}
+using testing::Scrambled;
 
 QuestionList Questions(const std::string& data) {
   std::istringstream in(data);

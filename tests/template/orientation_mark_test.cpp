@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "template/template_file.h"
-#include "template/template_writer.h"
+#include "tests/template/scrambled_lines.h"
 
 namespace quorvel {
 namespace {
@@ -15,11 +15,7 @@ namespace {
 const char* kQuestion = R"("xuanze","2","10","12","0","200","60","200","100")";
 const char* kMark = R"("fangxiang","1","9","8","0","40","600")";
 
-std::string Scrambled(const std::vector<std::string>& plainLines) {
-  std::string plain;
-  for (const std::string& l : plainLines) plain += l + "\n";
-  return ScrambleTemplateText(plain).data;
-}
+using testing::Scrambled;
 
 OrientationMarkRead Read(const std::string& data) {
   std::istringstream in(data);
