@@ -90,11 +90,16 @@ TEST_F(GradeTool, CoveredSheetsAreNotGradedWhenTheTemplatePictureIsThere) {
 TEST_F(GradeTool, UnreadablePicturesAreNamedAndGiveExitCodeTwo) {
   const std::string broken = Write("broken.jpg", "this is no picture");
   const std::string scan = Picture("scan.png", view_);
-  const ToolRun r = Grade(broken + " " + Path("missing.png") + " " + scan);
+  // A folder named like a picture (it had made the program allocate what its size claimed).
+  std::filesystem::create_directories(Path("folder.jpg"));
+  const ToolRun r =
+      Grade(broken + " " + Path("missing.png") + " " + Path("folder.jpg") + " " + scan);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find(broken + ": cannot read the picture"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(Path("missing.png") + ": cannot read the picture"), std::string::npos);
+  EXPECT_NE(r.err.find(Path("folder.jpg") + ": cannot read the picture"), std::string::npos);
   EXPECT_EQ(r.out, Line("broken.jpg", "unreadable") + Line("missing.png", "unreadable") +
+                       Line("folder.jpg", "unreadable") +
                        Line("scan.png", std::string(">ok\t10.5\t") + kLetters));
 }
 

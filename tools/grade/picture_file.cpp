@@ -1,6 +1,7 @@
 #include "tools/grade/picture_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,6 +32,9 @@ constexpr const char* kUnreadable =
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes) {
+  // A folder opens as a stream too, and tells a size it does not have.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // A file of known size is read in one go: through a stream iterator, byte by byte, a 2 MB photo
