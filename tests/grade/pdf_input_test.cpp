@@ -73,6 +73,16 @@ TEST_F(PdfInput, PdfsThatCannotBeReadAreNamedWithTheReason) {
         << c.name;
     EXPECT_NE(r.err.find(pdf + ": " + c.says), std::string::npos) << c.name << ": " << r.err;
   }
+  // A folder named like a PDF (it had made the program allocate what its size claimed).
+  const std::string folder = Path("folder.pdf");
+  std::filesystem::create_directories(folder);
+  const ToolRun r = Grade(folder + " " + scan);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out,
+            folder + "\tunreadable\n" + Line("scan.png", std::string(">ok\t10.5\t") + kLetters));
+  EXPECT_NE(r.err.find(folder + ": cannot read the PDF (missing, unreadable or empty)"),
+            std::string::npos)
+      << r.err;
 }
 
 // The rendered page covers the camera format just: one dot per inch above the least whole

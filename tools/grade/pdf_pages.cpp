@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include <poppler-page.h>
 
 #include "template/frame_size.h"
+#include "tools/grade/picture_file.h"
 
 namespace quorvel {
 
@@ -97,15 +96,14 @@ std::shared_ptr<PdfFile> PdfFile::Open(std::span<const char> bytes, std::string*
 }
 
 std::shared_ptr<PdfFile> PdfFile::Read(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) bytes.clear();
-  if (bytes.empty()) {
+  // Read in one go as picture files are: a copier's scan of a whole class runs to tens of
+  // megabytes, which a stream iterator reads byte by byte.
+  std::vector<unsigned char> bytes;
+  if (!ReadFileBytes(path, bytes) || bytes.empty()) {
     *error = "cannot read the PDF (missing, unreadable or empty)";
     return nullptr;
   }
-  return Open(bytes, error);
+  return Open(std::span(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 bool PdfFile::RenderPage(int index, cv::Mat& picture, std::string* error) const {
