@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/alloc_counter.h"
+#include "bench/one_thread_main.h"
 #include "engine/cover_check.h"
 #include "engine/engine.h"
 #include "engine/internal/level_table.h"
@@ -278,10 +279,5 @@ BENCHMARK(BM_ProcessFrame_Moving);
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quorvel::bench::RunBenchmarksOnOneThread(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/one_thread_main.h"
 #include "template/answer_letters.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
@@ -45,12 +46,7 @@ int MakeOrBenchmark(int argc, char** argv, int (*make)(const std::filesystem::pa
     QGuiApplication app(qtArgc, argv);
     return make(argv[2], std::atoi(argv[3]));
   }
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksOnOneThread(argc, argv);
 }
 
 }  // namespace quorvel::bench

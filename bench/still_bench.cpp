@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/alloc_counter.h"
+#include "bench/one_thread_main.h"
 #include "engine/still_picture.h"
 #include "engine/testing/synthetic_sheet.h"
 
@@ -88,10 +89,5 @@ BENCHMARK(BM_GradeImage_Before)->Args({640, 480})->Args({1280, 960})->Args({4000
 }  // namespace quorvel
 
 int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quorvel::bench::RunBenchmarksOnOneThread(argc, argv);
 }
