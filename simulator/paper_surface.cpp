@@ -25,6 +25,10 @@ PaperSurface::PaperSurface(const PaperShape& shape, double pageWidthMm, double p
           (shape.kind == PaperKind::kBow && shape.liftMm == 0.0);
   if (flat_) return;
   origin_ = shape.originMm;
+  const double bearing = shape.lightBearingDeg * kPi / 180.0;
+  const double elevation = shape.lightElevationDeg * kPi / 180.0;
+  light_ = {std::cos(elevation) * std::cos(bearing), std::cos(elevation) * std::sin(bearing),
+            std::sin(elevation)};
   const double a = shape.directionDeg * kPi / 180.0;
   along_ = {std::cos(a), std::sin(a)};
   across_ = {-along_.y, along_.x};
@@ -89,6 +93,14 @@ cv::Point2d PaperSurface::PageAt(cv::Point2d deskMm) const {
   if (flat_) return deskMm;
   const cv::Point2d d = deskMm - origin_;
   return origin_ + Arc(d.dot(along_)) * along_ + d.dot(across_) * across_;
+}
+
+double PaperSurface::LightAt(cv::Point2d deskMm) const {
+  if (flat_) return 1.0;
+  const double q = (deskMm - origin_).dot(along_);
+  const double slope = (Height(q + kStepMm) - Height(q - kStepMm)) / (2.0 * kStepMm);
+  const cv::Vec3d normal = cv::normalize(cv::Vec3d(-slope * along_.x, -slope * along_.y, 1.0));
+  return std::max(0.0, normal.dot(light_)) / light_[2];
 }
 
 }  // namespace quorvel::sim

@@ -28,6 +28,10 @@ struct PaperShape {
   // Bow: the height grows with the square of the distance from the origin's line and reaches
   // liftMm at the page's farthest corner along the direction.
   double liftMm = 0.0;
+  // The lamp's direction, for the light a bent sheet's parts catch: its bearing on the page (0:
+  // along the page's x axis) and its height above the desk.
+  double lightBearingDeg = 90.0;
+  double lightElevationDeg = 60.0;
 };
 
 class PaperSurface {
@@ -41,6 +45,9 @@ class PaperSurface {
   double HeightAt(cv::Point2d deskMm) const;
   // The page point that lies over a desk point.
   cv::Point2d PageAt(cv::Point2d deskMm) const;
+  // The light the paper over a desk point catches from the lamp against flat paper's (Lambert's
+  // cosine law); 1 for flat paper.
+  double LightAt(cv::Point2d deskMm) const;
 
  private:
   double Height(double q) const;  // along the profile, from the tables
@@ -51,6 +58,7 @@ class PaperSurface {
   cv::Point2d origin_;
   cv::Point2d along_{1.0, 0.0};
   cv::Point2d across_{0.0, 1.0};
+  cv::Vec3d light_{0.0, 0.0, 1.0};  // towards the lamp, in page axes with z up
   std::vector<double> height_;
   std::vector<double> arc_;
 };

@@ -171,23 +171,46 @@ void BendDesk(cv::Mat& scene, const UprightLens& lens) {
 }
 
 // Lays a marked page into the scene along the pixels' rays: each scene pixel shows the page point
-// its ray meets, or keeps the desk where the ray misses the page.
+// its ray meets, or keeps the desk where the ray misses the page. Bent paper is lit by how its
+// parts face the lamp.
 void LaySheetInSpace(cv::Mat& scene, const cv::Mat& markedPage, double pixelsPerMm,
                      const SheetInSpace& space) {
   const cv::Mat& rays = SceneRays(space.Lens());
+  const bool shaded = !space.FlatPaper();
   cv::Mat map(rays.size(), CV_32FC2);
+  cv::Mat shade = shaded ? cv::Mat(rays.size(), CV_32F, cv::Scalar(1.0)) : cv::Mat();
   for (int y = 0; y < rays.rows; ++y) {
     const cv::Vec2d* r = rays.ptr<cv::Vec2d>(y);
     cv::Vec2f* m = map.ptr<cv::Vec2f>(y);
     for (int x = 0; x < rays.cols; ++x) {
-      const std::optional<cv::Point2d> mm = space.PageOnRay({r[x][0], r[x][1]});
+      double light = 1.0;
+      const std::optional<cv::Point2d> mm =
+          space.PageOnRay({r[x][0], r[x][1]}, shaded ? &light : nullptr);
       // Page pixel centres are at whole numbers: pixel i spans i to i + 1 pixels of the page.
       m[x] = mm ? cv::Vec2f(static_cast<float>(mm->x * pixelsPerMm - 0.5),
                             static_cast<float>(mm->y * pixelsPerMm - 0.5))
                 : cv::Vec2f(-1e6f, -1e6f);
+      // The scene holds display values: the light's share goes in through the tone curve.
+      if (shaded && mm) shade.at<float>(y, x) = static_cast<float>(std::pow(light, 1.0 / kGamma));
     }
   }
+  if (!shaded) {
+    cv::remap(markedPage, scene, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    return;
+  }
+  // Against the sheet's best-lit part, which keeps the exposure's brightness (the picture holds
+  // no brighter white); the share is 1 wherever the rays miss the paper, so the desk keeps its
+  // light.
+  double most = 1.0;
+  cv::minMaxLoc(shade, nullptr, &most);
+  if (most > 0.0) shade /= most;
   cv::remap(markedPage, scene, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  cv::Mat lit;
+  cv::merge(std::vector<cv::Mat>(3, shade), lit);
+  cv::Mat values;
+  scene.convertTo(values, CV_32FC3);
+  values = values.mul(lit);
+  values.convertTo(scene, scene.type());
 }
 
 }  // namespace

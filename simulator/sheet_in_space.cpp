@@ -49,7 +49,7 @@ cv::Point2d SheetInSpace::FramePoint(cv::Point2d pageMm) const {
   return {lens_.fx * d.x + lens_.cx, lens_.fy * d.y + lens_.cy};
 }
 
-std::optional<cv::Point2d> SheetInSpace::PageOnRay(cv::Point2d n) const {
+std::optional<cv::Point2d> SheetInSpace::PageOnRay(cv::Point2d n, double* light) const {
   // The ray t * (n.x, n.y, 1) meets the surface at height h where, in the sheet's own axes,
   // h = (t n.y - shift.y) sin(tilt) - (t - distance) cos(tilt).
   const double denominator = n.y * sinTilt_ - cosTilt_;
@@ -68,6 +68,7 @@ std::optional<cv::Point2d> SheetInSpace::PageOnRay(cv::Point2d n) const {
     if (std::abs(next - h) < 1e-6) break;
     h = next;
   }
+  if (light) *light = surface_.LightAt(desk);
   return surface_.PageAt(desk);
 }
 

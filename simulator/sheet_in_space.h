@@ -29,8 +29,10 @@ class SheetInSpace {
   // A page point in the upright frame, through the lens (frame pixels, centres at whole numbers).
   cv::Point2d FramePoint(cv::Point2d pageMm) const;
   // The page point the ray through undistorted normalised coordinates meets; none when the ray
-  // runs away from the desk.
-  std::optional<cv::Point2d> PageOnRay(cv::Point2d normalised) const;
+  // runs away from the desk. `light`, when given, gets the light the paper catches there
+  // against flat paper's (PaperSurface::LightAt).
+  std::optional<cv::Point2d> PageOnRay(cv::Point2d normalised, double* light = nullptr) const;
+  bool FlatPaper() const { return surface_.Flat(); }
 
   const UprightLens& Lens() const { return lens_; }
 

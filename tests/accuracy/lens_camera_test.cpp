@@ -189,6 +189,34 @@ TEST(LensCamera, ACreaseLiftsOneHalfAboutTheFoldAndLeavesTheOtherFlat) {
   EXPECT_LT(cv::norm(DarkCentre(gray, want, 6) - want), 0.25);
 }
 
+TEST(LensCamera, TheHalfOfACreaseThatFacesAwayFromTheLampIsDarker) {
+  const sheet::SheetLayout layout = Layout();
+  sim::PhotoConditions c = CleanCamera();
+  c.tiltDeg = 0.0;
+  c.lens.on = true;
+  c.exposure = 0.8;
+  c.paper.kind = sim::PaperKind::kCrease;
+  c.paper.originMm = {layout.square.CenterX(), layout.square.CenterY()};
+  c.paper.creaseDeg = 16.0;
+  c.paper.creaseShare = 1.0;  // the half beyond the fold (larger x) rises, the other lies flat
+  // The lamp 45 degrees high on the rising half's side: that half leans away from it and
+  // catches sin(45 - 16) / sin(45) of the light, 0.69.
+  c.paper.lightBearingDeg = 0.0;
+  c.paper.lightElevationDeg = 45.0;
+  const cv::Mat gray = Gray(sim::SimulatePhoto(BlankPage(layout), layout, {}, c, 4));
+  const sim::SheetInSpace space(layout, c);
+  const auto brightness = [&](double dxMm) {
+    const cv::Point2d at = Delivered(space.FramePoint(c.paper.originMm + cv::Point2d(dxMm, 0.0)));
+    return cv::mean(
+        gray(cv::Rect(static_cast<int>(at.x) - 5, static_cast<int>(at.y) - 5, 11, 11)))[0];
+  };
+  const double flatHalf = brightness(-40.0);
+  const double risingHalf = brightness(40.0);
+  // In display values, past the camera's tone curve, flare and the exposure's scale.
+  EXPECT_GT(risingHalf / flatHalf, 0.78);
+  EXPECT_LT(risingHalf / flatHalf, 0.9);
+}
+
 TEST(LensCamera, ABowLiftsTheEdgesByItsHeightAndKeepsThePaperLength) {
   const sheet::SheetLayout layout = Layout();
   sim::PaperShape bow;

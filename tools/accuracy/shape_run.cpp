@@ -106,6 +106,12 @@ void UsePublished(sim::PhotoConditions& c, int frame, ShapeDrawn& d) {
   d.k2 = lens.distortion.k2;
 }
 
+// The lamp a bent sheet's parts face more or less: from any side, 45 to 75 degrees high.
+void DrawLamp(sim::PhotoConditions& c, cv::RNG& rng) {
+  c.paper.lightBearingDeg = rng.uniform(0.0, 360.0);
+  c.paper.lightElevationDeg = rng.uniform(45.0, 75.0);
+}
+
 // A straight fold anywhere across the square, at any direction, 4 to 16 degrees; the halves share
 // the angle evenly or one lies flat, and the fold is rounded over 1 to 5 mm.
 void DrawCrease(sim::PhotoConditions& c, cv::RNG& rng, const sheet::SheetLayout& layout,
@@ -117,6 +123,7 @@ void DrawCrease(sim::PhotoConditions& c, cv::RNG& rng, const sheet::SheetLayout&
   c.paper.creaseDeg = d.creaseDeg = rng.uniform(4.0, 16.0);
   c.paper.creaseShare = rng.uniform(0.5, 1.0);
   c.paper.roundMm = rng.uniform(1.0, 5.0);
+  DrawLamp(c, rng);
 }
 
 // The sheet curled along its width or its height, the two edges lifted 2 to 10 mm.
@@ -127,6 +134,7 @@ void DrawBow(sim::PhotoConditions& c, cv::RNG& rng, const sheet::SheetLayout& la
                       layout.pageHeight / 2.0 + rng.uniform(-15.0, 15.0)};
   c.paper.directionDeg = (rng.uniform(0.0, 1.0) < 0.5 ? 0.0 : 90.0) + rng.uniform(-5.0, 5.0);
   c.paper.liftMm = d.bowMm = rng.uniform(2.0, 10.0);
+  DrawLamp(c, rng);
 }
 
 Bins K1Bins() {
