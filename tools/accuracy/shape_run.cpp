@@ -12,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/frame_pipeline.h"
+#include "engine/still_picture.h"
 #include "simulator/page/page_picture.h"
 #include "simulator/photo_simulator.h"
 #include "template/frame_size.h"
@@ -242,6 +243,16 @@ struct RowTally {
   int shrunk = 0;
 };
 
+// The frames whose square was found: graded, or refused for what the straightened sheet showed.
+int Located(const RouteTally& t) {
+  int located = t.scored;
+  for (const char* status : {kStatusCovered, kStatusNoOrientationMark}) {
+    const auto it = t.unscored.find(status);
+    if (it != t.unscored.end()) located += it->second;
+  }
+  return located;
+}
+
 std::string NotGraded(const RouteTally& t) {
   std::string text;
   for (const auto& [status, n] : t.unscored) {
@@ -354,15 +365,15 @@ int PlayShapes(const ShapeOptions& o) {
         static_cast<unsigned long long>(block), static_cast<unsigned long long>(kRowSeeds),
         o.tuning ? " (tuning seeds)" : "");
     std::printf(
-        "| condition | frames | graded | read right | not graded (status: frames) | wrong score, "
-        "uncertain | wrong score, certain | k1 drawn | crease drawn (deg) | bow drawn (mm) | "
-        "square width (px) | tilt (deg) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| condition | frames | located | graded | read right | not graded (status: frames) | "
+        "wrong score, uncertain | wrong score, certain | k1 drawn | crease drawn (deg) | bow "
+        "drawn (mm) | square width (px) | tilt (deg) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t r = 0; r < mode.rows.size(); ++r) {
       const RowTally& t = tallies[r];
       const RouteTally& rt = t.route;
-      std::printf("| %s | %d | %d | %d (%.1f %%) | %s | %d | %d | %s | %s | %s | %s | %s |\n",
-                  mode.rows[r].name, rt.sheets, rt.scored, rt.readRight,
+      std::printf("| %s | %d | %d | %d | %d (%.1f %%) | %s | %d | %d | %s | %s | %s | %s | %s |\n",
+                  mode.rows[r].name, rt.sheets, Located(rt), rt.scored, rt.readRight,
                   Share(rt.readRight, rt.sheets), NotGraded(rt).c_str(),
                   rt.wrongScore - rt.wrongCertain, rt.wrongCertain,
                   SpreadText(t.k1, "%+.3f").c_str(), SpreadText(t.creaseDeg, "%.1f").c_str(),
