@@ -1,5 +1,6 @@
 // quorvel-accuracy: measures how well the reader grades simulated photos of a Quorvel sheet, and
-// writes the demo's frames. A measuring program run by hand, not part of the tests.
+// writes the demo's frames. A measuring program run by hand (a short test runs its lens and paper
+// modes end to end).
 #include <QCommandLineParser>
 #include <QGuiApplication>
 
