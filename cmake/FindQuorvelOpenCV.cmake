@@ -1,5 +1,5 @@
-# Finds the OpenCV modules Quorvel uses (core, imgproc, imgcodecs, videoio, calib3d) and provides
-# the imported targets quorvel::opencv_<module>. Debian's per-module -dev packages ship no
+# Finds the OpenCV modules Quorvel uses (core, imgproc, imgcodecs, videoio, calib3d) and provides the
+# imported targets quorvel::opencv_<module>. Debian's per-module -dev packages ship no
 # OpenCVConfig.cmake, so the package config is tried first and the plain files second.
 set(_quorvel_cv_modules core imgproc imgcodecs videoio calib3d)
 
@@ -28,7 +28,7 @@ include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(QuorvelOpenCV
   REQUIRED_VARS QuorvelOpenCV_INCLUDE_DIR QuorvelOpenCV_core_LIBRARY
                 QuorvelOpenCV_imgproc_LIBRARY QuorvelOpenCV_imgcodecs_LIBRARY
-                QuorvelOpenCV_videoio_LIBRARY)
+                QuorvelOpenCV_videoio_LIBRARY QuorvelOpenCV_calib3d_LIBRARY)
 
 if(QuorvelOpenCV_FOUND)
   foreach(m ${_quorvel_cv_modules})
