@@ -175,6 +175,33 @@ TEST_F(GradeTool, WritesCsvAndAnnotatedSheets) {
   EXPECT_EQ(marked.at<uchar>(q.bubbles[0].y + q.boxHeight / 2, q.bubbles[0].x + 1), 255);
 }
 
+// Standard output on a full disk: the lines are lost, which the program says once and tells by
+// its exit code, while the CSV file and the grading go on.
+TEST_F(GradeTool, StandardOutputOnAFullDiskIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string scan = Picture("scan.png", view_);
+  const std::string blank = Picture("blank.png", cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
+  const std::string lost = "quorvel-grade: cannot write standard output: No space left on device\n";
+  struct Case {
+    std::string args;
+    std::string err;  // standard error as the user sees it
+  };
+  const std::vector<Case> cases = {
+      {scan + " " + scan, lost},
+      {"-j 2 " + scan + " " + blank + " " + scan, lost},  // exit 2 outranks a missing sheet
+      {"--csv " + Path("out.csv") + " " + scan + " " + blank, lost},
+      {"--help", lost},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = GradeInto(c.args, "/dev/full");
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  const std::string csv = ReadFile(dir_ / "out.csv");
+  EXPECT_NE(csv.find(scan + ",>ok,10.5,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(blank + ",>no detect,"), std::string::npos) << csv;
+}
+
 // Several threads give the same lines, in the order of the pictures.
 TEST_F(GradeTool, ThreadedGradingKeepsTheOrder) {
   std::string pictures;

@@ -32,6 +32,7 @@
 #include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
 #include "tools/grade/reporter.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ constexpr const char* kUsage =
     "With the template picture beside the template file (sheet.jpg for sheet.jpg.dat), a sheet\n"
     "that something lies over (a hand, a pen, another sheet) is not graded (status \"covered\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
-    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
-    "a results book that cannot be opened or written).\n";
+    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output\n"
+    "or standard output, a results book that cannot be opened or written).\n";
 
 struct Options {
   std::string templatePath;
@@ -435,6 +436,7 @@ int RunGrading(const Options& o) {
       return kExitUsage;
     }
   }
+  if (reporter.outputLost() || quorvel::tools::StandardOutputLost(kProgram)) return kExitUsage;
   if (reporter.inputErrors()) return kExitUsage;
   return reporter.notLocated() ? kExitNotLocated : kExitDone;
 }
@@ -453,6 +455,9 @@ extern "C" const char* __tsan_default_suppressions() {
 int main(int argc, char** argv) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   Options o;
-  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) return *stop;
+  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) {
+    // --help: its text must have reached standard output.
+    return *stop == kExitDone && quorvel::tools::StandardOutputLost(kProgram) ? kExitUsage : *stop;
+  }
   return RunGrading(o);
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "tools/grade/progress_line.h"
+#include "tools/output/standard_output.h"
 
 namespace quorvel {
 
@@ -38,7 +39,11 @@ void Reporter::Add(size_t index, Graded graded) {
     }
     if (!r.error.empty()) std::cerr << kGradeProgram << ": " << r.file << ": " << r.error << "\n";
     if (!r.note.empty()) std::cerr << kGradeProgram << ": " << r.file << ": " << r.note << "\n";
-    std::cout << OutputLine(r, student_) << std::flush;
+    if (!outputLost_) {
+      std::cout << OutputLine(r, student_);
+      // Flushed line by line; said once, at the first line lost. Grading and recording go on.
+      outputLost_ = tools::StandardOutputLost(kGradeProgram);
+    }
     if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
     if (!r.readable || !r.error.empty()) inputErrors_ = true;
     if (r.readable && !r.outcome.located) notLocated_ = true;

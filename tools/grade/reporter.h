@@ -43,6 +43,8 @@ class Reporter {
   void Finish();
   bool inputErrors() const { return inputErrors_; }
   bool notLocated() const { return notLocated_; }
+  // A line could not be written to standard output (a full disk); the error was said.
+  bool outputLost() const { return outputLost_; }
 
  private:
   // Called with mutex_ held.
@@ -63,6 +65,7 @@ class Reporter {
   bool shown_ = false;
   bool inputErrors_ = false;
   bool notLocated_ = false;
+  bool outputLost_ = false;
 };
 
 }  // namespace quorvel

@@ -18,6 +18,7 @@
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
 #include "template/answer_key_text.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
@@ -257,7 +258,8 @@ int Run(const SheetJob& job) {
     std::printf("student-number block: %d digit(s)\n", job.sheet.idDigits);
   }
   if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
-  return EXIT_SUCCESS;
+  // The files are written; the list of them must reach standard output too.
+  return quorvel::tools::StandardOutputLost("quorvel-sheet") ? kWriteError : EXIT_SUCCESS;
 }
 
 }  // namespace
