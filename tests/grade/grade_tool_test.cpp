@@ -160,11 +160,11 @@ TEST_F(GradeTool, WritesCsvAndAnnotatedSheets) {
   std::getline(csv, row2);
   std::getline(csv, row3);
   EXPECT_EQ(header.rfind("file,status,score,q1,q1_points,q2,q2_points,", 0), 0u);
-  EXPECT_NE(header.find(",q12,q12_points"), std::string::npos);
+  EXPECT_NE(header.find(",q12,q12_points,uncertain"), std::string::npos);
   EXPECT_EQ(row1, scan +
                       ",>ok,10.5,A,2.0,C,0.0,A,1.0,AB,2.0,-,0.0,BCD,0.0,D,2.0,A,0.0,ABC,1.0,B,2.0,"
-                      "AB,0.0,D,0.5");
-  EXPECT_EQ(row3, "\"" + blank + "\",>no detect," + std::string(24, ','));
+                      "AB,0.0,D,0.5,");
+  EXPECT_EQ(row3, "\"" + blank + "\",>no detect," + std::string(25, ','));
   // Both located pictures are called scan.png: the second annotation gets a number.
   const cv::Mat marked = cv::imread(Path("marked/scan.png"), cv::IMREAD_GRAYSCALE);
   ASSERT_EQ(marked.size(), cv::Size(640, 480));
@@ -200,6 +200,46 @@ TEST_F(GradeTool, StandardOutputOnAFullDiskIsAnError) {
   const std::string csv = ReadFile(dir_ / "out.csv");
   EXPECT_NE(csv.find(scan + ",>ok,10.5,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(blank + ",>no detect,"), std::string::npos) << csv;
+}
+
+// A mark near the fill threshold (a stroke over part of a bubble) is read, but not surely: the CSV
+// row's last column names the question, standard error says to look at the sheet, and the summary
+// counts it. A sure reading leaves the column empty and adds no line.
+TEST_F(GradeTool, UncertainReadingsAreNamedInTheCsvAndCounted) {
+  cv::Mat half = quorvel::synthetic::DrawSheet(questions_, kFilled);
+  // Question 5 (nothing filled, key C): a stroke over 3 of the 8 rows of bubble B's window.
+  const quorvel::QuestionItem& q5 = questions_[4];
+  const cv::Point c(q5.bubbles[1].x + q5.boxWidth / 2, q5.bubbles[1].y + q5.boxHeight / 2);
+  cv::rectangle(half, cv::Rect(c.x - 5, c.y - 1, 10, 3), cv::Scalar(0), cv::FILLED);
+  const std::string doubtful = Picture(
+      "doubtful.png", quorvel::synthetic::ViewSheet(half, quorvel::synthetic::DefaultQuad()));
+  const std::string scan = Picture("scan.png", view_);
+  const std::string blank = Picture("blank.png", cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
+  const std::string pictures = " " + scan + " " + doubtful + " " + blank;
+
+  const ToolRun r = Grade("-j 2 --csv " + Path("out.csv") + pictures);
+  EXPECT_EQ(r.code, 1) << r.err;  // the blank picture
+  std::istringstream csv(ReadFile(dir_ / "out.csv"));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(csv, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].substr(rows[0].rfind(',')), ",uncertain");
+  EXPECT_EQ(rows[1].substr(rows[1].rfind(',')), ",");
+  EXPECT_EQ(rows[2].substr(rows[2].rfind(',')), ",5") << rows[2];
+  EXPECT_EQ(rows[3].substr(rows[3].rfind(',')), ",");
+  EXPECT_EQ(r.err, "quorvel-grade: " + doubtful +
+                       ": uncertain reading at question 5 (a mark near the fill threshold): check "
+                       "the sheet by hand\n"
+                       "quorvel-grade: 3 pictures: 2 graded, 1 of them uncertain (check it by "
+                       "hand: the CSV file's uncertain column names the questions); 1 without a "
+                       "sheet graded\n");
+  // Without a CSV file the summary points to the lines; sure sheets alone give no summary.
+  const ToolRun plain = Grade(doubtful + " " + doubtful);
+  EXPECT_NE(plain.err.find("2 pictures: 2 graded, 2 of them uncertain (check them by hand: the "
+                           "lines above name the questions)\n"),
+            std::string::npos)
+      << plain.err;
+  EXPECT_EQ(Grade(scan + " " + blank).err, "");
 }
 
 // Several threads give the same lines, in the order of the pictures.

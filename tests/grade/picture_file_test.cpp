@@ -205,12 +205,12 @@ TEST_F(PictureFile, AMarkedSheetOnItsSideIsGradedInTheTurnItsMarkShows) {
     return row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0;
   };
   EXPECT_EQ(rows[0].rfind("file,status,score,q1,q1_points,", 0), 0u) << rows[0];
-  EXPECT_TRUE(endsIn(rows[0], ",q12,q12_points,turn")) << rows[0];
+  EXPECT_TRUE(endsIn(rows[0], ",q12,q12_points,turn,uncertain")) << rows[0];
   EXPECT_EQ(rows[1].rfind(left + ",>ok,10.5,A,2.0,", 0), 0u) << rows[1];
-  EXPECT_TRUE(endsIn(rows[1], ",90")) << rows[1];
-  EXPECT_TRUE(endsIn(rows[2], ",270")) << rows[2];
-  EXPECT_TRUE(endsIn(rows[3], ",0")) << rows[3];
-  EXPECT_EQ(rows[4], bare + ",no orientation mark," + std::string(24, ',') + ",");
+  EXPECT_TRUE(endsIn(rows[1], ",90,")) << rows[1];
+  EXPECT_TRUE(endsIn(rows[2], ",270,")) << rows[2];
+  EXPECT_TRUE(endsIn(rows[3], ",0,")) << rows[3];
+  EXPECT_EQ(rows[4], bare + ",no orientation mark," + std::string(24, ',') + ",,");
 
   // The template without the mark takes the sheet as it lies: standing up, it is not graded.
   const ToolRun plainRun = Grade(left);

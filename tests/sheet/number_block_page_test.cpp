@@ -248,7 +248,7 @@ TEST_F(NumberBlockPage, TheBatchGraderWritesARostersNumbersAndRecordsEachStudent
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "file,student,status,score,q1,q1_points,q2,q2_points,"
             "q3,q3_points,q4,q4_points,q5,q5_points,q6,q6_points,"
-            "q7,q7_points,q8,q8_points");
+            "q7,q7_points,q8,q8_points,uncertain");
   EXPECT_NE(csv.find(Path("c-7.png") + ",7,>ok,0.0,"), std::string::npos) << csv;
 
   // The same pictures again: every student already has this reading in the book.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reading_confidence.h"
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -157,6 +158,12 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.note =
         "a square was found, but not the orientation mark of this template: is it the right "
         "template, and is the mark's corner visible?";
+  }
+  if (result.outcome.located) {
+    SheetReading reading = ReadConfidence(result.graded, result.outcome);
+    reading.digitsUncertain = result.number.digitsUncertain;
+    result.uncertainQuestions = reading.UncertainQuestions();
+    result.uncertainDigits = reading.UncertainDigits();
   }
 }
 

@@ -17,6 +17,12 @@ struct PictureResult : StillResult {
   std::string file;
   std::string error;  // why the picture could not be read, when readable is false
   std::string note;   // why a readable picture was not graded (also in the status)
+  // When located: the questions (0 = question 1) and student-number digits read too near the
+  // fill threshold to be trusted (ReadConfidence's band), ascending; both empty for a sure reading.
+  std::vector<int> uncertainQuestions;
+  std::vector<int> uncertainDigits;
+
+  bool Uncertain() const { return !uncertainQuestions.empty() || !uncertainDigits.empty(); }
 };
 
 // How a JPEG is decoded.
