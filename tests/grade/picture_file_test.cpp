@@ -68,12 +68,19 @@ TEST_F(PictureFile, JpegsAreDecodedAtTheLargestReductionThatCoversTheCameraForma
     ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kFullSize, read, &error)) << error;
     EXPECT_EQ(read.size(), c.stored);
   }
-  // Other formats are read whole.
-  cv::Mat read;
-  std::string error;
-  ASSERT_TRUE(quorvel::ReadPicture(Picture("p.png", cv::Mat(3000, 4000, CV_8UC1, cv::Scalar(7))),
-                                   JpegDecode::kReduced, read, &error));
-  EXPECT_EQ(read.size(), cv::Size(4000, 3000));
+  // Other formats whose header gives the size are reduced alike (a PNG while it is read, the
+  // others after OpenCV decoded them), in gray; kFullSize reads every pixel in colour.
+  for (const char* name : {"p.png", "p.bmp", "p.tif", "p.ppm"}) {
+    cv::Mat read;
+    std::string error;
+    const std::string path = Picture(name, cv::Mat(3000, 4001, CV_8UC3, cv::Scalar(90, 120, 200)));
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kReduced, read, &error)) << name << error;
+    EXPECT_EQ(read.size(), cv::Size(1001, 750)) << name;
+    EXPECT_EQ(read.type(), CV_8UC1) << name;
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kFullSize, read, &error)) << name << error;
+    EXPECT_EQ(read.size(), cv::Size(4001, 3000)) << name;
+    EXPECT_EQ(read.type(), CV_8UC3) << name;
+  }
 }
 
 TEST_F(PictureFile, HeadersWithoutAFrameSizeAreNotTakenForOne) {

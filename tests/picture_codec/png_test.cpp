@@ -109,6 +109,65 @@ TEST(PngDecode, OtherKindsOfFilesGiveOpenCVsPixels) {
   for (const Case& c : cases) ExpectAsOpenCVDecodes(WritePng(c.file), c.name);
 }
 
+// The block averages of `whole` (r x r pixels each; partial blocks at the sides averaged over the
+// pixels they hold), as the decoder makes them while it reads the rows.
+cv::Mat BlockAverages(const cv::Mat& whole, int r) {
+  const int channels = whole.channels();
+  cv::Mat out((whole.rows + r - 1) / r, (whole.cols + r - 1) / r, whole.type());
+  for (int oy = 0; oy < out.rows; ++oy) {
+    for (int ox = 0; ox < out.cols; ++ox) {
+      const cv::Rect block = cv::Rect(ox * r, oy * r, r, r) & cv::Rect({}, whole.size());
+      for (int c = 0; c < channels; ++c) {
+        uint32_t sum = 0;
+        for (int y = block.y; y < block.br().y; ++y) {
+          for (int x = block.x; x < block.br().x; ++x) sum += whole.ptr(y)[x * channels + c];
+        }
+        const auto n = static_cast<uint32_t>(block.area());
+        out.ptr(oy)[ox * channels + c] = static_cast<unsigned char>((sum + n / 2) / n);
+      }
+    }
+  }
+  return out;
+}
+
+// Reduced, a PNG is averaged block by block while its rows are read (an interlaced one after it
+// was decoded whole): the pixels of the whole decode, reduced.
+TEST(PngDecode, ReducedDecodesAverageTheWholePicturesBlocks) {
+  cv::Mat rgb;
+  cv::cvtColor(Drawn({203, 117}, CV_8UC3, 11), rgb, cv::COLOR_BGR2RGB);
+  const cv::Mat gray16 = Drawn({96, 64}, CV_16UC1, 12);
+  struct Case {
+    const char* name;
+    PngFile file;
+  };
+  const Case cases[] = {
+      {"colour", {rgb, PNG_COLOR_TYPE_RGB, 8, false}},
+      {"gray 16-bit", {gray16, PNG_COLOR_TYPE_GRAY, 16, false}},
+      {"colour, interlaced", {rgb, PNG_COLOR_TYPE_RGB, 8, true}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> png = WritePng(c.file);
+    for (const Channels channels : {Channels::kColor, Channels::kGray}) {
+      cv::Mat whole;
+      std::string error;
+      ASSERT_TRUE(DecodePicture(png, channels, 1, whole, error)) << c.name << error;
+      for (const int r : {2, 4, 8}) {
+        SCOPED_TRACE(std::string(c.name) + ", 1/" + std::to_string(r) +
+                     (channels == Channels::kGray ? ", gray" : ", colour"));
+        cv::Mat reduced;
+        ASSERT_TRUE(DecodePicture(png, channels, r, reduced, error)) << error;
+        cv::Mat expected;
+        if (c.file.interlaced) {
+          cv::resize(whole, expected, reduced.size(), 0, 0, cv::INTER_AREA);
+        } else {
+          expected = BlockAverages(whole, r);
+        }
+        EXPECT_EQ(Difference(reduced, expected), "");
+      }
+    }
+  }
+}
+
 // An eXIf chunk turns the picture as OpenCV turns it.
 TEST(PngDecode, ExifChunksTurnThePictureAsOpenCVTurnsIt) {
   cv::Mat rgb;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/reading_confidence.h"
+#include "picture_codec/header_size.h"
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -106,7 +107,13 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
   picture::Channels channels = picture::Channels::kColor;
   int reduction = 1;
   cv::Size size;
-  if (decode == JpegDecode::kReduced && JpegSize(b.bytes, size)) {
+  picture::HeaderSize header;
+  if (decode == JpegDecode::kReduced && !JpegSize(b.bytes, size) &&
+      picture::ReadHeaderSize(b.bytes, header) &&
+      picture::SizeIsReadable(header.width, header.height)) {
+    size = {static_cast<int>(header.width), static_cast<int>(header.height)};
+  }
+  if (decode == JpegDecode::kReduced && !size.empty()) {
     reduction = JpegReduction(size);
     if (reduction > 1) channels = picture::Channels::kGray;
   }

@@ -1,5 +1,5 @@
-// Grading one photo or scan file: read from disk (a JPEG decoded at a reduced size when it is
-// far larger than the camera format), then graded as a still picture.
+// Grading one photo or scan file: read from disk (decoded at a reduced size when it is far larger
+// than the camera format), then graded as a still picture.
 #pragma once
 
 #include <span>
@@ -25,7 +25,7 @@ struct PictureResult : StillResult {
   bool Uncertain() const { return !uncertainQuestions.empty() || !uncertainDigits.empty(); }
 };
 
-// How a JPEG is decoded.
+// How a JPEG is decoded (and a PNG, BMP, TIFF, WebP or PNM, whose header gives its size).
 enum class JpegDecode {
   kReduced,   // at the largest of 1/2, 1/4, 1/8 that still covers the camera format, in gray
   kFullSize,  // every pixel, as other formats are
