@@ -29,6 +29,16 @@ void ExpectAsOpenCVDecodes(const std::vector<unsigned char>& png, const std::str
   }
 }
 
+// A PNG file of samples in file order, without palette, transparency or EXIF.
+PngFile Kind(const cv::Mat& samples, int colorType, int depth, bool interlaced) {
+  PngFile file;
+  file.samples = samples;
+  file.colorType = colorType;
+  file.depth = depth;
+  file.interlaced = interlaced;
+  return file;
+}
+
 TEST(PngDecode, FilesOpenCVWritesGiveOpenCVsPixels) {
   struct Case {
     const char* name;
@@ -75,33 +85,25 @@ TEST(PngDecode, OtherKindsOfFilesGiveOpenCVsPixels) {
   }
   std::vector<unsigned char> alphas(16);
   for (int i = 0; i < 16; ++i) alphas[i] = static_cast<unsigned char>(i * 17);
-  const auto kind = [](const cv::Mat& samples, int colorType, int depth, bool interlaced) {
-    PngFile file;
-    file.samples = samples;
-    file.colorType = colorType;
-    file.depth = depth;
-    file.interlaced = interlaced;
-    return file;
-  };
-  PngFile withPalette = kind(indices, PNG_COLOR_TYPE_PALETTE, 8, false);
+  PngFile withPalette = Kind(indices, PNG_COLOR_TYPE_PALETTE, 8, false);
   withPalette.palette = palette;
-  PngFile transparentPalette = kind(indices, PNG_COLOR_TYPE_PALETTE, 4, true);
+  PngFile transparentPalette = Kind(indices, PNG_COLOR_TYPE_PALETTE, 4, true);
   transparentPalette.palette = palette;
   transparentPalette.transparency = alphas;
-  PngFile transparentGray = kind(gray, PNG_COLOR_TYPE_GRAY, 8, false);
+  PngFile transparentGray = Kind(gray, PNG_COLOR_TYPE_GRAY, 8, false);
   transparentGray.transparentGray = 128;
   struct Case {
     const char* name;
     PngFile file;
   };
   const Case cases[] = {
-      {"gray, interlaced", kind(gray, PNG_COLOR_TYPE_GRAY, 8, true)},
-      {"gray 16-bit, interlaced", kind(gray16, PNG_COLOR_TYPE_GRAY, 16, true)},
-      {"colour, interlaced", kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
-      {"colour with alpha, interlaced", kind(rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
-      {"gray with alpha", kind(grayAlpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false)},
-      {"gray with alpha 16-bit", kind(grayAlpha16, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false)},
-      {"gray 2-bit", kind(twoBits, PNG_COLOR_TYPE_GRAY, 2, false)},
+      {"gray, interlaced", Kind(gray, PNG_COLOR_TYPE_GRAY, 8, true)},
+      {"gray 16-bit, interlaced", Kind(gray16, PNG_COLOR_TYPE_GRAY, 16, true)},
+      {"colour, interlaced", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
+      {"colour with alpha, interlaced", Kind(rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
+      {"gray with alpha", Kind(grayAlpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false)},
+      {"gray with alpha 16-bit", Kind(grayAlpha16, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false)},
+      {"gray 2-bit", Kind(twoBits, PNG_COLOR_TYPE_GRAY, 2, false)},
       {"palette", withPalette},
       {"palette 4-bit, transparent, interlaced", transparentPalette},
       {"gray with a transparent value", transparentGray},
@@ -141,9 +143,9 @@ TEST(PngDecode, ReducedDecodesAverageTheWholePicturesBlocks) {
     PngFile file;
   };
   const Case cases[] = {
-      {"colour", {rgb, PNG_COLOR_TYPE_RGB, 8, false}},
-      {"gray 16-bit", {gray16, PNG_COLOR_TYPE_GRAY, 16, false}},
-      {"colour, interlaced", {rgb, PNG_COLOR_TYPE_RGB, 8, true}},
+      {"colour", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, false)},
+      {"gray 16-bit", Kind(gray16, PNG_COLOR_TYPE_GRAY, 16, false)},
+      {"colour, interlaced", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
   };
   for (const Case& c : cases) {
     const std::vector<unsigned char> png = WritePng(c.file);

@@ -70,7 +70,7 @@ TEST_F(TemplateTool, StandardOutputOnAFullDiskIsAnError) {
                                   "\n");
   const std::string dat = Path("sheet.jpg.dat");
   ASSERT_EQ(RunTool("encode " + plain + " " + dat).code, 0);
-  for (const std::string args : {"check " + dat, "decode " + dat, std::string("--help")}) {
+  for (const std::string& args : {"check " + dat, "decode " + dat, std::string("--help")}) {
     // The subshell's standard error reaches the test; its standard output goes to /dev/full.
     const ToolRun r = quorvel::test_support::RunProgram("(" + std::string(QUORVEL_TEMPLATE_TOOL) +
                                                         " " + args + " >/dev/full)");
