@@ -117,6 +117,10 @@ Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels chan
   png_read_update_info(png, info);
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const int type = color ? CV_8UC3 : CV_8UC1;
+  // The rows libpng writes must be the rows given to it.
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * (color ? 3 : 1)) {
+    png_error(png, "rows of an unexpected length");
+  }
   if (reduction > 1 && !interlaced) {
     ReadReduced(png, w, h, color ? 3 : 1, reduction, picture, work);
   } else {
