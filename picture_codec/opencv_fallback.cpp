@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 
 #include "picture_codec/opencv_module_api.h"
@@ -36,6 +37,21 @@ std::string InstalledModule() {
              : folder + "/" + QUORVEL_OPENCV_MODULE_FROM_BINDIR + "/" + QUORVEL_OPENCV_MODULE_NAME;
 }
 
+// OpenCV's image codecs refuse pictures above OPENCV_IO_MAX_IMAGE_PIXELS (2^30 unless set), a
+// limit they read from the environment once, as their library is loaded. Before the module loads
+// them it is set to this program's own limit (SizeIsReadable's 2^28), or kept when the
+// environment sets a lower one, so that formats whose header is not read here are bounded too. A
+// program that links OpenCV's codecs itself has loaded them already: there the setting comes too
+// late and changes nothing.
+void LimitOpenCVPictures() {
+  constexpr unsigned long long kLimit = 1ull << 28;
+  const char* set = std::getenv("OPENCV_IO_MAX_IMAGE_PIXELS");
+  char* end = nullptr;
+  const unsigned long long given = set ? std::strtoull(set, &end, 10) : 0;
+  if (set && end != set && *end == '\0' && given > 0 && given <= kLimit) return;
+  ::setenv("OPENCV_IO_MAX_IMAGE_PIXELS", std::to_string(kLimit).c_str(), 1);
+}
+
 struct Module {
   QuorvelOpenCVDecode decode = nullptr;
   std::string why;  // why it is not loaded: "is missing (...)", "cannot be loaded from ..."
@@ -52,6 +68,7 @@ const Module& LoadedModule() {
         tried += (tried.empty() ? "" : " and ") + path;
         continue;
       }
+      LimitOpenCVPictures();
       // Never closed: the module serves until the program ends.
       void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!handle) {
@@ -83,6 +100,10 @@ bool DecodeWithOpenCV(std::span<const unsigned char> bytes, Channels channels, c
     return true;
   }
   error = message;
+  // OpenCV's own size check (LimitOpenCVPictures), for a format whose header is not read here.
+  if (error.find("validateInputImageSize") != std::string::npos) {
+    error = "the picture is too large (more pixels than a picture can have)";
+  }
   return false;
 }
 

@@ -25,8 +25,11 @@ struct DecodeBuffers {
   cv::Mat turned;  // the decoded picture turned as its EXIF orientation says
 };
 
-// Decodes the bytes; a JPEG at 1/reduction of its size (1, 2, 4 or 8, as libjpeg scales it),
-// other formats always whole. `picture` shows the pixels in `buffers`: they stay valid until the
+// Decodes the bytes at 1/reduction of their size (1, 2, 4 or 8; sides rounded up): a JPEG as
+// libjpeg scales it, a PNG averaged block by block while it is read (png_decode.h), other formats
+// averaged after OpenCV decoded them whole. A picture larger than SizeIsReadable allows is
+// refused from its header where the format's header is read (ReadHeaderSize), before any memory
+// is taken for its pixels. `picture` shows the pixels in `buffers`: they stay valid until the
 // next decode with the same buffers. False with the reason in `error`.
 bool DecodePicture(std::span<const unsigned char> bytes, Channels channels, int reduction,
                    DecodeBuffers& buffers, cv::Mat& picture, std::string& error);

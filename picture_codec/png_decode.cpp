@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,10 +56,45 @@ bool ChunksFit(std::span<const unsigned char> bytes) {
   return true;  // cut between chunks: libpng says so
 }
 
+// What a decode works in besides the picture; the caller's, since a jump out of libpng would leak
+// memory owned inside the decode.
+struct Work {
+  std::vector<png_bytep> rows;  // row pointers into the picture (whole decode)
+  std::vector<png_byte> row;    // one decoded row (reduced decode)
+  std::vector<uint32_t> sums;   // the sums of one row of blocks (reduced decode)
+  cv::Mat whole;                // an interlaced picture before its reduction
+};
+
+// Reads the rows one by one, averaging each block of r x r pixels into one of `picture`.
+void ReadReduced(png_structp png, int width, int height, int channels, int r, cv::Mat& picture,
+                 Work& w) {
+  const int outWidth = (width + r - 1) / r;
+  picture.create((height + r - 1) / r, outWidth, channels == 3 ? CV_8UC3 : CV_8UC1);
+  w.row.resize(static_cast<size_t>(width) * channels);
+  w.sums.assign(static_cast<size_t>(outWidth) * channels, 0);
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, w.row.data(), nullptr);
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) w.sums[(x / r) * channels + c] += w.row[x * channels + c];
+    }
+    if ((y + 1) % r != 0 && y + 1 != height) continue;
+    const int blockRows = y % r + 1;
+    unsigned char* out = picture.ptr(y / r);
+    for (int ox = 0; ox < outWidth; ++ox) {
+      const uint32_t count = static_cast<uint32_t>(blockRows * std::min(r, width - ox * r));
+      for (int c = 0; c < channels; ++c) {
+        uint32_t& sum = w.sums[ox * channels + c];
+        out[ox * channels + c] = static_cast<unsigned char>((sum + count / 2) / count);
+        sum = 0;
+      }
+    }
+  }
+}
+
 // The decoding itself, between setjmp and libpng's jumps back: nothing here owns memory that the
-// jump would leak (the picture and the row pointers are the caller's).
-Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels channels,
-               cv::Mat& picture, std::vector<png_bytep>& rows, int& orientation, png_uint_32& width,
+// jump would leak (the picture and the work are the caller's).
+Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels channels, int reduction,
+               cv::Mat& picture, Work& work, int& orientation, png_uint_32& width,
                png_uint_32& height) {
   if (setjmp(png_jmpbuf(png))) return Outcome::kFailed;
   png_read_info(png, info);
@@ -75,12 +113,28 @@ Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels chan
   } else {
     png_set_rgb_to_gray(png, PNG_ERROR_ACTION_NONE, 0.299, 0.587);
   }
-  png_set_interlace_handling(png);
+  const bool interlaced = png_set_interlace_handling(png) > 1;
   png_read_update_info(png, info);
-  picture.create(static_cast<int>(height), static_cast<int>(width), color ? CV_8UC3 : CV_8UC1);
-  rows.resize(height);
-  for (int y = 0; y < picture.rows; ++y) rows[y] = picture.ptr(y);
-  png_read_image(png, rows.data());
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const int type = color ? CV_8UC3 : CV_8UC1;
+  // The rows libpng writes must be the rows given to it.
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * (color ? 3 : 1)) {
+    png_error(png, "rows of an unexpected length");
+  }
+  if (reduction > 1 && !interlaced) {
+    ReadReduced(png, w, h, color ? 3 : 1, reduction, picture, work);
+  } else {
+    cv::Mat& whole = reduction > 1 ? work.whole : picture;
+    whole.create(h, w, type);
+    work.rows.resize(height);
+    for (int y = 0; y < whole.rows; ++y) work.rows[y] = whole.ptr(y);
+    png_read_image(png, work.rows.data());
+    if (reduction > 1) {
+      cv::resize(whole, picture,
+                 cv::Size((w + reduction - 1) / reduction, (h + reduction - 1) / reduction), 0, 0,
+                 cv::INTER_AREA);
+    }
+  }
   png_read_end(png, endInfo);
   png_uint_32 exifSize = 0;
   png_bytep exif = nullptr;
@@ -96,8 +150,8 @@ Outcome Decode(png_structp png, png_infop info, png_infop endInfo, Channels chan
 
 }  // namespace
 
-bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat& picture,
-               int& orientation, std::string& error) {
+bool DecodePng(std::span<const unsigned char> bytes, Channels channels, int reduction,
+               cv::Mat& picture, int& orientation, std::string& error) {
   orientation = 0;
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     error = "not a PNG file";
@@ -117,10 +171,10 @@ bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat&
     return false;
   }
   png_set_read_fn(png, &reading, ReadBytes);
-  std::vector<png_bytep> rows;
+  Work work;
   png_uint_32 width = 0, height = 0;
-  const Outcome outcome =
-      Decode(png, info, endInfo, channels, picture, rows, orientation, width, height);
+  const Outcome outcome = Decode(png, info, endInfo, channels, std::clamp(reduction, 1, 8), picture,
+                                 work, orientation, width, height);
   if (outcome == Outcome::kTooLarge) {
     error = "damaged PNG: " + TooLargeMessage(width, height);
   } else if (outcome == Outcome::kFailed) {

@@ -14,7 +14,12 @@ namespace quorvel::picture {
 // Decodes the PNG (any bit depth, colour type and interlacing) into `picture`, whose pixels are
 // reused when its size and type fit. `orientation` receives the orientation of an eXIf chunk (0:
 // none), which is not applied here. False with the reason in `error`.
-bool DecodePng(std::span<const unsigned char> bytes, Channels channels, cv::Mat& picture,
-               int& orientation, std::string& error);
+// With a reduction of 2 to 8, a picture that is not interlaced is read row by row and each
+// reduction x reduction block averaged into one pixel (as cv::resize's INTER_AREA does; the last
+// blocks of a side that does not divide are averaged over the pixels they hold), so that the
+// whole picture is never in memory: ceil(width / reduction) x ceil(height / reduction) pixels.
+// An interlaced picture is decoded whole and then reduced.
+bool DecodePng(std::span<const unsigned char> bytes, Channels channels, int reduction,
+               cv::Mat& picture, int& orientation, std::string& error);
 
 }  // namespace quorvel::picture

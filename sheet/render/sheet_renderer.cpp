@@ -133,23 +133,61 @@ bool WritePdf(const SheetLayout& layout, const QString& path, std::string* error
 
 bool WritePdfPages(const std::vector<SheetLayout>& pages, const QString& path, std::string* error) {
   if (pages.empty()) return Fail(error, "no page to write to " + path.toStdString());
-  const SheetLayout& layout = pages.front();
-  QPdfWriter writer(path);
-  const QPageSize size(layout.options.paper == Paper::kLetter ? QPageSize::Letter : QPageSize::A4);
-  if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Landscape, QMarginsF()))) {
-    return Fail(error, "cannot set the PDF page");
+  const std::unique_ptr<PdfPageWriter> pdf = PdfPageWriter::Open(pages.front(), path, error);
+  if (!pdf) return false;
+  for (const SheetLayout& page : pages) {
+    if (!pdf->Add(page, error)) return false;
   }
-  constexpr int kPdfDpi = 1200;
+  return pdf->Finish(error);
+}
+
+constexpr int kPdfDpi = 1200;
+
+struct PdfPageWriter::Parts {
+  explicit Parts(const QString& path) : writer(path) {}
+  QPdfWriter writer;
+  QPainter painter;
+};
+
+std::unique_ptr<PdfPageWriter> PdfPageWriter::Open(const SheetLayout& first, const QString& path,
+                                                   std::string* error) {
+  auto pdf = std::unique_ptr<PdfPageWriter>(new PdfPageWriter);
+  pdf->path_ = path;
+  pdf->parts_ = std::make_unique<Parts>(path);
+  QPdfWriter& writer = pdf->parts_->writer;
+  const QPageSize size(first.options.paper == Paper::kLetter ? QPageSize::Letter : QPageSize::A4);
+  if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Landscape, QMarginsF()))) {
+    Fail(error, "cannot set the PDF page");
+    return nullptr;
+  }
   writer.setResolution(kPdfDpi);
   writer.setCreator(QStringLiteral("quorvel-sheet"));
-  writer.setTitle(QString::fromStdString(layout.texts.empty() ? "" : layout.texts[0].text));
-  QPainter p;
-  if (!p.begin(&writer)) return Fail(error, "cannot write " + path.toStdString());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0 && !writer.newPage()) return Fail(error, "cannot write " + path.toStdString());
-    DrawPage(p, pages[i], QTransform::fromScale(kPdfDpi / 25.4, kPdfDpi / 25.4));
+  writer.setTitle(QString::fromStdString(first.texts.empty() ? "" : first.texts[0].text));
+  if (!pdf->parts_->painter.begin(&writer)) {
+    Fail(error, "cannot write " + path.toStdString());
+    return nullptr;
   }
-  if (!p.end()) return Fail(error, "cannot write " + path.toStdString());
+  return pdf;
+}
+
+PdfPageWriter::~PdfPageWriter() {
+  if (parts_ && parts_->painter.isActive()) parts_->painter.end();
+}
+
+bool PdfPageWriter::Add(const SheetLayout& page, std::string* error) {
+  if (!parts_->painter.isActive() || (pages_ > 0 && !parts_->writer.newPage())) {
+    return Fail(error, "cannot write " + path_.toStdString());
+  }
+  DrawPage(parts_->painter, page, QTransform::fromScale(kPdfDpi / 25.4, kPdfDpi / 25.4));
+  ++pages_;
+  return true;
+}
+
+bool PdfPageWriter::Finish(std::string* error) {
+  if (pages_ == 0) return Fail(error, "no page to write to " + path_.toStdString());
+  if (!parts_->painter.isActive() || !parts_->painter.end()) {
+    return Fail(error, "cannot write " + path_.toStdString());
+  }
   return true;
 }
 

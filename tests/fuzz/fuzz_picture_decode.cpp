@@ -1,6 +1,7 @@
 // Picture files as a phone, a scanner or a damaged card leaves them: decoding a JPEG or a PNG, at
 // any reduction and in colour or gray, must give a picture of the size its header claims (turned
 // as its EXIF orientation says) or name what is wrong, never crash or leave libjpeg's error exit.
+// The header of any other file is read for its size without reading past its end.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "picture_codec/header_size.h"
 #include "picture_codec/picture_decode.h"
 
 namespace {
@@ -21,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (data[0] & 1) ? quorvel::picture::Channels::kGray : quorvel::picture::Channels::kColor;
   const int reduction = kReductions[(data[0] >> 1) & 3];
   const std::span<const unsigned char> bytes(data + 1, size - 1);
-  // Other formats go to OpenCV's module, which is not ours to fuzz.
-  if (quorvel::picture::FormatOf(bytes) == quorvel::picture::Format::kOther) return 0;
+  // Other formats go to OpenCV's module, which is not ours to fuzz; the header read that decides
+  // whether they are refused or reduced is ours.
+  if (quorvel::picture::FormatOf(bytes) == quorvel::picture::Format::kOther) {
+    quorvel::picture::HeaderSize header;
+    if (quorvel::picture::ReadHeaderSize(bytes, header) && header.format[0] == '\0') {
+      __builtin_trap();
+    }
+    return 0;
+  }
   static quorvel::picture::DecodeBuffers buffers;  // kept, as a grading thread keeps them
   cv::Mat picture;
   std::string error;

@@ -77,8 +77,9 @@ class GradeTool : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  ToolRun Grade(const std::string& args) {
-    const fs::path out = dir_ / "stdout.txt";
+  ToolRun Grade(const std::string& args) { return GradeInto(args, dir_ / "stdout.txt"); }
+  // Grade with standard output sent to `out` (read back into the run's out when it is a file).
+  ToolRun GradeInto(const std::string& args, const fs::path& out) {
     const fs::path err = dir_ / "stderr.txt";
     const std::string cmd = env_ + std::string(QUORVEL_GRADE_TOOL) + " --template " +
                             Path("sheet.jpg.dat") + " --key " + Path("key.txt") + " " + args +
@@ -86,7 +87,7 @@ class GradeTool : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     ToolRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
+    if (fs::is_regular_file(out)) r.out = ReadFile(out);
     r.err = ReadFile(err);
     return r;
   }

@@ -39,6 +39,124 @@ TEST_F(GradeTool, OtherFormatsAreGradedAsPngIs) {
   EXPECT_EQ(r.out, Line("scan.bmp", ok) + Line("scan.tif", ok) + Line("scan.png", ok));
 }
 
+// The shell command that limits the program run after it to `megabytes` of address space. Not
+// under AddressSanitizer, whose shadow memory alone takes terabytes of address space.
+std::string AddressSpaceLimit(int megabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)megabytes;
+  return "";
+#else
+  return "ulimit -v " + std::to_string(megabytes * 1024) + "; ";
+#endif
+}
+
+// Little-endian values as picture headers store them.
+void PutLittle(std::string& bytes, uint32_t value, int n) {
+  for (int i = 0; i < n; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A TIFF header of one 8-bit gray picture whose strip is a few bytes.
+std::string TiffHeader(uint32_t width, uint32_t height) {
+  std::string b = "II*";
+  b += '\0';
+  PutLittle(b, 8, 4);  // the first picture's entries
+  const uint32_t entries[][3] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},
+                                 {259, 3, 1},     {262, 3, 1},      {273, 4, 200},
+                                 {277, 3, 1},     {278, 4, height}, {279, 4, 16}};
+  PutLittle(b, std::size(entries), 2);
+  for (const auto& e : entries) {
+    PutLittle(b, e[0], 2);
+    PutLittle(b, e[1], 2);
+    PutLittle(b, 1, 4);
+    PutLittle(b, e[2], 4);
+  }
+  PutLittle(b, 0, 4);  // no further picture
+  b.resize(216, '\x80');
+  return b;
+}
+
+// A BMP header of a 24-bit picture, followed by a few bytes of pixels.
+std::string BmpHeader(int32_t width, int32_t height) {
+  std::string b = "BM";
+  PutLittle(b, 70, 4);  // file size, as written
+  PutLittle(b, 0, 4);
+  PutLittle(b, 54, 4);  // pixels
+  PutLittle(b, 40, 4);  // info header
+  PutLittle(b, static_cast<uint32_t>(width), 4);
+  PutLittle(b, static_cast<uint32_t>(height), 4);
+  PutLittle(b, 1, 2);
+  PutLittle(b, 24, 2);
+  PutLittle(b, 0, 4);  // not compressed
+  b.resize(70, '\x80');
+  return b;
+}
+
+// A small file whose header claims a huge picture is refused from the header, before memory is
+// taken for its pixels: the program runs within a limit of 1 GB of address space, where the
+// decoder would have asked for 1 to 3 GB. The other pictures are still graded.
+TEST_F(GradeTool, PicturesTooLargeForTheirHeaderAreRefusedBeforeDecoding) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"huge.tif", TiffHeader(32000, 32000), "TIFF header: 32000 x 32000 pixels"},
+      {"wide.tif", TiffHeader(1u << 21, 16), "TIFF header: 2097152 x 16 pixels"},
+      {"huge.bmp", BmpHeader(32000, 32000), "BMP header: 32000 x 32000 pixels"},
+      {"upside.bmp", BmpHeader(20000, -20000), "BMP header: 20000 x 20000 pixels"},
+  };
+  const std::string scan = Picture("scan.png", view_);
+  env_ = AddressSpaceLimit(1000);
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.bytes);
+    const ToolRun r = Grade(path + " " + scan);
+    EXPECT_EQ(r.code, 2) << c.name;
+    EXPECT_EQ(r.err, "quorvel-grade: " + path +
+                         ": cannot read the picture: the picture is too large (" + c.says +
+                         " is more than a picture can have)\n")
+        << c.name;
+    EXPECT_EQ(r.out,
+              Line(c.name, "unreadable") + Line("scan.png", std::string(">ok\t10.5\t") + kLetters))
+        << c.name;
+  }
+}
+
+// A format whose header is not read here (Sun raster) is held to the same limit by OpenCV's own
+// check, which the program sets before it loads OpenCV's codecs (OpenCV's default limit lets
+// 2^30 pixels through: 1.2 GB in colour for this one).
+TEST_F(GradeTool, OtherFormatsAreHeldToTheSameLimitByOpenCV) {
+  std::string raster;
+  for (const uint32_t v : {0x59A66A95u, 20000u, 20000u, 8u, 0u, 1u, 0u, 0u}) {
+    for (int shift = 24; shift >= 0; shift -= 8) raster += static_cast<char>((v >> shift) & 0xFF);
+  }
+  raster.resize(64, '\x80');
+  const std::string path = Write("huge.ras", raster);
+  env_ = AddressSpaceLimit(1000);
+  const ToolRun r = Grade(path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "quorvel-grade: " + path +
+                       ": cannot read the picture: the picture is too large (more pixels than a "
+                       "picture can have)\n");
+}
+
+// A large PNG is reduced while it is read: the program never holds its whole picture. Two
+// threads grade pictures of 8000 x 6000 pixels (144 MB each in colour, as they were decoded
+// before) within 250 MB of address space (the program takes about 150 MB of it for its libraries
+// and threads), and read them as the camera-size picture.
+TEST_F(GradeTool, LargePngsAreReducedWhileTheyAreRead) {
+  cv::Mat large;
+  cv::resize(view_, large, {8000, 6000}, 0, 0, cv::INTER_NEAREST);
+  const std::string a = Picture("a.png", large);
+  const std::string b = Picture("b.png", large);
+  large.release();
+  env_ = AddressSpaceLimit(250);
+  const ToolRun r = Grade("-j 2 " + a + " " + b);
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string ok = std::string(">ok\t10.5\t") + kLetters;
+  EXPECT_EQ(r.out, Line("a.png", ok) + Line("b.png", ok));
+}
+
 TEST_F(GradeTool, CameraFramesNeedTheAsCameraOption) {
   const std::string frame = Picture("frame.png", quorvel::synthetic::AsCameraFrame(view_));
   EXPECT_EQ(Grade("--as-camera " + frame).out,
@@ -160,11 +278,11 @@ TEST_F(GradeTool, WritesCsvAndAnnotatedSheets) {
   std::getline(csv, row2);
   std::getline(csv, row3);
   EXPECT_EQ(header.rfind("file,status,score,q1,q1_points,q2,q2_points,", 0), 0u);
-  EXPECT_NE(header.find(",q12,q12_points"), std::string::npos);
+  EXPECT_NE(header.find(",q12,q12_points,uncertain"), std::string::npos);
   EXPECT_EQ(row1, scan +
                       ",>ok,10.5,A,2.0,C,0.0,A,1.0,AB,2.0,-,0.0,BCD,0.0,D,2.0,A,0.0,ABC,1.0,B,2.0,"
-                      "AB,0.0,D,0.5");
-  EXPECT_EQ(row3, "\"" + blank + "\",>no detect," + std::string(24, ','));
+                      "AB,0.0,D,0.5,");
+  EXPECT_EQ(row3, "\"" + blank + "\",>no detect," + std::string(25, ','));
   // Both located pictures are called scan.png: the second annotation gets a number.
   const cv::Mat marked = cv::imread(Path("marked/scan.png"), cv::IMREAD_GRAYSCALE);
   ASSERT_EQ(marked.size(), cv::Size(640, 480));
@@ -173,6 +291,73 @@ TEST_F(GradeTool, WritesCsvAndAnnotatedSheets) {
   // The key stroke through question 1's bubble A is drawn on the straightened sheet.
   const quorvel::QuestionItem& q = questions_[0];
   EXPECT_EQ(marked.at<uchar>(q.bubbles[0].y + q.boxHeight / 2, q.bubbles[0].x + 1), 255);
+}
+
+// Standard output on a full disk: the lines are lost, which the program says once and tells by
+// its exit code, while the CSV file and the grading go on.
+TEST_F(GradeTool, StandardOutputOnAFullDiskIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string scan = Picture("scan.png", view_);
+  const std::string blank = Picture("blank.png", cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
+  const std::string lost = "quorvel-grade: cannot write standard output: No space left on device\n";
+  struct Case {
+    std::string args;
+    std::string err;  // standard error as the user sees it
+  };
+  const std::vector<Case> cases = {
+      {scan + " " + scan, lost},
+      {"-j 2 " + scan + " " + blank + " " + scan, lost},  // exit 2 outranks a missing sheet
+      {"--csv " + Path("out.csv") + " " + scan + " " + blank, lost},
+      {"--help", lost},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = GradeInto(c.args, "/dev/full");
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  const std::string csv = ReadFile(dir_ / "out.csv");
+  EXPECT_NE(csv.find(scan + ",>ok,10.5,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(blank + ",>no detect,"), std::string::npos) << csv;
+}
+
+// A mark near the fill threshold (a stroke over part of a bubble) is read, but not surely: the CSV
+// row's last column names the question, standard error says to look at the sheet, and the summary
+// counts it. A sure reading leaves the column empty and adds no line.
+TEST_F(GradeTool, UncertainReadingsAreNamedInTheCsvAndCounted) {
+  cv::Mat half = quorvel::synthetic::DrawSheet(questions_, kFilled);
+  // Question 5 (nothing filled, key C): a stroke over 3 of the 8 rows of bubble B's window.
+  const quorvel::QuestionItem& q5 = questions_[4];
+  const cv::Point c(q5.bubbles[1].x + q5.boxWidth / 2, q5.bubbles[1].y + q5.boxHeight / 2);
+  cv::rectangle(half, cv::Rect(c.x - 5, c.y - 1, 10, 3), cv::Scalar(0), cv::FILLED);
+  const std::string doubtful = Picture(
+      "doubtful.png", quorvel::synthetic::ViewSheet(half, quorvel::synthetic::DefaultQuad()));
+  const std::string scan = Picture("scan.png", view_);
+  const std::string blank = Picture("blank.png", cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
+  const std::string pictures = " " + scan + " " + doubtful + " " + blank;
+
+  const ToolRun r = Grade("-j 2 --csv " + Path("out.csv") + pictures);
+  EXPECT_EQ(r.code, 1) << r.err;  // the blank picture
+  std::istringstream csv(ReadFile(dir_ / "out.csv"));
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(csv, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].substr(rows[0].rfind(',')), ",uncertain");
+  EXPECT_EQ(rows[1].substr(rows[1].rfind(',')), ",");
+  EXPECT_EQ(rows[2].substr(rows[2].rfind(',')), ",5") << rows[2];
+  EXPECT_EQ(rows[3].substr(rows[3].rfind(',')), ",");
+  EXPECT_EQ(r.err, "quorvel-grade: " + doubtful +
+                       ": uncertain reading at question 5 (a mark near the fill threshold): check "
+                       "the sheet by hand\n"
+                       "quorvel-grade: 3 pictures: 2 graded, 1 of them uncertain (check it by "
+                       "hand: the CSV file's uncertain column names the questions); 1 without a "
+                       "sheet graded\n");
+  // Without a CSV file the summary points to the lines; sure sheets alone give no summary.
+  const ToolRun plain = Grade(doubtful + " " + doubtful);
+  EXPECT_NE(plain.err.find("2 pictures: 2 graded, 2 of them uncertain (check them by hand: the "
+                           "lines above name the questions)\n"),
+            std::string::npos)
+      << plain.err;
+  EXPECT_EQ(Grade(scan + " " + blank).err, "");
 }
 
 // Several threads give the same lines, in the order of the pictures.

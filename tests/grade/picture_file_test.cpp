@@ -68,12 +68,19 @@ TEST_F(PictureFile, JpegsAreDecodedAtTheLargestReductionThatCoversTheCameraForma
     ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kFullSize, read, &error)) << error;
     EXPECT_EQ(read.size(), c.stored);
   }
-  // Other formats are read whole.
-  cv::Mat read;
-  std::string error;
-  ASSERT_TRUE(quorvel::ReadPicture(Picture("p.png", cv::Mat(3000, 4000, CV_8UC1, cv::Scalar(7))),
-                                   JpegDecode::kReduced, read, &error));
-  EXPECT_EQ(read.size(), cv::Size(4000, 3000));
+  // Other formats whose header gives the size are reduced alike (a PNG while it is read, the
+  // others after OpenCV decoded them), in gray; kFullSize reads every pixel in colour.
+  for (const char* name : {"p.png", "p.bmp", "p.tif", "p.ppm"}) {
+    cv::Mat read;
+    std::string error;
+    const std::string path = Picture(name, cv::Mat(3000, 4001, CV_8UC3, cv::Scalar(90, 120, 200)));
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kReduced, read, &error)) << name << error;
+    EXPECT_EQ(read.size(), cv::Size(1001, 750)) << name;
+    EXPECT_EQ(read.type(), CV_8UC1) << name;
+    ASSERT_TRUE(quorvel::ReadPicture(path, JpegDecode::kFullSize, read, &error)) << name << error;
+    EXPECT_EQ(read.size(), cv::Size(4001, 3000)) << name;
+    EXPECT_EQ(read.type(), CV_8UC3) << name;
+  }
 }
 
 TEST_F(PictureFile, HeadersWithoutAFrameSizeAreNotTakenForOne) {
@@ -205,12 +212,12 @@ TEST_F(PictureFile, AMarkedSheetOnItsSideIsGradedInTheTurnItsMarkShows) {
     return row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0;
   };
   EXPECT_EQ(rows[0].rfind("file,status,score,q1,q1_points,", 0), 0u) << rows[0];
-  EXPECT_TRUE(endsIn(rows[0], ",q12,q12_points,turn")) << rows[0];
+  EXPECT_TRUE(endsIn(rows[0], ",q12,q12_points,turn,uncertain")) << rows[0];
   EXPECT_EQ(rows[1].rfind(left + ",>ok,10.5,A,2.0,", 0), 0u) << rows[1];
-  EXPECT_TRUE(endsIn(rows[1], ",90")) << rows[1];
-  EXPECT_TRUE(endsIn(rows[2], ",270")) << rows[2];
-  EXPECT_TRUE(endsIn(rows[3], ",0")) << rows[3];
-  EXPECT_EQ(rows[4], bare + ",no orientation mark," + std::string(24, ',') + ",");
+  EXPECT_TRUE(endsIn(rows[1], ",90,")) << rows[1];
+  EXPECT_TRUE(endsIn(rows[2], ",270,")) << rows[2];
+  EXPECT_TRUE(endsIn(rows[3], ",0,")) << rows[3];
+  EXPECT_EQ(rows[4], bare + ",no orientation mark," + std::string(24, ',') + ",,");
 
   // The template without the mark takes the sheet as it lies: standing up, it is not graded.
   const ToolRun plainRun = Grade(left);

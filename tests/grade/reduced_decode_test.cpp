@@ -77,30 +77,37 @@ TEST_F(ReducedDecode, GradesTheSameAsTheFullSizeDecode) {
                      ", " + std::to_string(size.width) + " x " + std::to_string(size.height));
         cv::Mat large;
         cv::resize(frame, large, size, 0, 0, cv::INTER_CUBIC);
-        const std::string path = (dir_ / "photo.jpg").string();
-        ASSERT_TRUE(cv::imwrite(path, large, {cv::IMWRITE_JPEG_QUALITY, 90}));
-        FrameWorkSet work;
-        QuestionList mine = questions;
-        const PictureResult full =
-            GradePicture(path, /*upright=*/false, work, mine, JpegDecode::kFullSize);
-        const PictureResult reduced =
-            GradePicture(path, /*upright=*/false, work, mine, JpegDecode::kReduced);
-        ASSERT_TRUE(full.error.empty() && reduced.error.empty()) << full.error << reduced.error;
-        EXPECT_EQ(reduced.outcome.statusText, full.outcome.statusText);
-        EXPECT_EQ(reduced.outcome.scoreText, full.outcome.scoreText);
-        ASSERT_EQ(reduced.graded.size(), full.graded.size());
-        for (size_t q = 0; q < full.graded.size(); ++q) {
-          EXPECT_EQ(reduced.graded[q].markedMask, full.graded[q].markedMask)
-              << "question " << q + 1;
-        }
-        // The reading is right, not only the same: the marks the simulated student made.
-        if (full.outcome.located) {
-          ++located;
+        // JPEG photos, and on the first shot the same pictures as PNG (reduced while read) and
+        // TIFF (reduced after OpenCV's decode).
+        std::vector<std::string> names = {"photo.jpg"};
+        if (shot == 0) names.insert(names.end(), {"photo.png", "photo.tif"});
+        for (const std::string& name : names) {
+          SCOPED_TRACE(name);
+          const std::string path = (dir_ / name).string();
+          ASSERT_TRUE(cv::imwrite(path, large, {cv::IMWRITE_JPEG_QUALITY, 90}));
+          FrameWorkSet work;
+          QuestionList mine = questions;
+          const PictureResult full =
+              GradePicture(path, /*upright=*/false, work, mine, JpegDecode::kFullSize);
+          const PictureResult reduced =
+              GradePicture(path, /*upright=*/false, work, mine, JpegDecode::kReduced);
+          ASSERT_TRUE(full.error.empty() && reduced.error.empty()) << full.error << reduced.error;
+          EXPECT_EQ(reduced.outcome.statusText, full.outcome.statusText);
+          EXPECT_EQ(reduced.outcome.scoreText, full.outcome.scoreText);
+          ASSERT_EQ(reduced.graded.size(), full.graded.size());
           for (size_t q = 0; q < full.graded.size(); ++q) {
-            EXPECT_EQ(full.graded[q].markedMask, answers.marks[q]) << "question " << q + 1;
+            EXPECT_EQ(reduced.graded[q].markedMask, full.graded[q].markedMask)
+                << "question " << q + 1;
           }
+          // The reading is right, not only the same: the marks the simulated student made.
+          if (full.outcome.located) {
+            ++located;
+            for (size_t q = 0; q < full.graded.size(); ++q) {
+              EXPECT_EQ(full.graded[q].markedMask, answers.marks[q]) << "question " << q + 1;
+            }
+          }
+          ++compared;
         }
-        ++compared;
       }
     }
   }

@@ -29,6 +29,16 @@ void ExpectAsOpenCVDecodes(const std::vector<unsigned char>& png, const std::str
   }
 }
 
+// A PNG file of samples in file order, without palette, transparency or EXIF.
+PngFile Kind(const cv::Mat& samples, int colorType, int depth, bool interlaced) {
+  PngFile file;
+  file.samples = samples;
+  file.colorType = colorType;
+  file.depth = depth;
+  file.interlaced = interlaced;
+  return file;
+}
+
 TEST(PngDecode, FilesOpenCVWritesGiveOpenCVsPixels) {
   struct Case {
     const char* name;
@@ -75,38 +85,89 @@ TEST(PngDecode, OtherKindsOfFilesGiveOpenCVsPixels) {
   }
   std::vector<unsigned char> alphas(16);
   for (int i = 0; i < 16; ++i) alphas[i] = static_cast<unsigned char>(i * 17);
-  const auto kind = [](const cv::Mat& samples, int colorType, int depth, bool interlaced) {
-    PngFile file;
-    file.samples = samples;
-    file.colorType = colorType;
-    file.depth = depth;
-    file.interlaced = interlaced;
-    return file;
-  };
-  PngFile withPalette = kind(indices, PNG_COLOR_TYPE_PALETTE, 8, false);
+  PngFile withPalette = Kind(indices, PNG_COLOR_TYPE_PALETTE, 8, false);
   withPalette.palette = palette;
-  PngFile transparentPalette = kind(indices, PNG_COLOR_TYPE_PALETTE, 4, true);
+  PngFile transparentPalette = Kind(indices, PNG_COLOR_TYPE_PALETTE, 4, true);
   transparentPalette.palette = palette;
   transparentPalette.transparency = alphas;
-  PngFile transparentGray = kind(gray, PNG_COLOR_TYPE_GRAY, 8, false);
+  PngFile transparentGray = Kind(gray, PNG_COLOR_TYPE_GRAY, 8, false);
   transparentGray.transparentGray = 128;
   struct Case {
     const char* name;
     PngFile file;
   };
   const Case cases[] = {
-      {"gray, interlaced", kind(gray, PNG_COLOR_TYPE_GRAY, 8, true)},
-      {"gray 16-bit, interlaced", kind(gray16, PNG_COLOR_TYPE_GRAY, 16, true)},
-      {"colour, interlaced", kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
-      {"colour with alpha, interlaced", kind(rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
-      {"gray with alpha", kind(grayAlpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false)},
-      {"gray with alpha 16-bit", kind(grayAlpha16, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false)},
-      {"gray 2-bit", kind(twoBits, PNG_COLOR_TYPE_GRAY, 2, false)},
+      {"gray, interlaced", Kind(gray, PNG_COLOR_TYPE_GRAY, 8, true)},
+      {"gray 16-bit, interlaced", Kind(gray16, PNG_COLOR_TYPE_GRAY, 16, true)},
+      {"colour, interlaced", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
+      {"colour with alpha, interlaced", Kind(rgba, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
+      {"gray with alpha", Kind(grayAlpha, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false)},
+      {"gray with alpha 16-bit", Kind(grayAlpha16, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false)},
+      {"gray 2-bit", Kind(twoBits, PNG_COLOR_TYPE_GRAY, 2, false)},
       {"palette", withPalette},
       {"palette 4-bit, transparent, interlaced", transparentPalette},
       {"gray with a transparent value", transparentGray},
   };
   for (const Case& c : cases) ExpectAsOpenCVDecodes(WritePng(c.file), c.name);
+}
+
+// The block averages of `whole` (r x r pixels each; partial blocks at the sides averaged over the
+// pixels they hold), as the decoder makes them while it reads the rows.
+cv::Mat BlockAverages(const cv::Mat& whole, int r) {
+  const int channels = whole.channels();
+  cv::Mat out((whole.rows + r - 1) / r, (whole.cols + r - 1) / r, whole.type());
+  for (int oy = 0; oy < out.rows; ++oy) {
+    for (int ox = 0; ox < out.cols; ++ox) {
+      const cv::Rect block = cv::Rect(ox * r, oy * r, r, r) & cv::Rect({}, whole.size());
+      for (int c = 0; c < channels; ++c) {
+        uint32_t sum = 0;
+        for (int y = block.y; y < block.br().y; ++y) {
+          for (int x = block.x; x < block.br().x; ++x) sum += whole.ptr(y)[x * channels + c];
+        }
+        const auto n = static_cast<uint32_t>(block.area());
+        out.ptr(oy)[ox * channels + c] = static_cast<unsigned char>((sum + n / 2) / n);
+      }
+    }
+  }
+  return out;
+}
+
+// Reduced, a PNG is averaged block by block while its rows are read (an interlaced one after it
+// was decoded whole): the pixels of the whole decode, reduced.
+TEST(PngDecode, ReducedDecodesAverageTheWholePicturesBlocks) {
+  cv::Mat rgb;
+  cv::cvtColor(Drawn({203, 117}, CV_8UC3, 11), rgb, cv::COLOR_BGR2RGB);
+  const cv::Mat gray16 = Drawn({96, 64}, CV_16UC1, 12);
+  struct Case {
+    const char* name;
+    PngFile file;
+  };
+  const Case cases[] = {
+      {"colour", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, false)},
+      {"gray 16-bit", Kind(gray16, PNG_COLOR_TYPE_GRAY, 16, false)},
+      {"colour, interlaced", Kind(rgb, PNG_COLOR_TYPE_RGB, 8, true)},
+  };
+  for (const Case& c : cases) {
+    const std::vector<unsigned char> png = WritePng(c.file);
+    for (const Channels channels : {Channels::kColor, Channels::kGray}) {
+      cv::Mat whole;
+      std::string error;
+      ASSERT_TRUE(DecodePicture(png, channels, 1, whole, error)) << c.name << error;
+      for (const int r : {2, 4, 8}) {
+        SCOPED_TRACE(std::string(c.name) + ", 1/" + std::to_string(r) +
+                     (channels == Channels::kGray ? ", gray" : ", colour"));
+        cv::Mat reduced;
+        ASSERT_TRUE(DecodePicture(png, channels, r, reduced, error)) << error;
+        cv::Mat expected;
+        if (c.file.interlaced) {
+          cv::resize(whole, expected, reduced.size(), 0, 0, cv::INTER_AREA);
+        } else {
+          expected = BlockAverages(whole, r);
+        }
+        EXPECT_EQ(Difference(reduced, expected), "");
+      }
+    }
+  }
 }
 
 // An eXIf chunk turns the picture as OpenCV turns it.

@@ -11,8 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include <poppler-document.h>
+#include <poppler-page.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -227,6 +230,35 @@ TEST_F(NumberBlockPage, ARostersSheetsReadTheirStudentsNumbers) {
   EXPECT_EQ(none.number.number, "");
 }
 
+// A long roster is written page by page: the PDF holds one page per student in roster order, each
+// with its student's name, and every student's picture is written. (Its memory stays flat however
+// long the roster: bench/roster_bench.)
+TEST_F(NumberBlockPage, ALongRostersPdfHasEveryStudentsPageInOrder) {
+  constexpr int kStudents = 120;
+  std::ofstream roster(Path("long.csv"), std::ios::binary);
+  roster << "id,name\n";
+  for (int i = 0; i < kStudents; ++i) roster << 5000 + i << ",Pupil " << i << "\n";
+  roster.close();
+  const auto made =
+      SheetTool("-n 10 --dpi 50 --roster " + Path("long.csv") + " -o " + Path("long"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_NE(made.out.find("long.pdf: 120 sheet(s) to print, one per student"), std::string::npos)
+      << made.out;
+  EXPECT_NE(made.out.find("long-5000.png .. " + Path("long-5119.png")), std::string::npos)
+      << made.out;
+  const std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(Path("long.pdf")));
+  ASSERT_TRUE(pdf);
+  ASSERT_EQ(pdf->pages(), kStudents);
+  for (const int i : {0, 1, 59, kStudents - 1}) {
+    const std::unique_ptr<poppler::page> page(pdf->create_page(i));
+    ASSERT_TRUE(page);
+    const std::string text = page->text().to_latin1();
+    EXPECT_NE(text.find("Pupil " + std::to_string(i)), std::string::npos) << i << ": " << text;
+    EXPECT_EQ(text.find("Pupil " + std::to_string(i + 1) + "\n"), std::string::npos) << i;
+    EXPECT_TRUE(fs::exists(Path("long-" + std::to_string(5000 + i) + ".png"))) << i;
+  }
+}
+
 TEST_F(NumberBlockPage, TheBatchGraderWritesARostersNumbersAndRecordsEachStudentOnce) {
   std::ofstream(Path("class.csv"), std::ios::binary) << "id,name\n2048,张三\n7,李四\n";
   const auto made = SheetTool("-n 8 --id-digits 4 --answers ABCDABCD --key-out " + Path("k.key") +
@@ -248,7 +280,7 @@ TEST_F(NumberBlockPage, TheBatchGraderWritesARostersNumbersAndRecordsEachStudent
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "file,student,status,score,q1,q1_points,q2,q2_points,"
             "q3,q3_points,q4,q4_points,q5,q5_points,q6,q6_points,"
-            "q7,q7_points,q8,q8_points");
+            "q7,q7_points,q8,q8_points,uncertain");
   EXPECT_NE(csv.find(Path("c-7.png") + ",7,>ok,0.0,"), std::string::npos) << csv;
 
   // The same pictures again: every student already has this reading in the book.

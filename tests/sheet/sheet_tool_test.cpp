@@ -88,4 +88,19 @@ TEST_F(SheetTool, ACommaAlwaysSeparatesPoints) {
       << refused.out;
 }
 
+// The files are written, but the list of them is lost on a full disk: said, and exit code 1.
+TEST_F(SheetTool, StandardOutputOnAFullDiskIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The subshell's standard error reaches the test; its standard output goes to /dev/full.
+  const auto r = RunProgram("(" + std::string(QUORVEL_SHEET_TOOL) + " -n 4 --dpi 50 -o " +
+                            Path("full") + " >/dev/full)");
+  EXPECT_EQ(r.code, 1);
+  const std::string lost = "quorvel-sheet: cannot write standard output: No space left on device\n";
+  EXPECT_NE(r.out.find(lost), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(lost), r.out.rfind(lost)) << r.out;  // said once
+  EXPECT_TRUE(fs::exists(Path("full.pdf")));
+  EXPECT_EQ(RunProgram(std::string(QUORVEL_SHEET_TOOL) + " -n 4 --dpi 50 -o " + Path("ok")).code,
+            0);
+}
+
 }  // namespace

@@ -61,6 +61,25 @@ TEST_F(TemplateTool, EncodeThenCheckListsEveryQuestion) {
   EXPECT_EQ(decode.out, ss.str());
 }
 
+// What check, decode and --help print is lost on a full disk: the program says so and exits 1.
+TEST_F(TemplateTool, StandardOutputOnAFullDiskIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string plain = Write("plain.txt",
+                                  "Sheet A\n"
+                                  R"("xuanze","2","10","12","0","200","60","200","100")"
+                                  "\n");
+  const std::string dat = Path("sheet.jpg.dat");
+  ASSERT_EQ(RunTool("encode " + plain + " " + dat).code, 0);
+  for (const std::string& args : {"check " + dat, "decode " + dat, std::string("--help")}) {
+    // The subshell's standard error reaches the test; its standard output goes to /dev/full.
+    const ToolRun r = quorvel::test_support::RunProgram("(" + std::string(QUORVEL_TEMPLATE_TOOL) +
+                                                        " " + args + " >/dev/full)");
+    EXPECT_EQ(r.code, 1) << args;
+    EXPECT_EQ(r.out, "quorvel-template: cannot write standard output: No space left on device\n")
+        << args;
+  }
+}
+
 TEST_F(TemplateTool, CheckNamesTheMalformedLine) {
   const std::string plain = Write("bad.txt",
                                   "title\n"

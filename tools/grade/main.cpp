@@ -32,6 +32,7 @@
 #include "tools/grade/pdf_pages.h"
 #include "tools/grade/picture_file.h"
 #include "tools/grade/reporter.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ constexpr const char* kUsage =
     "  --template FILE  the sheet's template file (sheet.jpg.dat; sheet.jpg also finds it)\n"
     "  --key FILE       answer key: one line per question in template order, e.g.\n"
     "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
-    "  --csv FILE       also write one CSV row per picture\n"
+    "  --csv FILE       also write one CSV row per picture; its last column, uncertain, names\n"
+    "                   the questions read unsure (\"3 17\"; d2: student-number digit 2)\n"
     "  --annotate DIR   save every graded sheet, straightened and marked, as DIR/NAME.png\n"
     "  --exam NAME      record every graded sheet in the results book, in this exam (made on\n"
     "                   first use with the template's name and fingerprint; a key that differs\n"
@@ -76,12 +78,15 @@ constexpr const char* kUsage =
     "wide is not graded (status \"portrait\").\n"
     "With a template that has an orientation mark, a sheet lying a quarter turn round in the\n"
     "picture is graded turned: its line ends in \"turned 90\" or \"turned 270\" (degrees the\n"
-    "picture was turned clockwise), and the CSV file's last column, turn, gives every turn.\n"
+    "picture was turned clockwise), and the CSV file's column turn gives every turn.\n"
+    "A sheet with a mark too near the fill threshold to be sure of is graded as read, and a\n"
+    "line on standard error names its questions: check it by hand. A summary line on standard\n"
+    "error counts such sheets (it is also given at the end of a run on a terminal).\n"
     "With the template picture beside the template file (sheet.jpg for sheet.jpg.dat), a sheet\n"
     "that something lies over (a hand, a pen, another sheet) is not graded (status \"covered\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
-    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output,\n"
-    "a results book that cannot be opened or written).\n";
+    "picture, 2 usage or input error (bad option, template, key or picture, unwritable output\n"
+    "or standard output, a results book that cannot be opened or written).\n";
 
 struct Options {
   std::string templatePath;
@@ -435,6 +440,7 @@ int RunGrading(const Options& o) {
       return kExitUsage;
     }
   }
+  if (reporter.outputLost() || quorvel::tools::StandardOutputLost(kProgram)) return kExitUsage;
   if (reporter.inputErrors()) return kExitUsage;
   return reporter.notLocated() ? kExitNotLocated : kExitDone;
 }
@@ -453,6 +459,9 @@ extern "C" const char* __tsan_default_suppressions() {
 int main(int argc, char** argv) {
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
   Options o;
-  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) return *stop;
+  if (const std::optional<int> stop = ParseOptions(argc, argv, o)) {
+    // --help: its text must have reached standard output.
+    return *stop == kExitDone && quorvel::tools::StandardOutputLost(kProgram) ? kExitUsage : *stop;
+  }
   return RunGrading(o);
 }

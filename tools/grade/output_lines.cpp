@@ -26,7 +26,7 @@ std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) 
     line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
   }
   if (turn == TurnColumn::kWith) line += ",turn";
-  return line + "\n";
+  return line + ",uncertain\n";
 }
 
 std::string StatusOf(const PictureResult& r) {
@@ -52,7 +52,52 @@ std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn stude
     line += ",";
     if (r.outcome.located) line += std::to_string(TurnDegrees(r));
   }
-  return line + "\n";
+  return line + "," + UncertainText(r) + "\n";
+}
+
+std::string UncertainText(const PictureResult& r) {
+  std::string text;
+  auto add = [&text](const std::string& item) { text += (text.empty() ? "" : " ") + item; };
+  for (const int q : r.uncertainQuestions) add(std::to_string(q + 1));
+  for (const int d : r.uncertainDigits) add("d" + std::to_string(d + 1));
+  return text;
+}
+
+std::string SummaryLine(const RunCounts& c, bool csv) {
+  auto count = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string line =
+      count(c.pictures, "picture", "pictures") + ": " + std::to_string(c.graded) + " graded";
+  if (c.uncertain > 0) {
+    line += ", " + std::to_string(c.uncertain) + " of them uncertain (check " +
+            (c.uncertain == 1 ? "it" : "them") + " by hand: " +
+            (csv ? "the CSV file's uncertain column names" : "the lines above name") +
+            " the questions)";
+  }
+  if (c.notLocated > 0) line += "; " + std::to_string(c.notLocated) + " without a sheet graded";
+  if (c.unread > 0) line += "; " + std::to_string(c.unread) + " with an error";
+  return line;
+}
+
+std::string UncertainNote(const PictureResult& r) {
+  if (!r.outcome.located || !r.Uncertain()) return "";
+  std::string where;
+  if (!r.uncertainQuestions.empty()) {
+    where = r.uncertainQuestions.size() == 1 ? "question" : "questions";
+    for (size_t i = 0; i < r.uncertainQuestions.size(); ++i) {
+      where += (i == 0 ? " " : ", ") + std::to_string(r.uncertainQuestions[i] + 1);
+    }
+  }
+  if (!r.uncertainDigits.empty()) {
+    where += where.empty() ? "" : " and ";
+    where += r.uncertainDigits.size() == 1 ? "student-number digit" : "student-number digits";
+    for (size_t i = 0; i < r.uncertainDigits.size(); ++i) {
+      where += (i == 0 ? " " : ", ") + std::to_string(r.uncertainDigits[i] + 1);
+    }
+  }
+  return "uncertain reading at " + where +
+         " (a mark near the fill threshold): check the sheet by hand";
 }
 
 std::string OutputLine(const PictureResult& r, StudentColumn student) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/reading_confidence.h"
+#include "picture_codec/header_size.h"
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -105,7 +107,13 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
   picture::Channels channels = picture::Channels::kColor;
   int reduction = 1;
   cv::Size size;
-  if (decode == JpegDecode::kReduced && JpegSize(b.bytes, size)) {
+  picture::HeaderSize header;
+  if (decode == JpegDecode::kReduced && !JpegSize(b.bytes, size) &&
+      picture::ReadHeaderSize(b.bytes, header) &&
+      picture::SizeIsReadable(header.width, header.height)) {
+    size = {static_cast<int>(header.width), static_cast<int>(header.height)};
+  }
+  if (decode == JpegDecode::kReduced && !size.empty()) {
     reduction = JpegReduction(size);
     if (reduction > 1) channels = picture::Channels::kGray;
   }
@@ -157,6 +165,12 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.note =
         "a square was found, but not the orientation mark of this template: is it the right "
         "template, and is the mark's corner visible?";
+  }
+  if (result.outcome.located) {
+    SheetReading reading = ReadConfidence(result.graded, result.outcome);
+    reading.digitsUncertain = result.number.digitsUncertain;
+    result.uncertainQuestions = reading.UncertainQuestions();
+    result.uncertainDigits = reading.UncertainDigits();
   }
 }
 

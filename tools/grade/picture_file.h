@@ -1,5 +1,5 @@
-// Grading one photo or scan file: read from disk (a JPEG decoded at a reduced size when it is
-// far larger than the camera format), then graded as a still picture.
+// Grading one photo or scan file: read from disk (decoded at a reduced size when it is far larger
+// than the camera format), then graded as a still picture.
 #pragma once
 
 #include <span>
@@ -17,9 +17,15 @@ struct PictureResult : StillResult {
   std::string file;
   std::string error;  // why the picture could not be read, when readable is false
   std::string note;   // why a readable picture was not graded (also in the status)
+  // When located: the questions (0 = question 1) and student-number digits read too near the
+  // fill threshold to be trusted (ReadConfidence's band), ascending; both empty for a sure reading.
+  std::vector<int> uncertainQuestions;
+  std::vector<int> uncertainDigits;
+
+  bool Uncertain() const { return !uncertainQuestions.empty() || !uncertainDigits.empty(); }
 };
 
-// How a JPEG is decoded.
+// How a JPEG is decoded (and a PNG, BMP, TIFF, WebP or PNM, whose header gives its size).
 enum class JpegDecode {
   kReduced,   // at the largest of 1/2, 1/4, 1/8 that still covers the camera format, in gray
   kFullSize,  // every pixel, as other formats are

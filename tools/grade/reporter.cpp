@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "tools/grade/progress_line.h"
+#include "tools/output/standard_output.h"
 
 namespace quorvel {
 
@@ -38,10 +39,21 @@ void Reporter::Add(size_t index, Graded graded) {
     }
     if (!r.error.empty()) std::cerr << kGradeProgram << ": " << r.file << ": " << r.error << "\n";
     if (!r.note.empty()) std::cerr << kGradeProgram << ": " << r.file << ": " << r.note << "\n";
-    std::cout << OutputLine(r, student_) << std::flush;
+    if (const std::string unsure = UncertainNote(r); !unsure.empty()) {
+      std::cerr << kGradeProgram << ": " << r.file << ": " << unsure << "\n";
+    }
+    if (!outputLost_) {
+      std::cout << OutputLine(r, student_);
+      // Flushed line by line; said once, at the first line lost. Grading and recording go on.
+      outputLost_ = tools::StandardOutputLost(kGradeProgram);
+    }
     if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
-    if (!r.readable || !r.error.empty()) inputErrors_ = true;
-    if (r.readable && !r.outcome.located) notLocated_ = true;
+    if (!r.readable || !r.error.empty()) ++counts_.unread;
+    if (r.readable && !r.outcome.located) ++counts_.notLocated;
+    if (r.readable && r.outcome.located) {
+      ++counts_.graded;
+      if (r.Uncertain()) ++counts_.uncertain;
+    }
     results_[next_].reset();  // nothing of it is needed any more
     ++next_;
   }
@@ -51,6 +63,11 @@ void Reporter::Add(size_t index, Graded graded) {
 void Reporter::Finish() {
   std::lock_guard lock(mutex_);
   ClearProgress();
+  // On a terminal the summary takes the progress line's place; elsewhere it is said only when
+  // some sheet needs a look, which a script reading the lines might miss.
+  if (progress_ || counts_.uncertain > 0) {
+    std::cerr << kGradeProgram << ": " << SummaryLine(counts_, csv_ != nullptr) << "\n";
+  }
 }
 
 void Reporter::ClearProgress() {

@@ -35,14 +35,20 @@ class Reporter {
         turn_(turn),
         csv_(csv),
         book_(book),
-        progress_(progress) {}
+        progress_(progress) {
+    counts_.pictures = total;
+  }
 
-  // Takes picture `index` from a worker and prints every picture now next in order.
+  // Takes picture `index` from a worker and prints every picture now next in order; a sheet read
+  // unsure gets a line on standard error.
   void Add(size_t index, Graded graded);
-  // Clears the progress line once every picture was added.
+  // Clears the progress line once every picture was added and gives the summary line on standard
+  // error: always on a terminal (progress on), elsewhere when some sheet was read unsure.
   void Finish();
-  bool inputErrors() const { return inputErrors_; }
-  bool notLocated() const { return notLocated_; }
+  bool inputErrors() const { return counts_.unread > 0; }
+  bool notLocated() const { return counts_.notLocated > 0; }
+  // A line could not be written to standard output (a full disk); the error was said.
+  bool outputLost() const { return outputLost_; }
 
  private:
   // Called with mutex_ held.
@@ -61,8 +67,8 @@ class Reporter {
   BookRecorder* book_;
   bool progress_;
   bool shown_ = false;
-  bool inputErrors_ = false;
-  bool notLocated_ = false;
+  RunCounts counts_;
+  bool outputLost_ = false;
 };
 
 }  // namespace quorvel

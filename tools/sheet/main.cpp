@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
 #include "template/answer_key_text.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
@@ -28,12 +30,6 @@ constexpr int kWriteError = 1;
 constexpr double kMinDpi = 50.0;
 constexpr double kMaxDpi = 1200.0;
 
-// One student's sheet of a roster.
-struct StudentPage {
-  std::string number;
-  SheetLayout layout;
-};
-
 // What to make, as the command line asks for it.
 struct SheetJob {
   SheetOptions sheet;
@@ -42,7 +38,9 @@ struct SheetJob {
   double pngDpi = 300.0;
   std::optional<QString> keyOut;  // with the text of the answer key to write there
   std::string keyText;
-  std::vector<StudentPage> students;  // with a roster: BASE.pdf holds their pages, BASE-ID.png each
+  // With a roster: BASE.pdf holds their pages, BASE-ID.png each. Only the entries are kept; each
+  // student's page is laid out, drawn and dropped in turn.
+  std::vector<quorvel::results::RosterEntry> students;
 };
 
 bool ReadInt(const QString& text, int& value) {
@@ -80,19 +78,21 @@ int LongestNumber(const std::vector<quorvel::results::RosterEntry>& students) {
   return static_cast<int>(std::min<size_t>(longest, kMaxIdDigits + 1));  // too long: refused later
 }
 
-// One page per student, with the number that the sheet's block can hold; errors name the line.
-bool MakeStudentPages(const std::string& path,
-                      const std::vector<quorvel::results::RosterEntry>& students, SheetJob& job,
-                      std::string* error) {
+// The page of one roster student: the blank layout with the name printed and the number filled.
+std::optional<SheetLayout> StudentPage(const SheetJob& job, const quorvel::results::RosterEntry& s,
+                                       std::string* why) {
+  return StudentSheet(job.layout, s.number, s.name, s.className, why);
+}
+
+// Whether every student's page can be made (the number fits the sheet's block), before anything
+// is written; errors name the line. The pages themselves are made again as they are written.
+bool CheckStudentPages(const std::string& path, const SheetJob& job, std::string* error) {
   std::string bad;
-  for (const auto& s : students) {
+  for (const auto& s : job.students) {
     std::string why;
-    std::optional<SheetLayout> page = StudentSheet(job.layout, s.number, s.name, s.className, &why);
-    if (!page) {
+    if (!StudentPage(job, s, &why)) {
       bad += (bad.empty() ? "" : "\n") + path + ":" + std::to_string(s.line) + ": " + why;
-      continue;
     }
-    job.students.push_back({s.number, std::move(*page)});
   }
   if (!bad.empty()) *error = bad;
   return bad.empty();
@@ -172,15 +172,14 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (parser.isSet(idDigits) && !ReadInt(parser.value(idDigits), job.sheet.idDigits)) {
     return fail("bad --id-digits");
   }
-  std::vector<quorvel::results::RosterEntry> students;
   if (parser.isSet(roster)) {
-    if (!ReadRoster(parser.value(roster).toStdString(), students, error)) return false;
-    if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(students);
+    if (!ReadRoster(parser.value(roster).toStdString(), job.students, error)) return false;
+    if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(job.students);
   }
   const std::optional<SheetLayout> layout = MakeLayout(job.sheet, error);
   if (!layout) return false;
   job.layout = *layout;
-  if (!MakeStudentPages(parser.value(roster).toStdString(), students, job, error)) return false;
+  if (!CheckStudentPages(parser.value(roster).toStdString(), job, error)) return false;
   job.base = parser.value(out);
   if (parser.isSet(answers)) {
     std::vector<int> masks;
@@ -210,7 +209,7 @@ bool WriteKey(const QString& path, const std::string& text, std::string* error) 
 
 // Writes the sheet, its template and the key, then says what was written.
 // The PNG of one roster student's sheet: BASE-NUMBER.png.
-QString StudentPng(const QString& base, const StudentPage& s) {
+QString StudentPng(const QString& base, const quorvel::results::RosterEntry& s) {
   return base + "-" + QString::fromStdString(s.number) + ".png";
 }
 
@@ -221,12 +220,17 @@ bool WriteSheets(const SheetJob& job, std::string* error) {
     return WritePdf(job.layout, b + ".pdf", error) &&
            WritePng(job.layout, b + ".png", job.pngDpi, error);
   }
-  std::vector<SheetLayout> pages;
-  for (const StudentPage& s : job.students) {
-    if (!WritePng(s.layout, StudentPng(b, s), job.pngDpi, error)) return false;
-    pages.push_back(s.layout);
+  // Page by page: each student's layout is made, drawn into the PDF and its PNG, and dropped.
+  std::unique_ptr<PdfPageWriter> pdf;
+  for (const quorvel::results::RosterEntry& s : job.students) {
+    const std::optional<SheetLayout> page = StudentPage(job, s, error);
+    if (!page) return false;  // checked before: does not happen
+    if (!pdf && !(pdf = PdfPageWriter::Open(*page, b + ".pdf", error))) return false;
+    if (!WritePng(*page, StudentPng(b, s), job.pngDpi, error) || !pdf->Add(*page, error)) {
+      return false;
+    }
   }
-  return WritePdfPages(pages, b + ".pdf", error);
+  return pdf->Finish(error);
 }
 
 int Run(const SheetJob& job) {
@@ -257,7 +261,8 @@ int Run(const SheetJob& job) {
     std::printf("student-number block: %d digit(s)\n", job.sheet.idDigits);
   }
   if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
-  return EXIT_SUCCESS;
+  // The files are written; the list of them must reach standard output too.
+  return quorvel::tools::StandardOutputLost("quorvel-sheet") ? kWriteError : EXIT_SUCCESS;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "template/template_file.h"
 #include "template/template_writer.h"
 #include "template/turned_shift.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ constexpr const char* kUsage =
     "                                               its questions, student-number digits and\n"
     "                                               orientation mark\n"
     "       quorvel-template --help\n"
-    "Exit codes: 0 done, 1 the file is bad or cannot be read or written, 2 usage error.\n";
+    "Exit codes: 0 done, 1 the file is bad or cannot be read or written (or standard output\n"
+    "cannot be written), 2 usage error.\n";
 
 enum class Action { kHelp, kEncode, kDecode, kCheck };
 
@@ -85,7 +87,7 @@ int Decode(const std::string& path) {
   std::string data;
   if (!ReadAll(path, data)) return CannotRead(path);
   std::cout << quorvel::UnscrambleTemplateText(data);
-  return std::cout ? kExitDone : kExitBadFile;
+  return kExitDone;  // main checks standard output
 }
 
 void ListQuestion(size_t index, const quorvel::QuestionItem& q) {
@@ -173,5 +175,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return kExitUsage;
   }
-  return Run(*command);
+  const int code = Run(*command);
+  // What was listed or decoded must have reached standard output (not a full disk).
+  if (quorvel::tools::StandardOutputLost(kProgram) && code == kExitDone) return kExitBadFile;
+  return code;
 }
