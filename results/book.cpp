@@ -159,7 +159,16 @@ int BookVersionOf(SQLite::Database& db) {
 
 // The checks of a book just opened, and its settings; upgrades an earlier version. On failure
 // the book is left as it was (its write-ahead log is not folded into it on closing).
-bool CheckOpened(Book& book, BookMode mode, std::string* error) {
+// How a book is opened for reading when the usual way fails.
+enum class Access {
+  kShared,    // as usual: with the files beside it that all its programs share
+  kAlone,     // for reading only, while no other program has it open: the shared index of its
+              // log is kept in this program's memory, so a disk without room for that file
+              // (or a folder that cannot take it) still lets it be read, log and all
+  kReadOnly,  // as a file nobody changes
+};
+
+bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
   SQLite::Database& db = book.impl().db;
   // Until the checks below have passed, closing must not fold the write-ahead log into the file.
   sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -181,8 +190,11 @@ bool CheckOpened(Book& book, BookMode mode, std::string* error) {
       }
       snapshot.commit();
     }
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    const bool readOnly = sqlite3_db_readonly(db.getHandle(), "main") == 1;
+    if (access == Access::kShared) {
+      sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    const bool readOnly =
+        access != Access::kShared || sqlite3_db_readonly(db.getHandle(), "main") == 1;
     if (readOnly && mode == BookMode::kWrite) {
       throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
     }
@@ -307,30 +319,42 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
   }
 
   // Opens `name` (the path, or a URI for it) and checks it; the book keeps `path` for messages.
-  auto attempt = [&](const std::string& name, int flags,
+  auto attempt = [&](const std::string& name, int flags, Access access,
                      std::string* failure) -> std::unique_ptr<Book> {
     std::unique_ptr<Impl> impl;
     try {
       impl = std::make_unique<Impl>(path, SQLite::Database(name, flags, kBusyTimeoutMs));
+      if (access == Access::kAlone) {
+        // Before the first read: the log's index then lives in this program's memory. The
+        // program holds the book to itself while it has it open, and never writes to it.
+        impl->db.exec("PRAGMA locking_mode = EXCLUSIVE");
+        impl->db.exec("PRAGMA query_only = ON");
+      }
     } catch (const SQLite::Exception& e) {
       SetError(failure,
                internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), 0, e.what()));
       return nullptr;
     }
     std::unique_ptr<Book> book(new Book(std::move(impl)));
-    return CheckOpened(*book, mode, failure) ? std::move(book) : nullptr;
+    return CheckOpened(*book, mode, access, failure) ? std::move(book) : nullptr;
   };
   const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                              : SQLite::OPEN_READWRITE;
   std::string failure;
-  if (std::unique_ptr<Book> book = attempt(path, flags, &failure)) return book;
-  // A book on a read-only disk or in a read-only folder: SQLite cannot make the files beside it
-  // that readers share. With nobody able to write there, it can be read as an unchanging file,
-  // unless a crash left a log beside it that holds its last records.
-  if (mode == BookMode::kRead && FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
-    if (std::unique_ptr<Book> book =
-            attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, nullptr)) {
-      return book;
+  if (std::unique_ptr<Book> book = attempt(path, flags, Access::kShared, &failure)) return book;
+  if (mode == BookMode::kRead) {
+    // A full disk, or a folder that cannot take the file beside the book that its programs
+    // share: reading needs nothing written, so read it on its own, with its log.
+    if (std::unique_ptr<Book> book = attempt(path, flags, Access::kAlone, nullptr)) return book;
+    // A book on a read-only disk or in a read-only folder: with nobody able to write there, it
+    // can be read as an unchanging file, unless a crash left a log beside it that holds its
+    // last records.
+    if (FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
+      if (std::unique_ptr<Book> book =
+              attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
+                      Access::kReadOnly, nullptr)) {
+        return book;
+      }
     }
   }
   SetError(error, failure);

@@ -14,7 +14,8 @@ std::string CsvField(std::string_view text);
 
 // The file's text: a UTF-8 byte order mark (so that spreadsheet programs read Chinese names
 // right), the header "number,name,score,q1,q1_points,q2,..." and one line per row of the table,
-// lines ending in CR LF. Letters per question as marked ("-" for none), points as FormatGradebookPoints.
+// lines ending in CR LF. Letters per question as marked ("-" for none), points as
+// FormatGradebookPoints.
 std::string ScoresCsv(const ScoreTable& table);
 
 // Writes ScoresCsv to path, whole or not at all.

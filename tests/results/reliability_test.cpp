@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -133,6 +134,12 @@ int Writer(const std::string& path, int first, int count, int fd) {
   return kChildOk;
 }
 
+uintmax_t SizeOrZero(const fs::path& p) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(p, ec);
+  return ec ? 0 : size;
+}
+
 class ReliabilityTest : public BookTest {
  protected:
   // Makes the book with the exam and `count` sheets, and closes it.
@@ -181,6 +188,130 @@ TEST_F(ReliabilityTest, TwoWritersAtOnceBothWaitAndEveryRecordIsKept) {
   EXPECT_TRUE(numbers.count("0") && numbers.count(std::to_string(kEach - 1)) &&
               numbers.count("100000") && numbers.count(std::to_string(100000 + kEach - 1)));
   ExpectWholeRecords(sheets, kKey.size());
+}
+
+// Two programs grade the same pile of sheets into one book at the same moment (two batch runs,
+// or the live reader and a batch run): each sheet is kept once, however their looks and inserts
+// interleave.
+TEST_F(ReliabilityTest, TwoWritersGradingTheSameSheetsKeepEachOnce) {
+  constexpr int kSheets = 178;
+  UseMemoryFolder();
+  Exam exam;
+  ExamKey key;
+  ASSERT_NO_FATAL_FAILURE(MakeClosedBook(0, exam, key));
+  const std::string path = BookPath();
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  auto grader = [&](int fd) {
+    ::close(start[1]);
+    std::string error;
+    std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
+    if (!book) {
+      Send(fd, "error: " + error);
+      return kChildFailed;
+    }
+    char go = 0;
+    if (::read(start[0], &go, 1) != 0) return kChildFailed;  // the test closes it for both
+    int added = 0;
+    for (int i = 0; i < kSheets; ++i) {
+      SheetRecord r = Graded(exam, key, std::to_string(240000 + i), kMarks);
+      SheetRecord existing;
+      const Added result = AddSheetOnce(*book, r, existing, &error);
+      if (result == Added::kFailed) {
+        Send(fd, "error: " + error);
+        return kChildFailed;
+      }
+      added += result == Added::kAdded ? 1 : 0;
+    }
+    Send(fd, std::to_string(added));
+    return kChildOk;
+  };
+  Child a = Spawn(grader);
+  Child b = Spawn(grader);
+  ::close(start[0]);
+  ::close(start[1]);  // both go
+  int added = 0;
+  for (const Child& c : {a, b}) {
+    const std::string m = Receive(c.fd);
+    ::close(c.fd);
+    ASSERT_EQ(m.rfind("error", 0), std::string::npos) << m;
+    added += std::stoi(m);
+  }
+  EXPECT_EQ(Wait(a.pid), kChildOk);
+  EXPECT_EQ(Wait(b.pid), kChildOk);
+
+  std::unique_ptr<Book> book = OpenBook(BookMode::kRead);
+  ASSERT_TRUE(book);
+  std::map<std::string, int> records;
+  for (const SheetRecord& s : AllSheets(*book)) ++records[s.studentNumber];
+  EXPECT_EQ(records.size(), static_cast<size_t>(kSheets));
+  for (const auto& [number, count] : records) EXPECT_EQ(count, 1) << number << " recorded twice";
+  EXPECT_EQ(added, kSheets) << "the writers say they added what the book holds";
+}
+
+// The disk is full when a book is opened to be read, after a writer was killed with its last
+// records still in the log beside the book: the file the book's programs share cannot be made
+// (the reader runs with a file size limit of one byte, so every write fails as on a full disk).
+// Looking into the book, checking and listing it still work, with every record, and nothing of
+// the book's files changes.
+TEST_F(ReliabilityTest, FullDiskStillLetsTheBookBeRead) {
+  constexpr int kBefore = 3;
+  constexpr int kInLog = 4;
+  Exam exam;
+  ExamKey key;
+  ASSERT_NO_FATAL_FAILURE(MakeClosedBook(kBefore, exam, key));
+  const std::string path = BookPath();
+  Child killed = Spawn([&](int fd) {
+    std::string error;
+    std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
+    for (int i = 0; book && i < kInLog; ++i) {
+      SheetRecord r = Graded(exam, key, "late" + std::to_string(i), kMarks);
+      if (!AddSheet(*book, r, &error)) break;
+    }
+    Send(fd, error);
+    ::kill(::getpid(), SIGKILL);  // the log is never folded into the book
+    return kChildFailed;
+  });
+  ASSERT_EQ(Receive(killed.fd), "");
+  ::close(killed.fd);
+  ASSERT_EQ(Wait(killed.pid), -SIGKILL);
+  ASSERT_GT(SizeOrZero(path + "-wal"), 0u) << "the last records are in the log";
+  fs::remove(path + "-shm");
+  const std::string book = testing::ReadFile(path);
+  const std::string log = testing::ReadFile(path + "-wal");
+
+  for (const BookMode mode : {BookMode::kRead, BookMode::kWrite}) {
+    Child c = Spawn([&](int fd) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kChildFailed;
+      std::string error;
+      std::unique_ptr<Book> b = Book::Open(path, mode, &error);
+      std::vector<SheetRecord> sheets;
+      if (!b || !b->CheckIntegrity(&error) ||
+          !ListSheets(*b, exam.id, Pictures::kWithout, sheets, &error)) {
+        Send(fd, "error: " + error);
+        return kChildOk;
+      }
+      Send(fd, std::to_string(sheets.size()));
+      SheetRecord r = Graded(exam, key, "new", kMarks);
+      Send(fd, AddSheet(*b, r, &error) ? "saved" : error);
+      return kChildOk;
+    });
+    const std::string read = Receive(c.fd);
+    const std::string add = Receive(c.fd);
+    ::close(c.fd);
+    ASSERT_EQ(Wait(c.pid), kChildOk);
+    if (mode == BookMode::kRead) {
+      EXPECT_EQ(read, std::to_string(kBefore + kInLog)) << "every record, those in the log too";
+      EXPECT_NE(add.find("nothing of it was saved"), std::string::npos) << add;
+    } else {
+      // Grading needs room: it says so and saves nothing.
+      EXPECT_NE(read.find("no room left on the disk"), std::string::npos) << read;
+    }
+    EXPECT_EQ(testing::ReadFile(path), book);
+    EXPECT_EQ(testing::ReadFile(path + "-wal"), log);
+  }
 }
 
 // A new, empty book that another program is about to write into (it holds the write lock) when
@@ -260,12 +391,6 @@ TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommitte
   }
   std::cout << rounds << " writers killed; " << checked << " saved sheets found whole, "
             << unreported << " of them saved in the moment before the writer could report it\n";
-}
-
-uintmax_t SizeOrZero(const fs::path& p) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(p, ec);
-  return ec ? 0 : size;
 }
 
 // The disk fills up while sheets with large pictures are being saved. By default the writer runs
