@@ -1,6 +1,8 @@
 // The exports as a spreadsheet program gets them: the CSV file's bytes, and the workbook's sheets
 // and cells read back out of the .xlsx archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <map>
 
@@ -82,6 +84,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvFieldTest,
                                            FieldCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
                                            FieldCase{"two\nlines", "\"two\nlines\""},
                                            FieldCase{"cr\r", "\"cr\r\""}));
+
+class CsvTextFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+// Text a spreadsheet program would run as a formula gets a leading ', other text is left alone.
+TEST_P(CsvTextFieldTest, NeutralisesFormulas) {
+  EXPECT_EQ(CsvTextField(GetParam().text), GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvTextFieldTest,
+    ::testing::Values(FieldCase{"=HYPERLINK(\"http://evil.example/?x\",\"click\")",
+                                "\"'=HYPERLINK(\"\"http://evil.example/?x\"\",\"\"click\"\")\""},
+                      FieldCase{"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+                      FieldCase{"+1+2", "'+1+2"}, FieldCase{"-2+3", "'-2+3"},
+                      FieldCase{"@SUM(A1:A2)", "'@SUM(A1:A2)"}, FieldCase{"\t=1", "'\t=1"},
+                      FieldCase{"\r=1", "\"'\r=1\""}, FieldCase{"张三", "张三"},
+                      FieldCase{"240115", "240115"}, FieldCase{"a=b", "a=b"}, FieldCase{"", ""},
+                      FieldCase{"Li, Ming", "\"Li, Ming\""}));
+
+// The written file: names from the roster and a corrected number that look like formulas reach
+// the spreadsheet as text; the scores and points stay plain numbers.
+TEST_F(ExportTest, CsvCellsThatLookLikeFormulasAreText) {
+  RosterImport import;
+  std::string error;
+  ASSERT_TRUE(ImportRoster(
+      *book_,
+      {{"1001", "=HYPERLINK(\"http://x\",\"x\")", "", 2}, {"1002", "=cmd|' /C calc'!A0", "", 3}},
+      import, &error))
+      << error;
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book_, exam_.id, Pictures::kWithout, sheets, &error)) << error;
+  SheetRecord corrected;
+  ASSERT_TRUE(CorrectSheet(*book_, sheets[1].id, {"@1003", {1, 0}}, corrected, &error)) << error;
+  // The names are looked up again when the table is loaded.
+  ScoreTable table;
+  ASSERT_TRUE(LoadScoreTable(*book_, exam_, table, &error)) << error;
+  const std::string path = (Dir() / "scores.csv").string();
+  ASSERT_TRUE(WriteScoresCsv(table, path, &error)) << error;
+  const std::string csv = testing::ReadFile(path);
+  for (const char* line :
+       {"\r\n1001,\"'=HYPERLINK(\"\"http://x\"\",\"\"x\"\")\",4.0,A,2.0,BC,2.0\r\n",
+        "\r\n1002,'=cmd|' /C calc'!A0,3.0,A,2.0,C,1.0\r\n", "\r\n'@1003,,2.0,A,2.0,-,0.0\r\n"}) {
+    EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
+  }
+}
+
+// An export named by a link writes the file the link leads to and keeps the link; a device, a
+// pipe or a folder is refused and left as it was, and nothing is left behind.
+TEST_F(ExportTest, ExportTargetsThatAreNotFilesAreRefusedOrWrittenThrough) {
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  const std::vector<std::string> exports = {"csv", "xlsx"};
+  for (const std::string& kind : exports) {
+    SCOPED_TRACE(kind);
+    const fs::path real = Dir() / ("real." + kind);
+    testing::WriteFile(real, "old");
+    const fs::path link = Dir() / ("link." + kind);
+    fs::create_symlink(real, link);
+    const fs::path dangling = Dir() / ("dangling." + kind);
+    fs::create_symlink(Dir() / "nowhere", dangling);
+    const fs::path pipe = Dir() / ("pipe." + kind);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path device = Dir() / ("null." + kind);  // a copy of /dev/null's node, as root
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const fs::path folder = Dir() / ("folder." + kind);
+    fs::create_directory(folder);
+    auto write = [&](const fs::path& target, std::string& error) {
+      return kind == "csv" ? WriteScoresCsv(table_, target.string(), &error)
+                           : WriteScoresXlsx(table_, analysis, target.string(), &error);
+    };
+
+    std::string error;
+    ASSERT_TRUE(write(link, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(fs::read_symlink(link), real);
+    const std::string written = testing::ReadFile(real);
+    EXPECT_NE(written, "old");
+    EXPECT_EQ(written.substr(0, 2), kind == "csv" ? "\xEF\xBB" : "PK");
+
+    struct Refused {
+      fs::path target;
+      const char* says;
+      fs::file_type type;
+    };
+    std::vector<Refused> refused = {
+        {dangling, "link to a file that does not exist", fs::file_type::symlink},
+        {pipe, "a pipe", fs::file_type::fifo},
+        {folder, "a folder", fs::file_type::directory}};
+    if (haveDevice) refused.push_back({device, "a device", fs::file_type::character});
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.target.string());
+      EXPECT_FALSE(write(r.target, error));
+      EXPECT_NE(error.find(r.target.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(r.says), std::string::npos) << error;
+      EXPECT_EQ(fs::symlink_status(r.target).type(), r.type) << "left as it was";
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
+}
 
 TEST_F(ExportTest, ExportToAFolderThatDoesNotExistFailsAndLeavesNothing) {
   const fs::path folder = Dir() / "missing";
