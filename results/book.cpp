@@ -157,6 +157,14 @@ int BookVersionOf(SQLite::Database& db) {
   return version;
 }
 
+std::string NewerBookMessage(const std::string& path, int version) {
+  return path + ": this results book was written by a newer Quorvel (book version " +
+         std::to_string(version) + "). This Quorvel " + QUORVEL_VERSION +
+         " reads books up to version " + std::to_string(kBookVersion) +
+         "; open it with the Quorvel that wrote it, or a later one. The book was left exactly as "
+         "it is.";
+}
+
 // The checks of a book just opened, and its settings; upgrades an earlier version. On failure
 // the book is left as it was (its write-ahead log is not folded into it on closing).
 // How a book is opened for reading when the usual way fails.
@@ -180,9 +188,8 @@ bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
       SQLite::Transaction snapshot(db);
       version = BookVersionOf(db);
       if (version > kBookVersion) {
-        throw internal::DamagedBook("it was written by a newer Quorvel (book version " +
-                                    std::to_string(version) + "; this one knows up to " +
-                                    std::to_string(kBookVersion) + ")");
+        internal::SetError(error, NewerBookMessage(book.path(), version));
+        return false;
       }
       std::string problems;
       if (version > 0 && !RunCheck(db, "quick_check", problems)) {
@@ -291,6 +298,10 @@ const std::string& Book::path() const {
   return impl_->path;
 }
 
+const std::string& Book::note() const {
+  return impl_->note;
+}
+
 std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error) {
   using internal::SetError;
   if (path.empty()) {
@@ -310,11 +321,21 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
     return nullptr;
   }
   if (!exists) {
+    // Only the default book's folder is made: a folder named by hand that is missing is most
+    // likely mistyped, and a book made there would be one the teacher never finds again.
     const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty() && !fs::exists(folder, ec) && !fs::create_directories(folder, ec)) {
-      SetError(error, folder.string() + ": cannot make the folder for the results book (" +
-                          ec.message() + ")");
-      return nullptr;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      if (fs::path(path).lexically_normal() != fs::path(DefaultBookPath()).lexically_normal()) {
+        SetError(error, path + ": there is no folder " + folder.string() +
+                            "; check the name of the book (a new book is made only in a "
+                            "folder that exists)");
+        return nullptr;
+      }
+      if (!fs::create_directories(folder, ec)) {
+        SetError(error, folder.string() + ": cannot make the folder for the results book (" +
+                            ec.message() + ")");
+        return nullptr;
+      }
     }
   }
 
@@ -336,7 +357,18 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
       return nullptr;
     }
     std::unique_ptr<Book> book(new Book(std::move(impl)));
-    return CheckOpened(*book, mode, access, failure) ? std::move(book) : nullptr;
+    if (!CheckOpened(*book, mode, access, failure)) return nullptr;
+    if (!exists && fs::exists(path, ec)) {
+      book->impl_->note = path + ": a new results book was made here";
+    } else if (access == Access::kAlone) {
+      book->impl_->note = path +
+                          ": read on its own and without writing to it (there is no room left on "
+                          "its disk, or its folder cannot be written)";
+    } else if (access == Access::kReadOnly) {
+      book->impl_->note =
+          path + ": read as a file that cannot be written (a read-only disk or folder)";
+    }
+    return book;
   };
   const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                              : SQLite::OPEN_READWRITE;
