@@ -17,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include "results/internal/book_impl.h"
+#include "results/internal/output_file.h"
 #include "results/schema.h"
 
 namespace quorvel::results {
@@ -406,6 +408,53 @@ bool Book::CheckIntegrity(std::string* error) {
     }
     return true;
   });
+}
+
+}  // namespace quorvel::results
+
+namespace quorvel::results {
+
+bool BackupBook(Book& book, const std::string& named, std::string* error) {
+  std::string target;
+  if (!internal::OutputTarget(named, target, error)) return false;
+  std::error_code ec;
+  if (fs::equivalent(target, book.path(), ec)) {
+    internal::SetError(error, named + ": this is the book itself; name another file");
+    return false;
+  }
+  const std::string temporary = internal::TemporaryNameFor(target);
+  auto removeTemporary = [&] {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(temporary + suffix, ec);
+  };
+  removeTemporary();
+  std::string failure;
+  bool copied = false;
+  try {
+    SQLite::Database copy(temporary, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    copied = internal::Guarded(book, "copying it to " + named, &failure, [&](SQLite::Database& db) {
+      SQLite::Backup backup(copy, db);
+      backup.executeStep();  // every page in one step: one moment of the book
+      return true;
+    });
+    if (copied) {
+      std::string problems;
+      if (!RunCheck(copy, "quick_check", problems)) {
+        failure = named + ": the copy does not read back whole (" + problems + ")";
+        copied = false;
+      }
+    }
+  } catch (const SQLite::Exception& e) {
+    failure = named + ": cannot write the copy (" + e.what() + ")";
+    copied = false;
+  }
+  if (!copied) {
+    removeTemporary();
+    internal::SetError(error, failure + "; nothing was written");
+    return false;
+  }
+  // Closing the copy folded its log into it; what SQLite may leave beside it is not needed.
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(temporary + suffix, ec);
+  return internal::Publish(temporary, target, error);
 }
 
 }  // namespace quorvel::results

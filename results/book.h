@@ -57,4 +57,11 @@ class Book {
   std::unique_ptr<Impl> impl_;
 };
 
+// Copies the whole book, the records still in its write-ahead log included, into one file at
+// `target` through SQLite's online backup, while other programs may go on writing to it (the copy
+// is of one moment). The copy is a book of its own: it needs no -wal or -shm file beside it.
+// Written under a temporary name and renamed at the end, as the exports are; never over the book
+// itself, a device or a folder.
+bool BackupBook(Book& book, const std::string& target, std::string* error);
+
 }  // namespace quorvel::results

@@ -44,9 +44,15 @@ std::unique_ptr<Book> OpenBook(const std::string& path, BookMode mode, int& code
   std::string error;
   std::unique_ptr<Book> book = Book::Open(path, mode, &error);
   if (!book) {
+    // No book, or a new one named in a missing folder: most likely a mistyped name.
     std::error_code ec;
-    const bool missing = mode == BookMode::kRead && !std::filesystem::exists(path, ec);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const bool missing = mode == BookMode::kRead
+                             ? !std::filesystem::exists(path, ec)
+                             : !folder.empty() && !std::filesystem::exists(folder, ec);
     code = missing ? BadInput(error) : Fail(error);
+  } else if (!book->note().empty()) {
+    std::cerr << kProgram << ": note: " << book->note() << "\n";
   }
   return book;
 }
@@ -108,8 +114,8 @@ std::string KeyText(const ExamKey& key) {
   for (size_t q = 0; q < key.questions.size(); ++q) {
     const KeyQuestion& k = key.questions[q];
     text += "  " + std::to_string(q + 1) + "\t" + MaskToLettersOrDash(k.keyMask) + "\t" +
-            FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) + " " +
-            FormatGradebookPoints(k.wrongPoints) + "\n";
+            FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) +
+            " " + FormatGradebookPoints(k.wrongPoints) + "\n";
   }
   return text;
 }
@@ -341,6 +347,17 @@ int RegradeCommand(const std::string& path, const Args& args) {
   int regraded = 0;
   if (!RegradeExam(*book, exam.id, regraded, &error)) return Fail(error);
   std::cout << regraded << " sheet(s) re-graded with the latest answer key\n";
+  return kExitDone;
+}
+
+int BackupCommand(const std::string& path, const Args& args) {
+  if (args.size() != 1) return UsageError("'backup' needs the file to copy the book to");
+  int code = kExitDone;
+  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+  if (!book) return code;
+  std::string error;
+  if (!BackupBook(*book, args[0], &error)) return Fail(error);
+  std::cout << path << ": copied whole to " << args[0] << "\n";
   return kExitDone;
 }
 
