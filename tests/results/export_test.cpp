@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cmath>
 #include <map>
 
 #include "results/csv_export.h"
@@ -12,6 +13,7 @@
 #include "results/score_table.h"
 #include "results/xlsx_export.h"
 #include "tests/results/test_book.h"
+#include "tests/results/workbook_cells.h"
 #include "tests/results/zip_listing.h"
 
 namespace quorvel::results {
@@ -235,6 +237,64 @@ TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
   // The key's points: 2 full, 1 partial for question 2.
   const std::string& sheet3 = zip["xl/worksheets/sheet3.xml"];
   EXPECT_NE(sheet3.find("<c r=\"D3\" s=\"2\"><v>1</v>"), std::string::npos) << sheet3;
+}
+
+// Each figure of the workbook under its own heading, read back from the cells: the item
+// analysis's right share, discrimination and point-biserial per question, and the key's full,
+// partial and wrong points (the fixture's full and partial points differ, as do its
+// discrimination and point-biserial figures, so a figure written in a neighbour's column shows).
+TEST_F(ExportTest, WorkbookFiguresStandUnderTheirOwnHeadings) {
+  const std::string path = (Dir() / "scores.xlsx").string();
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  std::string error;
+  ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
+  std::map<std::string, std::string> zip;
+  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+
+  auto expectColumn = [](const std::map<std::string, std::string>& cells, const char* heading,
+                         const std::vector<std::optional<double>>& values) {
+    SCOPED_TRACE(heading);
+    const std::string head = testing::CellWith(cells, heading);
+    ASSERT_FALSE(head.empty()) << "no heading";
+    for (size_t q = 0; q < values.size(); ++q) {
+      const auto it = cells.find(testing::Below(head, static_cast<int>(q) + 1));
+      ASSERT_NE(it, cells.end()) << "question " << q + 1;
+      if (!values[q]) {
+        EXPECT_EQ(it->second, "-") << "question " << q + 1;
+      } else {
+        EXPECT_NEAR(std::stod(it->second), *values[q], 1e-9) << "question " << q + 1;
+      }
+    }
+  };
+  std::vector<std::optional<double>> right;
+  std::vector<std::optional<double>> discrimination;
+  std::vector<std::optional<double>> pointBiserial;
+  bool differ = false;
+  for (const QuestionStats& s : analysis.questions) {
+    right.push_back(s.shareRight);
+    discrimination.push_back(s.discrimination);
+    pointBiserial.push_back(s.pointBiserial);
+    differ = differ || s.discrimination != s.pointBiserial;
+  }
+  ASSERT_TRUE(differ) << "the fixture must tell the two figures apart";
+  const auto items = testing::WorksheetCells(zip, "xl/worksheets/sheet2.xml");
+  expectColumn(items, "right", right);
+  expectColumn(items, "discrimination", discrimination);
+  expectColumn(items, "point-biserial", pointBiserial);
+
+  std::vector<std::optional<double>> full;
+  std::vector<std::optional<double>> partial;
+  std::vector<std::optional<double>> wrong;
+  for (const KeyQuestion& k : table_.key.questions) {
+    ASSERT_NE(k.fullPoints, k.partialPoints);
+    full.push_back(k.fullPoints);
+    partial.push_back(k.partialPoints);
+    wrong.push_back(k.wrongPoints);
+  }
+  const auto key = testing::WorksheetCells(zip, "xl/worksheets/sheet3.xml");
+  expectColumn(key, "full", full);
+  expectColumn(key, "partial", partial);
+  expectColumn(key, "wrong", wrong);
 }
 
 }  // namespace
