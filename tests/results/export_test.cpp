@@ -46,6 +46,14 @@ class ExportTest : public testing::BookTest {
     ASSERT_TRUE(LoadScoreTable(*book_, exam_, table_, &error)) << error;
   }
 
+  // Writes the table and its analysis as a workbook and reads its entries back.
+  void WriteWorkbook(const ItemAnalysis& analysis, std::map<std::string, std::string>& zip) {
+    const std::string path = (Dir() / "scores.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
+    ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+  }
+
   std::unique_ptr<Book> book_;
   Exam exam_;
   ScoreTable table_;
@@ -202,12 +210,9 @@ TEST_F(ExportTest, ExportToAFolderThatDoesNotExistFailsAndLeavesNothing) {
 }
 
 TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
-  const std::string path = (Dir() / "scores.xlsx").string();
   const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
-  std::string error;
-  ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
   std::map<std::string, std::string> zip;
-  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
   ASSERT_TRUE(zip.count("xl/workbook.xml"));
   const std::string& workbook = zip["xl/workbook.xml"];
   const size_t scores = workbook.find("name=\"Scores\"");
@@ -244,12 +249,9 @@ TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
 // partial and wrong points (the fixture's full and partial points differ, as do its
 // discrimination and point-biserial figures, so a figure written in a neighbour's column shows).
 TEST_F(ExportTest, WorkbookFiguresStandUnderTheirOwnHeadings) {
-  const std::string path = (Dir() / "scores.xlsx").string();
   const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
-  std::string error;
-  ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
   std::map<std::string, std::string> zip;
-  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
 
   auto expectColumn = [](const std::map<std::string, std::string>& cells, const char* heading,
                          const std::vector<std::optional<double>>& values) {

@@ -89,7 +89,8 @@ void ExpectWorkedExample(const ItemAnalysis& a) {
   EXPECT_NEAR(q5.shareNone, 4.0 / 6, kTolerance);
 }
 
-TEST(ItemAnalysis, WorkedExampleByHand) {
+// The worked example's input; question 1 is worth `firstPoints`, the others one point.
+ItemInput WorkedExampleInput(double firstPoints = 1.0) {
   ItemInput in;
   for (const std::string& k : kKeyLetters) {
     in.optionCounts.push_back(4);
@@ -101,11 +102,15 @@ TEST(ItemAnalysis, WorkedExampleByHand) {
       const int32_t key = testing::Mask(kKeyLetters[q]);
       r.marked.push_back(testing::Mask(sheet[q]));
       r.right.push_back(key != 0 && r.marked.back() == key ? 1 : 0);
-      r.total += r.right.back();
+      r.total += r.right.back() * (q == 0 ? firstPoints : 1.0);
     }
     in.responses.push_back(r);
   }
-  ExpectWorkedExample(AnalyseItems(in));
+  return in;
+}
+
+TEST(ItemAnalysis, WorkedExampleByHand) {
+  ExpectWorkedExample(AnalyseItems(WorkedExampleInput()));
 }
 
 TEST_F(BookTest, WorkedExampleFromGradedSheets) {
@@ -130,22 +135,7 @@ TEST_F(BookTest, WorkedExampleFromGradedSheets) {
 // 137/36) but the number right does not (3 3 2 2 1 0, variance 41/36), and KR-20 is worked out
 // on the number right: still 40/123 (on the scores it would be 4/3 × (1 - 31/137) = 0.365).
 TEST(ItemAnalysis, Kr20IsOnTheNumberRightNotOnTheScore) {
-  ItemInput in;
-  for (const std::string& k : kKeyLetters) {
-    in.optionCounts.push_back(4);
-    in.keyed.push_back(testing::Mask(k) != 0 ? 1 : 0);
-  }
-  for (const std::vector<std::string>& sheet : kMarks) {
-    Response r;
-    for (size_t q = 0; q < sheet.size(); ++q) {
-      const int32_t key = testing::Mask(kKeyLetters[q]);
-      r.marked.push_back(testing::Mask(sheet[q]));
-      r.right.push_back(key != 0 && r.marked.back() == key ? 1 : 0);
-      r.total += r.right.back() * (q == 0 ? 3.0 : 1.0);
-    }
-    in.responses.push_back(r);
-  }
-  const ItemAnalysis a = AnalyseItems(in);
+  const ItemAnalysis a = AnalyseItems(WorkedExampleInput(3.0));
   EXPECT_NEAR(a.exam.standardDeviation, std::sqrt(137.0) / 6.0, kTolerance);
   ASSERT_TRUE(a.exam.kr20);
   EXPECT_NEAR(*a.exam.kr20, 40.0 / 123.0, kTolerance);
