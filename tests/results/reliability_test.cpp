@@ -19,6 +19,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "results/roster.h"
 #include "results/sheets.h"
 #include "tests/results/test_book.h"
 
@@ -311,6 +312,88 @@ TEST_F(ReliabilityTest, FullDiskStillLetsTheBookBeRead) {
     }
     EXPECT_EQ(testing::ReadFile(path), book);
     EXPECT_EQ(testing::ReadFile(path + "-wal"), log);
+  }
+}
+
+// A change that fails halfway (here: a trigger put into the book refuses one row of it, as a full
+// disk or a crash would stop it) leaves nothing of itself: each change is one transaction. The
+// book holds two exams with keys first, so that ids differ between the tables.
+TEST_F(ReliabilityTest, ChangeThatFailsHalfwayLeavesNothing) {
+  struct Case {
+    const char* change;
+    const char* refused;  // the trigger's table and condition
+    bool keySavedFirst;   // a new key is saved, whole, before the change that fails
+    std::function<bool(Book&, const Exam&, const ExamKey&, std::string&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"saving a new key", "exam_key_question WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         ExamKey key;
+         return RecordKey(b, e.id, Key({"D", "D", "D", "D", "D"}), key, &error);
+       }},
+      {"saving a sheet", "sheet_answer WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey& k, std::string& error) {
+         SheetRecord r = Graded(e, k, "2001", kMarks);
+         r.png.assign(100, 1);
+         return AddSheet(b, r, &error);
+       }},
+      {"correcting a sheet", "sheet_answer WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         std::vector<SheetRecord> sheets;
+         SheetRecord corrected;
+         return ListSheets(b, e.id, Pictures::kWithout, sheets, &error) &&
+                CorrectSheet(b, sheets[0].id, {"2002", {1, 1, 1, 1, 1}}, corrected, &error);
+       }},
+      {"re-grading the exam", "sheet WHEN NEW.student_number = '1'", true,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         ExamKey newer;
+         int regraded = 0;
+         return RecordKey(b, e.id, Key({"B", "B", "B", "B", "B"}), newer, &error) &&
+                RegradeExam(b, e.id, regraded, &error);
+       }},
+      {"importing the roster", "roster WHEN NEW.number = '3'", false,
+       [](Book& b, const Exam&, const ExamKey&, std::string& error) {
+         RosterImport import;
+         return ImportRoster(b, {{"1", "A", "", 2}, {"2", "B", "", 3}, {"3", "C", "", 4}}, import,
+                             &error);
+       }},
+  };
+  const char* tables[] = {"exam",    "exam_key", "exam_key_question", "sheet", "sheet_answer",
+                          "picture", "roster"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    fs::remove(BookPath());
+    fs::remove(BookPath() + "-wal");
+    fs::remove(BookPath() + "-shm");
+    std::unique_ptr<Book> book = OpenBook();
+    ASSERT_TRUE(book);
+    std::string error;
+    Exam other;
+    Exam exam;
+    ExamKey key;
+    ExamKey unused;
+    ASSERT_TRUE(OpenExam(*book, "Other", "o.jpg.dat", "fnv1a64:o", other, &error)) << error;
+    ASSERT_TRUE(RecordKey(*book, other.id, Key({"A"}), unused, &error)) << error;
+    MakeExam(*book, Key(kKey), exam, key);
+    for (int i = 0; i < 3; ++i) Add(*book, Graded(exam, key, std::to_string(i), kMarks));
+    // The trigger is part of the book's schema, so the book's own connection meets it.
+    SQLite::Database side(BookPath(), SQLite::OPEN_READWRITE);
+    side.exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refused +
+              " BEGIN SELECT RAISE(ABORT, 'refused halfway'); END");
+    std::map<std::string, int> before;
+    for (const char* t : tables)
+      before[t] = side.execAndGet(std::string("SELECT count(*) FROM ") + t).getInt();
+
+    EXPECT_FALSE(c.run(*book, exam, key, error));
+    EXPECT_NE(error.find("refused halfway"), std::string::npos) << error;
+    for (const char* t : tables) {
+      if (c.keySavedFirst && std::string(t).rfind("exam_key", 0) == 0) continue;
+      EXPECT_EQ(side.execAndGet(std::string("SELECT count(*) FROM ") + t).getInt(), before[t])
+          << "table " << t;
+    }
+    side.exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(book->CheckIntegrity(&error)) << error;
+    EXPECT_TRUE(c.run(*book, exam, key, error)) << "without the refusal it goes through: " << error;
   }
 }
 

@@ -300,18 +300,25 @@ TEST_F(BookTest, RemovingGoesFromTheLatestRecordBackAndTakesThePictureWithTheLas
   EXPECT_NE(error.find("no sheet"), std::string::npos) << error;
 }
 
-TEST_F(BookTest, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {
-  std::unique_ptr<Book> book = OpenBook();
-  ASSERT_TRUE(book);
-  Exam exam;
-  ExamKey key;
-  MakeExam(*book, Key({"A"}), exam, key);
-  for (const char* number : {"", "10", "9", "1?", "B2", "100", "A7"}) {
-    Add(*book, Graded(exam, key, number, {"A"}));
+// A book with an exam of one question (key A) and a sheet marked A for each number.
+class NumberedSheets : public BookTest {
+ protected:
+  void Fill(const std::vector<std::string>& numbers) {
+    book_ = OpenBook();
+    ASSERT_TRUE(book_);
+    ExamKey key;
+    MakeExam(*book_, Key({"A"}), exam_, key);
+    for (const std::string& number : numbers) Add(*book_, Graded(exam_, key, number, {"A"}));
   }
+  std::unique_ptr<Book> book_;
+  Exam exam_;
+};
+
+TEST_F(NumberedSheets, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {
+  ASSERT_NO_FATAL_FAILURE(Fill({"", "10", "9", "1?", "B2", "100", "A7"}));
   ScoreTable table;
   std::string error;
-  ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
+  ASSERT_TRUE(LoadScoreTable(*book_, exam_, table, &error)) << error;
   std::vector<std::string> order;
   for (const ScoreRow& row : table.rows) order.push_back(row.number);
   EXPECT_EQ(order, (std::vector<std::string>{"9", "10", "100", "A7", "B2", "", "1?"}));
@@ -449,6 +456,48 @@ TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
   }
   SheetRecord found;
   EXPECT_EQ(CountedRecordOf(*book, exam.id, "10?1", found, &error), Found::kNo);
+}
+
+// A correction names the student its number names: another number takes that student's name
+// from the roster (none when the roster has no such number), the same number keeps the name.
+TEST_F(BookTest, CorrectedNumberTakesTheNameOfItsStudent) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  RosterImport import;
+  std::string error;
+  ASSERT_TRUE(
+      ImportRoster(*book, {{"1001", "张三", "", 2}, {"1003", "王五", "", 3}}, import, &error))
+      << error;
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "B"}), exam, key);
+  const SheetRecord read = Add(*book, Graded(exam, key, "1001", {"A", "C"}));
+  ASSERT_EQ(read.studentName, "张三");
+  struct Case {
+    const char* number;
+    const char* name;
+  };
+  for (const Case& c : {Case{"1003", "王五"}, Case{"1009", ""}, Case{"1001", "张三"}}) {
+    SCOPED_TRACE(c.number);
+    SheetRecord corrected;
+    ASSERT_TRUE(CorrectSheet(*book, read.id, {c.number, {1, 2}}, corrected, &error)) << error;
+    SheetRecord stored;
+    ASSERT_TRUE(ReadSheet(*book, corrected.id, stored, &error)) << error;
+    EXPECT_EQ(stored.studentName, c.name);
+    ASSERT_TRUE(RemoveSheet(*book, corrected.id, &error)) << error;
+  }
+}
+
+// The exam list counts students by the numbers that name one: not an empty number, nor one with
+// an unread digit, and a student graded twice once.
+TEST_F(NumberedSheets, ExamListCountsStudentsByKnownNumbersOnly) {
+  ASSERT_NO_FATAL_FAILURE(Fill({"1001", "1001", "1002", "", "10?3", "?", "1?02"}));
+  std::vector<ExamSummary> exams;
+  std::string error;
+  ASSERT_TRUE(ListExams(*book_, exams, &error)) << error;
+  ASSERT_EQ(exams.size(), 1u);
+  EXPECT_EQ(exams[0].sheets, 7);
+  EXPECT_EQ(exams[0].students, 2);
 }
 
 }  // namespace
