@@ -167,9 +167,8 @@ std::string NewerBookMessage(const std::string& path, int version) {
          "it is.";
 }
 
-// The checks of a book just opened, and its settings; upgrades an earlier version. On failure
-// the book is left as it was (its write-ahead log is not folded into it on closing).
-// How a book is opened for reading when the usual way fails.
+// How a book is opened: as usual, or, for reading, in the ways that still work when the usual
+// one fails.
 enum class Access {
   kShared,    // as usual: with the files beside it that all its programs share
   kAlone,     // for reading only, while no other program has it open: the shared index of its
@@ -178,6 +177,8 @@ enum class Access {
   kReadOnly,  // as a file nobody changes
 };
 
+// The checks of a book just opened, and its settings; upgrades an earlier version. On failure
+// the book is left as it was (its write-ahead log is not folded into it on closing).
 bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
   SQLite::Database& db = book.impl().db;
   // Until the checks below have passed, closing must not fold the write-ahead log into the file.
@@ -410,10 +411,6 @@ bool Book::CheckIntegrity(std::string* error) {
   });
 }
 
-}  // namespace quorvel::results
-
-namespace quorvel::results {
-
 bool BackupBook(Book& book, const std::string& named, std::string* error) {
   std::string target;
   if (!internal::OutputTarget(named, target, error)) return false;
@@ -437,6 +434,8 @@ bool BackupBook(Book& book, const std::string& named, std::string* error) {
       return true;
     });
     if (copied) {
+      // One file, with nothing beside it: the copy's log is folded in and removed.
+      copy.exec("PRAGMA journal_mode = DELETE");
       std::string problems;
       if (!RunCheck(copy, "quick_check", problems)) {
         failure = named + ": the copy does not read back whole (" + problems + ")";
@@ -452,8 +451,6 @@ bool BackupBook(Book& book, const std::string& named, std::string* error) {
     internal::SetError(error, failure + "; nothing was written");
     return false;
   }
-  // Closing the copy folded its log into it; what SQLite may leave beside it is not needed.
-  for (const char* suffix : {"-wal", "-shm"}) fs::remove(temporary + suffix, ec);
   return internal::Publish(temporary, target, error);
 }
 
