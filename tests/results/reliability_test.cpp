@@ -20,6 +20,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "results/roster.h"
+#include "results/score_table.h"
 #include "results/sheets.h"
 #include "tests/results/test_book.h"
 
@@ -294,7 +295,13 @@ TEST_F(ReliabilityTest, FullDiskStillLetsTheBookBeRead) {
         Send(fd, "error: " + error);
         return kChildOk;
       }
-      Send(fd, std::to_string(sheets.size()));
+      // The export's table is read too (writing its file needs another disk).
+      ScoreTable table;
+      if (!LoadScoreTable(*b, exam, table, &error)) {
+        Send(fd, "error: " + error);
+        return kChildOk;
+      }
+      Send(fd, std::to_string(sheets.size()) + " " + std::to_string(table.rows.size()));
       SheetRecord r = Graded(exam, key, "new", kMarks);
       Send(fd, AddSheet(*b, r, &error) ? "saved" : error);
       return kChildOk;
@@ -304,7 +311,8 @@ TEST_F(ReliabilityTest, FullDiskStillLetsTheBookBeRead) {
     ::close(c.fd);
     ASSERT_EQ(Wait(c.pid), kChildOk);
     if (mode == BookMode::kRead) {
-      EXPECT_EQ(read, std::to_string(kBefore + kInLog)) << "every record, those in the log too";
+      EXPECT_EQ(read, std::to_string(kBefore + kInLog) + " " + std::to_string(kBefore + kInLog))
+          << "every record, those in the log too";
       EXPECT_NE(add.find("nothing of it was saved"), std::string::npos) << add;
     } else {
       // Grading needs room: it says so and saves nothing.
