@@ -381,10 +381,10 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
     // A full disk, or a folder that cannot take the file beside the book that its programs
     // share: reading needs nothing written, so read it on its own, with its log.
     if (std::unique_ptr<Book> book = attempt(path, flags, Access::kAlone, nullptr)) return book;
-    // A book on a read-only disk or in a read-only folder: with nobody able to write there, it
-    // can be read as an unchanging file, unless a crash left a log beside it that holds its
-    // last records.
-    if (FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
+    // A read-only book, or one on a read-only disk or in a read-only folder: with nobody able
+    // to write it, it can be read as an unchanging file, unless a crash left a log beside it
+    // that holds its last records.
+    if (NotWritable(path) && SizeOr0(path + "-wal") == 0) {
       if (std::unique_ptr<Book> book =
               attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
                       Access::kReadOnly, nullptr)) {

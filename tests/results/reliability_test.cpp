@@ -598,6 +598,19 @@ TEST_F(ReliabilityTest, ReadOnlyBookGivesAClearMessageAndCanStillBeRead) {
         return kChildFailed;
       }
       Send(fd, error);
+      // And on a full disk besides (no room for the file readers share): still readable.
+      book.reset();
+      std::error_code ec;
+      fs::remove(path + "-shm", ec);
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit full{1, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return kChildFailed;
+      book = Book::Open(path, BookMode::kRead, &error);
+      if (!book || !ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error) ||
+          sheets.size() != kBefore) {
+        Send(fd, "cannot read on a full disk: " + error);
+        return kChildFailed;
+      }
       return kChildOk;
     });
     const std::string openMessage = Receive(c.fd);
