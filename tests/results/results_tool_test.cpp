@@ -275,6 +275,7 @@ TEST_F(ResultsTool, FullDiskStillLetsTheBookBeLookedInto) {
   EXPECT_TRUE(Has(check.out, "the book is whole")) << check.out;
   const ToolRun grade = RunTool(book_ + " regrade Quiz", "2>&1", full);
   EXPECT_EQ(grade.code, 1) << grade.out;
+  EXPECT_TRUE(Has(grade.out, "no room left on the disk")) << grade.out;
 }
 
 TEST_F(ResultsTool, DefaultBookIsInTheDataFolder) {

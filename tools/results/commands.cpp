@@ -57,10 +57,11 @@ std::unique_ptr<Book> OpenBook(const std::string& path, BookMode mode, int& code
   return book;
 }
 
-// Opens the book for reading and finds the exam; sets `code` when either fails.
+// Opens the book (for reading unless `mode` says otherwise) and finds the exam; sets `code`
+// when either fails.
 std::unique_ptr<Book> OpenExamOf(const std::string& path, const std::string& name, Exam& exam,
-                                 int& code) {
-  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+                                 int& code, BookMode mode = BookMode::kRead) {
+  std::unique_ptr<Book> book = OpenBook(path, mode, code);
   if (!book) return nullptr;
   std::string error;
   const Found found = FindExam(*book, name, exam, &error);
@@ -341,7 +342,11 @@ int RegradeCommand(const std::string& path, const Args& args) {
   if (args.size() != 1) return UsageError("'regrade' needs the exam");
   int code = kExitDone;
   Exam exam;
-  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code);
+  // Re-grading writes: a book that cannot be written says why when it is opened. A missing
+  // book is not made for it.
+  std::error_code ec;
+  const BookMode mode = std::filesystem::exists(path, ec) ? BookMode::kWrite : BookMode::kRead;
+  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code, mode);
   if (!book) return code;
   std::string error;
   int regraded = 0;
