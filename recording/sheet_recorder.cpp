@@ -13,14 +13,6 @@ void SetError(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-bool SameMarks(const results::SheetRecord& record, const SheetReading& reading) {
-  if (record.answers.size() != reading.questions.size()) return false;
-  for (size_t q = 0; q < record.answers.size(); ++q) {
-    if (record.answers[q].markedMask != reading.questions[q].markedMask) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string ExamNameFor(const std::string& templatePicturePath) {
@@ -44,26 +36,6 @@ std::unique_ptr<SheetRecorder> SheetRecorder::Open(results::Book& book, const st
 SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key)
     : book_(book), exam_(std::move(exam)), key_(std::move(key)) {}
 
-SheetRecorder::Lookup SheetRecorder::FindSameRecord(const SheetReading& reading,
-                                                    results::SheetRecord& same,
-                                                    std::string* error) {
-  // Only a number says whose sheet it is; sheets without one are told apart by the tracker.
-  if (!results::IsKnownNumber(reading.number)) return Lookup::kNotFound;
-  std::vector<results::SheetRecord> sheets;
-  if (!results::ListSheets(book_, exam_.id, results::Pictures::kWithout, sheets, error)) {
-    return Lookup::kFailed;
-  }
-  for (const size_t at : results::CountedSheets(sheets)) {
-    const results::SheetRecord& r = sheets[at];
-    if (r.studentNumber != reading.number) continue;
-    // Counted sheets hold one record per number: this is the latest of that student.
-    if (r.keyId != key_.id || !SameMarks(r, reading)) return Lookup::kNotFound;
-    same = r;
-    return Lookup::kFound;
-  }
-  return Lookup::kNotFound;
-}
-
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
                                    results::SheetRecord& record, std::string* error) {
@@ -84,15 +56,6 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
              "not saved");
     return RecordResult::kFailed;
   }
-  switch (FindSameRecord(reading, record, error)) {
-    case Lookup::kFound:
-      return RecordResult::kAlreadyRecorded;
-    case Lookup::kFailed:
-      return RecordResult::kFailed;
-    case Lookup::kNotFound:
-      break;
-  }
-
   results::SheetRecord r;
   r.examId = exam_.id;
   r.keyId = key_.id;
@@ -108,9 +71,17 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
   }
   r.score = total;
   r.png = std::move(png);
-  if (!results::AddSheet(book_, r, error)) return RecordResult::kFailed;
-  record = std::move(r);
-  return RecordResult::kRecorded;
+  // Only a number says whose sheet it is; sheets without one are told apart by the tracker.
+  switch (results::AddSheetOnce(book_, r, record, error)) {
+    case results::Added::kAdded:
+      record = std::move(r);
+      return RecordResult::kRecorded;
+    case results::Added::kAlreadyRecorded:
+      return RecordResult::kAlreadyRecorded;
+    case results::Added::kFailed:
+      break;
+  }
+  return RecordResult::kFailed;
 }
 
 }  // namespace quorvel::recording

@@ -56,11 +56,6 @@ class SheetRecorder {
  private:
   SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key);
 
-  // The record of this exam that counts for the reading's number, when it has the same marks.
-  enum class Lookup { kFound, kNotFound, kFailed };
-  Lookup FindSameRecord(const SheetReading& reading, results::SheetRecord& same,
-                        std::string* error);
-
   results::Book& book_;
   results::Exam exam_;
   results::ExamKey key_;

@@ -17,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include "results/internal/book_impl.h"
+#include "results/internal/output_file.h"
 #include "results/schema.h"
 
 namespace quorvel::results {
@@ -157,9 +159,27 @@ int BookVersionOf(SQLite::Database& db) {
   return version;
 }
 
+std::string NewerBookMessage(const std::string& path, int version) {
+  return path + ": this results book was written by a newer Quorvel (book version " +
+         std::to_string(version) + "). This Quorvel " + QUORVEL_VERSION +
+         " reads books up to version " + std::to_string(kBookVersion) +
+         "; open it with the Quorvel that wrote it, or a later one. The book was left exactly as "
+         "it is.";
+}
+
+// How a book is opened: as usual, or, for reading, in the ways that still work when the usual
+// one fails.
+enum class Access {
+  kShared,    // as usual: with the files beside it that all its programs share
+  kAlone,     // for reading only, while no other program has it open: the shared index of its
+              // log is kept in this program's memory, so a disk without room for that file
+              // (or a folder that cannot take it) still lets it be read, log and all
+  kReadOnly,  // as a file nobody changes
+};
+
 // The checks of a book just opened, and its settings; upgrades an earlier version. On failure
 // the book is left as it was (its write-ahead log is not folded into it on closing).
-bool CheckOpened(Book& book, BookMode mode, std::string* error) {
+bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
   SQLite::Database& db = book.impl().db;
   // Until the checks below have passed, closing must not fold the write-ahead log into the file.
   sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -171,9 +191,8 @@ bool CheckOpened(Book& book, BookMode mode, std::string* error) {
       SQLite::Transaction snapshot(db);
       version = BookVersionOf(db);
       if (version > kBookVersion) {
-        throw internal::DamagedBook("it was written by a newer Quorvel (book version " +
-                                    std::to_string(version) + "; this one knows up to " +
-                                    std::to_string(kBookVersion) + ")");
+        internal::SetError(error, NewerBookMessage(book.path(), version));
+        return false;
       }
       std::string problems;
       if (version > 0 && !RunCheck(db, "quick_check", problems)) {
@@ -181,8 +200,11 @@ bool CheckOpened(Book& book, BookMode mode, std::string* error) {
       }
       snapshot.commit();
     }
-    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    const bool readOnly = sqlite3_db_readonly(db.getHandle(), "main") == 1;
+    if (access == Access::kShared) {
+      sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    const bool readOnly =
+        access != Access::kShared || sqlite3_db_readonly(db.getHandle(), "main") == 1;
     if (readOnly && mode == BookMode::kWrite) {
       throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
     }
@@ -279,6 +301,10 @@ const std::string& Book::path() const {
   return impl_->path;
 }
 
+const std::string& Book::note() const {
+  return impl_->note;
+}
+
 std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error) {
   using internal::SetError;
   if (path.empty()) {
@@ -298,39 +324,72 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
     return nullptr;
   }
   if (!exists) {
+    // Only the default book's folder is made: a folder named by hand that is missing is most
+    // likely mistyped, and a book made there would be one the teacher never finds again.
     const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty() && !fs::exists(folder, ec) && !fs::create_directories(folder, ec)) {
-      SetError(error, folder.string() + ": cannot make the folder for the results book (" +
-                          ec.message() + ")");
-      return nullptr;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+      if (fs::path(path).lexically_normal() != fs::path(DefaultBookPath()).lexically_normal()) {
+        SetError(error, path + ": there is no folder " + folder.string() +
+                            "; check the name of the book (a new book is made only in a "
+                            "folder that exists)");
+        return nullptr;
+      }
+      if (!fs::create_directories(folder, ec)) {
+        SetError(error, folder.string() + ": cannot make the folder for the results book (" +
+                            ec.message() + ")");
+        return nullptr;
+      }
     }
   }
 
   // Opens `name` (the path, or a URI for it) and checks it; the book keeps `path` for messages.
-  auto attempt = [&](const std::string& name, int flags,
+  auto attempt = [&](const std::string& name, int flags, Access access,
                      std::string* failure) -> std::unique_ptr<Book> {
     std::unique_ptr<Impl> impl;
     try {
       impl = std::make_unique<Impl>(path, SQLite::Database(name, flags, kBusyTimeoutMs));
+      if (access == Access::kAlone) {
+        // Before the first read: the log's index then lives in this program's memory. The
+        // program holds the book to itself while it has it open, and never writes to it.
+        impl->db.exec("PRAGMA locking_mode = EXCLUSIVE");
+        impl->db.exec("PRAGMA query_only = ON");
+      }
     } catch (const SQLite::Exception& e) {
       SetError(failure,
                internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), 0, e.what()));
       return nullptr;
     }
     std::unique_ptr<Book> book(new Book(std::move(impl)));
-    return CheckOpened(*book, mode, failure) ? std::move(book) : nullptr;
+    if (!CheckOpened(*book, mode, access, failure)) return nullptr;
+    if (!exists && fs::exists(path, ec)) {
+      book->impl_->note = path + ": a new results book was made here";
+    } else if (access == Access::kAlone) {
+      book->impl_->note = path +
+                          ": read on its own and without writing to it (there is no room left on "
+                          "its disk, or its folder cannot be written)";
+    } else if (access == Access::kReadOnly) {
+      book->impl_->note =
+          path + ": read as a file that cannot be written (a read-only disk or folder)";
+    }
+    return book;
   };
   const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                              : SQLite::OPEN_READWRITE;
   std::string failure;
-  if (std::unique_ptr<Book> book = attempt(path, flags, &failure)) return book;
-  // A book on a read-only disk or in a read-only folder: SQLite cannot make the files beside it
-  // that readers share. With nobody able to write there, it can be read as an unchanging file,
-  // unless a crash left a log beside it that holds its last records.
-  if (mode == BookMode::kRead && FolderNotWritable(path) && SizeOr0(path + "-wal") == 0) {
-    if (std::unique_ptr<Book> book =
-            attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, nullptr)) {
-      return book;
+  if (std::unique_ptr<Book> book = attempt(path, flags, Access::kShared, &failure)) return book;
+  if (mode == BookMode::kRead) {
+    // A full disk, or a folder that cannot take the file beside the book that its programs
+    // share: reading needs nothing written, so read it on its own, with its log.
+    if (std::unique_ptr<Book> book = attempt(path, flags, Access::kAlone, nullptr)) return book;
+    // A read-only book, or one on a read-only disk or in a read-only folder: with nobody able
+    // to write it, it can be read as an unchanging file, unless a crash left a log beside it
+    // that holds its last records.
+    if (NotWritable(path) && SizeOr0(path + "-wal") == 0) {
+      if (std::unique_ptr<Book> book =
+              attempt(UnchangingFileUri(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
+                      Access::kReadOnly, nullptr)) {
+        return book;
+      }
     }
   }
   SetError(error, failure);
@@ -350,6 +409,49 @@ bool Book::CheckIntegrity(std::string* error) {
     }
     return true;
   });
+}
+
+bool BackupBook(Book& book, const std::string& named, std::string* error) {
+  std::string target;
+  if (!internal::OutputTarget(named, target, error)) return false;
+  std::error_code ec;
+  if (fs::equivalent(target, book.path(), ec)) {
+    internal::SetError(error, named + ": this is the book itself; name another file");
+    return false;
+  }
+  const std::string temporary = internal::TemporaryNameFor(target);
+  auto removeTemporary = [&] {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(temporary + suffix, ec);
+  };
+  removeTemporary();
+  std::string failure;
+  bool copied = false;
+  try {
+    SQLite::Database copy(temporary, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    copied = internal::Guarded(book, "copying it to " + named, &failure, [&](SQLite::Database& db) {
+      SQLite::Backup backup(copy, db);
+      backup.executeStep();  // every page in one step: one moment of the book
+      return true;
+    });
+    if (copied) {
+      // One file, with nothing beside it: the copy's log is folded in and removed.
+      copy.exec("PRAGMA journal_mode = DELETE");
+      std::string problems;
+      if (!RunCheck(copy, "quick_check", problems)) {
+        failure = named + ": the copy does not read back whole (" + problems + ")";
+        copied = false;
+      }
+    }
+  } catch (const SQLite::Exception& e) {
+    failure = named + ": cannot write the copy (" + e.what() + ")";
+    copied = false;
+  }
+  if (!copied) {
+    removeTemporary();
+    internal::SetError(error, failure + "; nothing was written");
+    return false;
+  }
+  return internal::Publish(temporary, target, error);
 }
 
 }  // namespace quorvel::results

@@ -17,7 +17,8 @@ inline constexpr int kBusyTimeoutMs = 5000;
 std::string DefaultBookPath();
 
 enum class BookMode {
-  kWrite,  // for grading and imports: made (with its folder) when missing, must be writable
+  kWrite,  // for grading and imports: made when missing (in a folder that exists; the default
+           // book's folder is made too), must be writable
   kRead,   // for looking and exporting: must exist; a read-only file is fine
 };
 
@@ -28,8 +29,10 @@ enum class BookMode {
 class Book {
  public:
   // Opens the book at path. Fails (nullptr, message in error) when the file is not a results
-  // book, comes from a newer version, is damaged (quick integrity check), or, in kWrite mode,
-  // cannot be written. A damaged or foreign file is left exactly as it was.
+  // book, comes from a newer version (the message says which), is damaged (quick integrity
+  // check), or, in kWrite mode, cannot be written. A damaged, foreign or newer file is left
+  // exactly as it was. In kRead mode a book whose disk is full, or whose folder cannot be
+  // written, is still opened for reading (see note()).
   static std::unique_ptr<Book> Open(const std::string& path, BookMode mode, std::string* error);
 
   ~Book();
@@ -37,6 +40,10 @@ class Book {
   Book& operator=(const Book&) = delete;
 
   const std::string& path() const;
+
+  // What a program should tell about how the book was opened, or empty: that this call made a
+  // new book, or that it is read in a way that cannot write (a full disk, a read-only folder).
+  const std::string& note() const;
 
   // The whole integrity check (every page, every index). False with the problems found (at most
   // a few) in error.
@@ -49,5 +56,12 @@ class Book {
   explicit Book(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Copies the whole book, the records still in its write-ahead log included, into one file at
+// `target` through SQLite's online backup, while other programs may go on writing to it (the copy
+// is of one moment). The copy is a book of its own: it needs no -wal or -shm file beside it.
+// Written under a temporary name and renamed at the end, as the exports are; never over the book
+// itself, a device or a folder.
+bool BackupBook(Book& book, const std::string& target, std::string* error);
 
 }  // namespace quorvel::results

@@ -23,6 +23,14 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
+std::string CsvTextField(std::string_view text) {
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+    return CsvField("'" + std::string(text));
+  }
+  return CsvField(text);
+}
+
 std::string ScoresCsv(const ScoreTable& table) {
   const size_t questions = table.key.questions.size();
   std::string csv(kUtf8Bom);
@@ -32,7 +40,8 @@ std::string ScoresCsv(const ScoreTable& table) {
   }
   csv += kLineEnd;
   for (const ScoreRow& row : table.rows) {
-    csv += CsvField(row.number) + "," + CsvField(row.name) + "," + FormatGradebookPoints(row.score);
+    csv += CsvTextField(row.number) + "," + CsvTextField(row.name) + "," +
+           FormatGradebookPoints(row.score);
     for (size_t q = 0; q < questions; ++q) {
       csv += "," + MaskToLettersOrDash(row.marked[q]) + "," + FormatGradebookPoints(row.points[q]);
     }

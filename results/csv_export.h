@@ -12,9 +12,15 @@ namespace quorvel::results {
 // a line end; as it is otherwise.
 std::string CsvField(std::string_view text);
 
+// A field of text someone typed (a name, a corrected student number) that a spreadsheet program
+// must not take for a formula: one that starts with '=', '+', '-', '@', a tab or a carriage
+// return gets a leading "'", as OWASP advises for CSV files; then as CsvField.
+std::string CsvTextField(std::string_view text);
+
 // The file's text: a UTF-8 byte order mark (so that spreadsheet programs read Chinese names
 // right), the header "number,name,score,q1,q1_points,q2,..." and one line per row of the table,
-// lines ending in CR LF. Letters per question as marked ("-" for none), points as FormatGradebookPoints.
+// lines ending in CR LF. Number and name as CsvTextField, letters per question as marked ("-" for
+// none), points as FormatGradebookPoints (plain numbers, never negative).
 std::string ScoresCsv(const ScoreTable& table);
 
 // Writes ScoresCsv to path, whole or not at all.

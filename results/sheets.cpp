@@ -80,17 +80,44 @@ void ReadPicture(SQLite::Database& db, SheetRecord& sheet) {
   sheet.png.assign(bytes, bytes + p.getColumn(0).getBytes());
 }
 
-bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet) {
-  SQLite::Statement s(db, std::string(kSheetColumns) + " WHERE id = ?");
-  s.bind(1, sheetId);
+// The head of the record the statement (bound by the caller) finds first, and its answers.
+bool ReadFoundSheet(SQLite::Database& db, SQLite::Statement& s, SheetRecord& sheet) {
   if (!s.executeStep()) return false;
   sheet = SheetFrom(s);
   SQLite::Statement a(db,
                       "SELECT question, marked_mask, points, uncertain, read_mask FROM "
                       "sheet_answer WHERE sheet_id = ? ORDER BY question");
-  a.bind(1, sheetId);
+  a.bind(1, sheet.id);
   while (a.executeStep()) AddAnswer(sheet, a, 0);
+  return true;
+}
+
+bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet) {
+  SQLite::Statement s(db, std::string(kSheetColumns) + " WHERE id = ?");
+  s.bind(1, sheetId);
+  if (!ReadFoundSheet(db, s, sheet)) return false;
   ReadPicture(db, sheet);
+  return true;
+}
+
+// CountedSheets' rule for one number, through the indexes on (exam_id, student_number) and on
+// replaces: the newest record of the number that no record replaces.
+bool CountedRecordIn(SQLite::Database& db, int64_t examId, const std::string& number,
+                     SheetRecord& sheet) {
+  SQLite::Statement s(db, std::string(kSheetColumns) +
+                              " s WHERE exam_id = ? AND student_number = ? AND NOT EXISTS "
+                              "(SELECT 1 FROM sheet later WHERE later.replaces = s.id) "
+                              "ORDER BY id DESC LIMIT 1");
+  s.bind(1, examId);
+  s.bind(2, number);
+  return ReadFoundSheet(db, s, sheet);
+}
+
+bool SameMarks(const SheetRecord& a, const SheetRecord& b) {
+  if (a.answers.size() != b.answers.size()) return false;
+  for (size_t q = 0; q < a.answers.size(); ++q) {
+    if (a.answers[q].markedMask != b.answers[q].markedMask) return false;
+  }
   return true;
 }
 
@@ -211,19 +238,25 @@ bool IsKnownNumber(const std::string& studentNumber) {
   return !studentNumber.empty() && studentNumber.find('?') == std::string::npos;
 }
 
-bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
+namespace {
+
+// Adds the record in one transaction; with `once`, not when the record that counts for its
+// number holds the same key and marks (that record goes to `existing`).
+Added AddChecked(Book& book, SheetRecord& record, bool once, SheetRecord& existing,
+                 std::string* error) {
   if (!std::isfinite(record.score)) {
     internal::SetError(error, "the sheet's score is not a number; it was not saved");
-    return false;
+    return Added::kFailed;
   }
   for (const AnswerRecord& a : record.answers) {
     if (!std::isfinite(a.points)) {
       internal::SetError(error, "a question's points are not a number; the sheet was not saved");
-      return false;
+      return Added::kFailed;
     }
   }
   SheetRecord r = record;
-  const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
+  Added added = Added::kFailed;
+  Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     ExamKey key;
     if (!internal::ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
@@ -239,12 +272,45 @@ bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
                                     " questions; it was not saved");
       return false;
     }
+    if (once && IsKnownNumber(r.studentNumber)) {
+      SheetRecord counted;
+      if (CountedRecordIn(db, r.examId, r.studentNumber, counted) && counted.keyId == r.keyId &&
+          SameMarks(counted, r)) {
+        existing = std::move(counted);
+        added = Added::kAlreadyRecorded;
+        return true;
+      }
+    }
     InsertSheet(db, r);
     t.commit();
+    added = Added::kAdded;
     return true;
   });
-  if (ok) record = std::move(r);
-  return ok;
+  if (added == Added::kAdded) record = std::move(r);
+  return added;
+}
+
+}  // namespace
+
+bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
+  SheetRecord unused;
+  return AddChecked(book, record, false, unused, error) == Added::kAdded;
+}
+
+Added AddSheetOnce(Book& book, SheetRecord& record, SheetRecord& existing, std::string* error) {
+  return AddChecked(book, record, true, existing, error);
+}
+
+Found CountedRecordOf(Book& book, int64_t examId, const std::string& studentNumber,
+                      SheetRecord& sheet, std::string* error) {
+  if (!IsKnownNumber(studentNumber)) return Found::kNo;
+  bool found = false;
+  const bool ok =
+      Guarded(book, "looking up the sheet of " + studentNumber, error, [&](SQLite::Database& db) {
+        found = CountedRecordIn(db, examId, studentNumber, sheet);
+        return true;
+      });
+  return !ok ? Found::kFailed : found ? Found::kYes : Found::kNo;
 }
 
 bool RemoveSheet(Book& book, int64_t sheetId, std::string* error) {

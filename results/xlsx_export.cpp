@@ -148,8 +148,10 @@ void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table) {
 
 }  // namespace
 
-bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis, const std::string& path,
-                     std::string* error) {
+bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
+                     const std::string& named, std::string* error) {
+  std::string path;
+  if (!internal::OutputTarget(named, path, error)) return false;
   const std::string temporary = internal::TemporaryNameFor(path);
   lxw_workbook* book = workbook_new(temporary.c_str());
   if (!book) {

@@ -18,6 +18,7 @@ struct Book::Impl {
   Impl(std::string p, SQLite::Database d) : path(std::move(p)), db(std::move(d)) {}
   std::string path;
   SQLite::Database db;
+  std::string note;  // Book::note()
 };
 
 namespace internal {

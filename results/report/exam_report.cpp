@@ -361,8 +361,11 @@ QImage RenderReportPage(const ReportInput& input, const ReportLayout& layout, in
   return image;
 }
 
-bool WriteReportPdf(const ReportInput& input, const QString& path, std::string* error) {
+bool WriteReportPdf(const ReportInput& input, const QString& named, std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
+  std::string target;
+  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
+  const QString path = QString::fromStdString(target);
   const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
   auto fail = [&](const std::string& why) {
     QFile::remove(temporary);
@@ -388,8 +391,12 @@ bool WriteReportPdf(const ReportInput& input, const QString& path, std::string* 
   return internal::Publish(temporary.toStdString(), path.toStdString(), error);
 }
 
-bool WriteReportPng(const ReportInput& input, const QString& path, double dpi, std::string* error) {
+bool WriteReportPng(const ReportInput& input, const QString& named, double dpi,
+                    std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
+  std::string target;
+  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
+  const QString path = QString::fromStdString(target);
   const QImage page = RenderReportPage(input, layout, 0, dpi);
   const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
   if (!page.save(temporary, "PNG")) {

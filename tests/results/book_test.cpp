@@ -75,12 +75,43 @@ int PragmaOf(const std::string& path, const char* pragma) {
   return db.execAndGet(std::string("PRAGMA ") + pragma).getInt();
 }
 
+// Sets an environment variable for one test and puts back what it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* now = std::getenv(name)) before_ = now;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (before_) {
+      setenv(name_, before_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+// The default book is made with its folder on first use.
 TEST_F(BookTest, NewBookIsMadeWithItsFolderVersionAndWriteAheadLog) {
-  const std::string path = (Dir() / "deeper" / "folder" / "results.sqlite").string();
+  ScopedEnv data("XDG_DATA_HOME", (Dir() / "deeper" / "data").string());
+  const std::string path = DefaultBookPath();
+  ASSERT_EQ(path, (Dir() / "deeper" / "data" / "quorvel" / "results.sqlite").string());
   std::string error;
   {
     std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
     ASSERT_TRUE(book) << error;
+    EXPECT_EQ(book->note(), path + ": a new results book was made here");
+  }
+  {
+    std::unique_ptr<Book> again = Book::Open(path, BookMode::kWrite, &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->note(), "") << "only the call that made it says so";
   }
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(PragmaOf(path, "user_version"), kBookVersion);
@@ -91,6 +122,24 @@ TEST_F(BookTest, NewBookIsMadeWithItsFolderVersionAndWriteAheadLog) {
        {"exam", "exam_key", "exam_key_question", "sheet", "sheet_answer", "picture", "roster"}) {
     EXPECT_TRUE(db.tableExists(table)) << table;
   }
+}
+
+// A book named by hand in a folder that does not exist (a mistyped --book) is refused: no
+// folder and no book is made, and the message names the missing folder.
+TEST_F(BookTest, NamedBookInAMissingFolderIsRefusedAndNothingIsMade) {
+  for (const char* name : {"mistyped/results.sqlite", "two/levels/results.sqlite"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = Dir() / name;
+    std::string error;
+    EXPECT_FALSE(Book::Open(path.string(), BookMode::kWrite, &error));
+    EXPECT_NE(error.find("there is no folder " + path.parent_path().string()), std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(Dir() / fs::path(name).begin()->string()));
+  }
+  std::string error;
+  std::unique_ptr<Book> book = Book::Open(BookPath(), BookMode::kWrite, &error);
+  ASSERT_TRUE(book) << error << " (a folder that exists takes a new book)";
+  EXPECT_EQ(book->note(), BookPath() + ": a new results book was made here");
 }
 
 TEST_F(BookTest, ReadModeNeverMakesABook) {
@@ -277,6 +326,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignCase{"NotADatabase", MakeTextFile, "is not a results book"},
                       ForeignCase{"DamagedPage", MakeDamagedBook, "left exactly as it is"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A book of a newer version is not called damaged: the message says what it is and which
+// versions this program reads.
+TEST_F(BookTest, NewerBookSaysItIsNewerAndWhichVersionsThisOneReads) {
+  MakeNewerBook(BookPath());
+  for (const BookMode mode : {BookMode::kWrite, BookMode::kRead}) {
+    std::string error;
+    EXPECT_FALSE(Book::Open(BookPath(), mode, &error));
+    EXPECT_NE(error.find("written by a newer Quorvel (book version " +
+                         std::to_string(kBookVersion + 1) + ")"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("reads books up to version " + std::to_string(kBookVersion)),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+  }
+}
 
 TEST_F(BookTest, WholeCheckFindsAnIndexThatNoLongerMatchesItsTable) {
   {

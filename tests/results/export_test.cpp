@@ -1,7 +1,10 @@
 // The exports as a spreadsheet program gets them: the CSV file's bytes, and the workbook's sheets
 // and cells read back out of the .xlsx archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cmath>
 #include <map>
 
 #include "results/csv_export.h"
@@ -10,6 +13,7 @@
 #include "results/score_table.h"
 #include "results/xlsx_export.h"
 #include "tests/results/test_book.h"
+#include "tests/results/workbook_cells.h"
 #include "tests/results/zip_listing.h"
 
 namespace quorvel::results {
@@ -40,6 +44,14 @@ class ExportTest : public testing::BookTest {
     Add(*book_, Graded(exam_, key, "1001", {"A", "BC"}));
     Add(*book_, Graded(exam_, key, "10?2", {"AD", "BCD"}));
     ASSERT_TRUE(LoadScoreTable(*book_, exam_, table_, &error)) << error;
+  }
+
+  // Writes the table and its analysis as a workbook and reads its entries back.
+  void WriteWorkbook(const ItemAnalysis& analysis, std::map<std::string, std::string>& zip) {
+    const std::string path = (Dir() / "scores.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
+    ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
   }
 
   std::unique_ptr<Book> book_;
@@ -83,6 +95,106 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvFieldTest,
                                            FieldCase{"two\nlines", "\"two\nlines\""},
                                            FieldCase{"cr\r", "\"cr\r\""}));
 
+class CsvTextFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+// Text a spreadsheet program would run as a formula gets a leading ', other text is left alone.
+TEST_P(CsvTextFieldTest, NeutralisesFormulas) {
+  EXPECT_EQ(CsvTextField(GetParam().text), GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvTextFieldTest,
+    ::testing::Values(FieldCase{"=HYPERLINK(\"http://evil.example/?x\",\"click\")",
+                                "\"'=HYPERLINK(\"\"http://evil.example/?x\"\",\"\"click\"\")\""},
+                      FieldCase{"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
+                      FieldCase{"+1+2", "'+1+2"}, FieldCase{"-2+3", "'-2+3"},
+                      FieldCase{"@SUM(A1:A2)", "'@SUM(A1:A2)"}, FieldCase{"\t=1", "'\t=1"},
+                      FieldCase{"\r=1", "\"'\r=1\""}, FieldCase{"张三", "张三"},
+                      FieldCase{"240115", "240115"}, FieldCase{"a=b", "a=b"}, FieldCase{"", ""},
+                      FieldCase{"Li, Ming", "\"Li, Ming\""}));
+
+// The written file: names from the roster and a corrected number that look like formulas reach
+// the spreadsheet as text; the scores and points stay plain numbers.
+TEST_F(ExportTest, CsvCellsThatLookLikeFormulasAreText) {
+  RosterImport import;
+  std::string error;
+  ASSERT_TRUE(ImportRoster(
+      *book_,
+      {{"1001", "=HYPERLINK(\"http://x\",\"x\")", "", 2}, {"1002", "=cmd|' /C calc'!A0", "", 3}},
+      import, &error))
+      << error;
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*book_, exam_.id, Pictures::kWithout, sheets, &error)) << error;
+  SheetRecord corrected;
+  ASSERT_TRUE(CorrectSheet(*book_, sheets[1].id, {"@1003", {1, 0}}, corrected, &error)) << error;
+  // The names are looked up again when the table is loaded.
+  ScoreTable table;
+  ASSERT_TRUE(LoadScoreTable(*book_, exam_, table, &error)) << error;
+  const std::string path = (Dir() / "scores.csv").string();
+  ASSERT_TRUE(WriteScoresCsv(table, path, &error)) << error;
+  const std::string csv = testing::ReadFile(path);
+  for (const char* line :
+       {"\r\n1001,\"'=HYPERLINK(\"\"http://x\"\",\"\"x\"\")\",4.0,A,2.0,BC,2.0\r\n",
+        "\r\n1002,'=cmd|' /C calc'!A0,3.0,A,2.0,C,1.0\r\n", "\r\n'@1003,,2.0,A,2.0,-,0.0\r\n"}) {
+    EXPECT_NE(csv.find(line), std::string::npos) << line << "\n" << csv;
+  }
+}
+
+// An export named by a link writes the file the link leads to and keeps the link; a device, a
+// pipe or a folder is refused and left as it was, and nothing is left behind.
+TEST_F(ExportTest, ExportTargetsThatAreNotFilesAreRefusedOrWrittenThrough) {
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  const std::vector<std::string> exports = {"csv", "xlsx"};
+  for (const std::string& kind : exports) {
+    SCOPED_TRACE(kind);
+    const fs::path real = Dir() / ("real." + kind);
+    testing::WriteFile(real, "old");
+    const fs::path link = Dir() / ("link." + kind);
+    fs::create_symlink(real, link);
+    const fs::path dangling = Dir() / ("dangling." + kind);
+    fs::create_symlink(Dir() / "nowhere", dangling);
+    const fs::path pipe = Dir() / ("pipe." + kind);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path device = Dir() / ("null." + kind);  // a copy of /dev/null's node, as root
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const fs::path folder = Dir() / ("folder." + kind);
+    fs::create_directory(folder);
+    auto write = [&](const fs::path& target, std::string& error) {
+      return kind == "csv" ? WriteScoresCsv(table_, target.string(), &error)
+                           : WriteScoresXlsx(table_, analysis, target.string(), &error);
+    };
+
+    std::string error;
+    ASSERT_TRUE(write(link, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(fs::read_symlink(link), real);
+    const std::string written = testing::ReadFile(real);
+    EXPECT_NE(written, "old");
+    EXPECT_EQ(written.substr(0, 2), kind == "csv" ? "\xEF\xBB" : "PK");
+
+    struct Refused {
+      fs::path target;
+      const char* says;
+      fs::file_type type;
+    };
+    std::vector<Refused> refused = {
+        {dangling, "link to a file that does not exist", fs::file_type::symlink},
+        {pipe, "a pipe", fs::file_type::fifo},
+        {folder, "a folder", fs::file_type::directory}};
+    if (haveDevice) refused.push_back({device, "a device", fs::file_type::character});
+    for (const Refused& r : refused) {
+      SCOPED_TRACE(r.target.string());
+      EXPECT_FALSE(write(r.target, error));
+      EXPECT_NE(error.find(r.target.string()), std::string::npos) << error;
+      EXPECT_NE(error.find(r.says), std::string::npos) << error;
+      EXPECT_EQ(fs::symlink_status(r.target).type(), r.type) << "left as it was";
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
+}
+
 TEST_F(ExportTest, ExportToAFolderThatDoesNotExistFailsAndLeavesNothing) {
   const fs::path folder = Dir() / "missing";
   std::string error;
@@ -98,12 +210,9 @@ TEST_F(ExportTest, ExportToAFolderThatDoesNotExistFailsAndLeavesNothing) {
 }
 
 TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
-  const std::string path = (Dir() / "scores.xlsx").string();
   const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
-  std::string error;
-  ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
   std::map<std::string, std::string> zip;
-  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
   ASSERT_TRUE(zip.count("xl/workbook.xml"));
   const std::string& workbook = zip["xl/workbook.xml"];
   const size_t scores = workbook.find("name=\"Scores\"");
@@ -133,6 +242,61 @@ TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
   // The key's points: 2 full, 1 partial for question 2.
   const std::string& sheet3 = zip["xl/worksheets/sheet3.xml"];
   EXPECT_NE(sheet3.find("<c r=\"D3\" s=\"2\"><v>1</v>"), std::string::npos) << sheet3;
+}
+
+// Each figure of the workbook under its own heading, read back from the cells: the item
+// analysis's right share, discrimination and point-biserial per question, and the key's full,
+// partial and wrong points (the fixture's full and partial points differ, as do its
+// discrimination and point-biserial figures, so a figure written in a neighbour's column shows).
+TEST_F(ExportTest, WorkbookFiguresStandUnderTheirOwnHeadings) {
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  std::map<std::string, std::string> zip;
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
+
+  auto expectColumn = [](const std::map<std::string, std::string>& cells, const char* heading,
+                         const std::vector<std::optional<double>>& values) {
+    SCOPED_TRACE(heading);
+    const std::string head = testing::CellWith(cells, heading);
+    ASSERT_FALSE(head.empty()) << "no heading";
+    for (size_t q = 0; q < values.size(); ++q) {
+      const auto it = cells.find(testing::Below(head, static_cast<int>(q) + 1));
+      ASSERT_NE(it, cells.end()) << "question " << q + 1;
+      if (!values[q]) {
+        EXPECT_EQ(it->second, "-") << "question " << q + 1;
+      } else {
+        EXPECT_NEAR(std::stod(it->second), *values[q], 1e-9) << "question " << q + 1;
+      }
+    }
+  };
+  std::vector<std::optional<double>> right;
+  std::vector<std::optional<double>> discrimination;
+  std::vector<std::optional<double>> pointBiserial;
+  bool differ = false;
+  for (const QuestionStats& s : analysis.questions) {
+    right.push_back(s.shareRight);
+    discrimination.push_back(s.discrimination);
+    pointBiserial.push_back(s.pointBiserial);
+    differ = differ || s.discrimination != s.pointBiserial;
+  }
+  ASSERT_TRUE(differ) << "the fixture must tell the two figures apart";
+  const auto items = testing::WorksheetCells(zip, "xl/worksheets/sheet2.xml");
+  expectColumn(items, "right", right);
+  expectColumn(items, "discrimination", discrimination);
+  expectColumn(items, "point-biserial", pointBiserial);
+
+  std::vector<std::optional<double>> full;
+  std::vector<std::optional<double>> partial;
+  std::vector<std::optional<double>> wrong;
+  for (const KeyQuestion& k : table_.key.questions) {
+    ASSERT_NE(k.fullPoints, k.partialPoints);
+    full.push_back(k.fullPoints);
+    partial.push_back(k.partialPoints);
+    wrong.push_back(k.wrongPoints);
+  }
+  const auto key = testing::WorksheetCells(zip, "xl/worksheets/sheet3.xml");
+  expectColumn(key, "full", full);
+  expectColumn(key, "partial", partial);
+  expectColumn(key, "wrong", wrong);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ void ExpectWorkedExample(const ItemAnalysis& a) {
   EXPECT_NEAR(q5.shareNone, 4.0 / 6, kTolerance);
 }
 
-TEST(ItemAnalysis, WorkedExampleByHand) {
+// The worked example's input; question 1 is worth `firstPoints`, the others one point.
+ItemInput WorkedExampleInput(double firstPoints = 1.0) {
   ItemInput in;
   for (const std::string& k : kKeyLetters) {
     in.optionCounts.push_back(4);
@@ -101,11 +102,15 @@ TEST(ItemAnalysis, WorkedExampleByHand) {
       const int32_t key = testing::Mask(kKeyLetters[q]);
       r.marked.push_back(testing::Mask(sheet[q]));
       r.right.push_back(key != 0 && r.marked.back() == key ? 1 : 0);
-      r.total += r.right.back();
+      r.total += r.right.back() * (q == 0 ? firstPoints : 1.0);
     }
     in.responses.push_back(r);
   }
-  ExpectWorkedExample(AnalyseItems(in));
+  return in;
+}
+
+TEST(ItemAnalysis, WorkedExampleByHand) {
+  ExpectWorkedExample(AnalyseItems(WorkedExampleInput()));
 }
 
 TEST_F(BookTest, WorkedExampleFromGradedSheets) {
@@ -124,6 +129,55 @@ TEST_F(BookTest, WorkedExampleFromGradedSheets) {
   ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
   EXPECT_EQ(table.maxScore, 4.0f);
   ExpectWorkedExample(AnalyseItems(ItemInputOf(table)));
+}
+
+// The worked example with question 1 worth 3 points: the scores change (5 5 4 4 1 0, variance
+// 137/36) but the number right does not (3 3 2 2 1 0, variance 41/36), and KR-20 is worked out
+// on the number right: still 40/123 (on the scores it would be 4/3 × (1 - 31/137) = 0.365).
+TEST(ItemAnalysis, Kr20IsOnTheNumberRightNotOnTheScore) {
+  const ItemAnalysis a = AnalyseItems(WorkedExampleInput(3.0));
+  EXPECT_NEAR(a.exam.standardDeviation, std::sqrt(137.0) / 6.0, kTolerance);
+  ASSERT_TRUE(a.exam.kr20);
+  EXPECT_NEAR(*a.exam.kr20, 40.0 / 123.0, kTolerance);
+}
+
+// KR-20 needs two keyed questions: one keyed question among unkeyed ones gives none, however
+// its answers spread.
+TEST(ItemAnalysis, Kr20NeedsTwoKeyedQuestions) {
+  ItemInput in{{4, 4, 4}, {1, 0, 0}, {}};
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t right = i % 2 == 0 ? 1 : 0;
+    in.responses.push_back({static_cast<double>(right), {right ? 1 : 2, 1, 2}, {right, 0, 0}});
+  }
+  const ItemAnalysis a = AnalyseItems(in);
+  EXPECT_FALSE(a.exam.kr20);
+  ASSERT_TRUE(a.questions[0].shareRight);
+  EXPECT_NEAR(*a.questions[0].shareRight, 0.5, kTolerance);
+}
+
+// "Weak" is below 0.20, not at it: 18 sheets of scores 18 down to 1, groups of round(0.27 × 18)
+// = 5; the question is right for 3 of the upper five, all eight in the middle and 2 of the lower
+// five: D = (3 - 2) / 5 = 0.20 exactly, point-biserial 0.30, so it is not weak. One more wrong
+// answer in the upper group (D = 0) makes it weak.
+TEST(ItemAnalysis, WeakIsBelowTwentyHundredthsNotAtIt) {
+  const std::vector<uint8_t> atEdge = {1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
+  for (const bool lower : {false, true}) {
+    SCOPED_TRACE(lower ? "D = 0" : "D = 0.20");
+    std::vector<uint8_t> right = atEdge;
+    if (lower) right[0] = 0;
+    ItemInput in{{4}, {1}, {}};
+    for (size_t i = 0; i < right.size(); ++i) {
+      in.responses.push_back(
+          {static_cast<double>(right.size() - i), {right[i] ? 1 : 2}, {right[i]}});
+    }
+    const ItemAnalysis a = AnalyseItems(in);
+    ASSERT_EQ(a.exam.groupSize, 5);
+    const QuestionStats& s = a.questions[0];
+    ASSERT_TRUE(s.discrimination && s.pointBiserial);
+    EXPECT_DOUBLE_EQ(*s.discrimination, lower ? 0.0 : kWeakBelow);
+    if (!lower) EXPECT_GT(*s.pointBiserial, kWeakBelow) << "D alone is at the edge";
+    EXPECT_EQ(s.weak, lower);
+  }
 }
 
 struct EdgeCase {

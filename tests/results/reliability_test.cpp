@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "results/roster.h"
+#include "results/score_table.h"
 #include "results/sheets.h"
 #include "tests/results/test_book.h"
 
@@ -133,6 +136,12 @@ int Writer(const std::string& path, int first, int count, int fd) {
   return kChildOk;
 }
 
+uintmax_t SizeOrZero(const fs::path& p) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(p, ec);
+  return ec ? 0 : size;
+}
+
 class ReliabilityTest : public BookTest {
  protected:
   // Makes the book with the exam and `count` sheets, and closes it.
@@ -181,6 +190,219 @@ TEST_F(ReliabilityTest, TwoWritersAtOnceBothWaitAndEveryRecordIsKept) {
   EXPECT_TRUE(numbers.count("0") && numbers.count(std::to_string(kEach - 1)) &&
               numbers.count("100000") && numbers.count(std::to_string(100000 + kEach - 1)));
   ExpectWholeRecords(sheets, kKey.size());
+}
+
+// Two programs grade the same pile of sheets into one book at the same moment (two batch runs,
+// or the live reader and a batch run): each sheet is kept once, however their looks and inserts
+// interleave.
+TEST_F(ReliabilityTest, TwoWritersGradingTheSameSheetsKeepEachOnce) {
+  constexpr int kSheets = 178;
+  UseMemoryFolder();
+  Exam exam;
+  ExamKey key;
+  ASSERT_NO_FATAL_FAILURE(MakeClosedBook(0, exam, key));
+  const std::string path = BookPath();
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  auto grader = [&](int fd) {
+    ::close(start[1]);
+    std::string error;
+    std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
+    if (!book) {
+      Send(fd, "error: " + error);
+      return kChildFailed;
+    }
+    char go = 0;
+    if (::read(start[0], &go, 1) != 0) return kChildFailed;  // the test closes it for both
+    int added = 0;
+    for (int i = 0; i < kSheets; ++i) {
+      SheetRecord r = Graded(exam, key, std::to_string(240000 + i), kMarks);
+      SheetRecord existing;
+      const Added result = AddSheetOnce(*book, r, existing, &error);
+      if (result == Added::kFailed) {
+        Send(fd, "error: " + error);
+        return kChildFailed;
+      }
+      added += result == Added::kAdded ? 1 : 0;
+    }
+    Send(fd, std::to_string(added));
+    return kChildOk;
+  };
+  Child a = Spawn(grader);
+  Child b = Spawn(grader);
+  ::close(start[0]);
+  ::close(start[1]);  // both go
+  int added = 0;
+  for (const Child& c : {a, b}) {
+    const std::string m = Receive(c.fd);
+    ::close(c.fd);
+    ASSERT_EQ(m.rfind("error", 0), std::string::npos) << m;
+    added += std::stoi(m);
+  }
+  EXPECT_EQ(Wait(a.pid), kChildOk);
+  EXPECT_EQ(Wait(b.pid), kChildOk);
+
+  std::unique_ptr<Book> book = OpenBook(BookMode::kRead);
+  ASSERT_TRUE(book);
+  std::map<std::string, int> records;
+  for (const SheetRecord& s : AllSheets(*book)) ++records[s.studentNumber];
+  EXPECT_EQ(records.size(), static_cast<size_t>(kSheets));
+  for (const auto& [number, count] : records) EXPECT_EQ(count, 1) << number << " recorded twice";
+  EXPECT_EQ(added, kSheets) << "the writers say they added what the book holds";
+}
+
+// The disk is full when a book is opened to be read, after a writer was killed with its last
+// records still in the log beside the book: the file the book's programs share cannot be made
+// (the reader runs with a file size limit of one byte, so every write fails as on a full disk).
+// Looking into the book, checking and listing it still work, with every record, and nothing of
+// the book's files changes.
+TEST_F(ReliabilityTest, FullDiskStillLetsTheBookBeRead) {
+  constexpr int kBefore = 3;
+  constexpr int kInLog = 4;
+  Exam exam;
+  ExamKey key;
+  ASSERT_NO_FATAL_FAILURE(MakeClosedBook(kBefore, exam, key));
+  const std::string path = BookPath();
+  Child killed = Spawn([&](int fd) {
+    std::string error;
+    std::unique_ptr<Book> book = Book::Open(path, BookMode::kWrite, &error);
+    for (int i = 0; book && i < kInLog; ++i) {
+      SheetRecord r = Graded(exam, key, "late" + std::to_string(i), kMarks);
+      if (!AddSheet(*book, r, &error)) break;
+    }
+    Send(fd, error);
+    ::kill(::getpid(), SIGKILL);  // the log is never folded into the book
+    return kChildFailed;
+  });
+  ASSERT_EQ(Receive(killed.fd), "");
+  ::close(killed.fd);
+  ASSERT_EQ(Wait(killed.pid), -SIGKILL);
+  ASSERT_GT(SizeOrZero(path + "-wal"), 0u) << "the last records are in the log";
+  fs::remove(path + "-shm");
+  const std::string book = testing::ReadFile(path);
+  const std::string log = testing::ReadFile(path + "-wal");
+
+  for (const BookMode mode : {BookMode::kRead, BookMode::kWrite}) {
+    Child c = Spawn([&](int fd) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kChildFailed;
+      std::string error;
+      std::unique_ptr<Book> b = Book::Open(path, mode, &error);
+      std::vector<SheetRecord> sheets;
+      if (!b || !b->CheckIntegrity(&error) ||
+          !ListSheets(*b, exam.id, Pictures::kWithout, sheets, &error)) {
+        Send(fd, "error: " + error);
+        return kChildOk;
+      }
+      // The export's table is read too (writing its file needs another disk).
+      ScoreTable table;
+      if (!LoadScoreTable(*b, exam, table, &error)) {
+        Send(fd, "error: " + error);
+        return kChildOk;
+      }
+      Send(fd, std::to_string(sheets.size()) + " " + std::to_string(table.rows.size()));
+      SheetRecord r = Graded(exam, key, "new", kMarks);
+      Send(fd, AddSheet(*b, r, &error) ? "saved" : error);
+      return kChildOk;
+    });
+    const std::string read = Receive(c.fd);
+    const std::string add = Receive(c.fd);
+    ::close(c.fd);
+    ASSERT_EQ(Wait(c.pid), kChildOk);
+    if (mode == BookMode::kRead) {
+      EXPECT_EQ(read, std::to_string(kBefore + kInLog) + " " + std::to_string(kBefore + kInLog))
+          << "every record, those in the log too";
+      EXPECT_NE(add.find("nothing of it was saved"), std::string::npos) << add;
+    } else {
+      // Grading needs room: it says so and saves nothing.
+      EXPECT_NE(read.find("no room left on the disk"), std::string::npos) << read;
+    }
+    EXPECT_EQ(testing::ReadFile(path), book);
+    EXPECT_EQ(testing::ReadFile(path + "-wal"), log);
+  }
+}
+
+// A change that fails halfway (here: a trigger put into the book refuses one row of it, as a full
+// disk or a crash would stop it) leaves nothing of itself: each change is one transaction. The
+// book holds two exams with keys first, so that ids differ between the tables.
+TEST_F(ReliabilityTest, ChangeThatFailsHalfwayLeavesNothing) {
+  struct Case {
+    const char* change;
+    const char* refused;  // the trigger's table and condition
+    bool keySavedFirst;   // a new key is saved, whole, before the change that fails
+    std::function<bool(Book&, const Exam&, const ExamKey&, std::string&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"saving a new key", "exam_key_question WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         ExamKey key;
+         return RecordKey(b, e.id, Key({"D", "D", "D", "D", "D"}), key, &error);
+       }},
+      {"saving a sheet", "sheet_answer WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey& k, std::string& error) {
+         SheetRecord r = Graded(e, k, "2001", kMarks);
+         r.png.assign(100, 1);
+         return AddSheet(b, r, &error);
+       }},
+      {"correcting a sheet", "sheet_answer WHEN NEW.question = 2", false,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         std::vector<SheetRecord> sheets;
+         SheetRecord corrected;
+         return ListSheets(b, e.id, Pictures::kWithout, sheets, &error) &&
+                CorrectSheet(b, sheets[0].id, {"2002", {1, 1, 1, 1, 1}}, corrected, &error);
+       }},
+      {"re-grading the exam", "sheet WHEN NEW.student_number = '1'", true,
+       [](Book& b, const Exam& e, const ExamKey&, std::string& error) {
+         ExamKey newer;
+         int regraded = 0;
+         return RecordKey(b, e.id, Key({"B", "B", "B", "B", "B"}), newer, &error) &&
+                RegradeExam(b, e.id, regraded, &error);
+       }},
+      {"importing the roster", "roster WHEN NEW.number = '3'", false,
+       [](Book& b, const Exam&, const ExamKey&, std::string& error) {
+         RosterImport import;
+         return ImportRoster(b, {{"1", "A", "", 2}, {"2", "B", "", 3}, {"3", "C", "", 4}}, import,
+                             &error);
+       }},
+  };
+  const char* tables[] = {"exam",    "exam_key", "exam_key_question", "sheet", "sheet_answer",
+                          "picture", "roster"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    fs::remove(BookPath());
+    fs::remove(BookPath() + "-wal");
+    fs::remove(BookPath() + "-shm");
+    std::unique_ptr<Book> book = OpenBook();
+    ASSERT_TRUE(book);
+    std::string error;
+    Exam other;
+    Exam exam;
+    ExamKey key;
+    ExamKey unused;
+    ASSERT_TRUE(OpenExam(*book, "Other", "o.jpg.dat", "fnv1a64:o", other, &error)) << error;
+    ASSERT_TRUE(RecordKey(*book, other.id, Key({"A"}), unused, &error)) << error;
+    MakeExam(*book, Key(kKey), exam, key);
+    for (int i = 0; i < 3; ++i) Add(*book, Graded(exam, key, std::to_string(i), kMarks));
+    // The trigger is part of the book's schema, so the book's own connection meets it.
+    SQLite::Database side(BookPath(), SQLite::OPEN_READWRITE);
+    side.exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON ") + c.refused +
+              " BEGIN SELECT RAISE(ABORT, 'refused halfway'); END");
+    std::map<std::string, int> before;
+    for (const char* t : tables)
+      before[t] = side.execAndGet(std::string("SELECT count(*) FROM ") + t).getInt();
+
+    EXPECT_FALSE(c.run(*book, exam, key, error));
+    EXPECT_NE(error.find("refused halfway"), std::string::npos) << error;
+    for (const char* t : tables) {
+      if (c.keySavedFirst && std::string(t).rfind("exam_key", 0) == 0) continue;
+      EXPECT_EQ(side.execAndGet(std::string("SELECT count(*) FROM ") + t).getInt(), before[t])
+          << "table " << t;
+    }
+    side.exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(book->CheckIntegrity(&error)) << error;
+    EXPECT_TRUE(c.run(*book, exam, key, error)) << "without the refusal it goes through: " << error;
+  }
 }
 
 // A new, empty book that another program is about to write into (it holds the write lock) when
@@ -260,12 +482,6 @@ TEST_F(ReliabilityTest, WriterKilledAtAnyMomentLeavesAWholeBookWithEveryCommitte
   }
   std::cout << rounds << " writers killed; " << checked << " saved sheets found whole, "
             << unreported << " of them saved in the moment before the writer could report it\n";
-}
-
-uintmax_t SizeOrZero(const fs::path& p) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(p, ec);
-  return ec ? 0 : size;
 }
 
 // The disk fills up while sheets with large pictures are being saved. By default the writer runs
@@ -382,6 +598,19 @@ TEST_F(ReliabilityTest, ReadOnlyBookGivesAClearMessageAndCanStillBeRead) {
         return kChildFailed;
       }
       Send(fd, error);
+      // And on a full disk besides (no room for the file readers share): still readable.
+      book.reset();
+      std::error_code ec;
+      fs::remove(path + "-shm", ec);
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit full{1, RLIM_INFINITY};
+      if (::setrlimit(RLIMIT_FSIZE, &full) != 0) return kChildFailed;
+      book = Book::Open(path, BookMode::kRead, &error);
+      if (!book || !ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error) ||
+          sheets.size() != kBefore) {
+        Send(fd, "cannot read on a full disk: " + error);
+        return kChildFailed;
+      }
       return kChildOk;
     });
     const std::string openMessage = Receive(c.fd);

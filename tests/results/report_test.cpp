@@ -1,6 +1,7 @@
 // The printed report as the teacher sees it: a page drawn into a picture with the same painter
 // code as the PDF, its histogram bars and its marked weak question; and the PDF file's pages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QFile>
@@ -150,6 +151,38 @@ TEST(ReportPdf, LongClassListRunsOverPagesWithTheirHeads) {
   const qsizetype pages = pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") +
                           pdf.count("/Type /Page ") + pdf.count("/Type /Page/");
   EXPECT_EQ(pages, static_cast<qsizetype>(layout.pages.size()));
+}
+
+// The report goes where exports go: through a link to the file it leads to, never over a pipe.
+TEST(ReportFiles, WrittenThroughALinkAndNeverOverAPipe) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("quorvel_report_targets_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const ScoreTable table = SampleTable();
+  const ReportInput input{table, AnalyseItems(ItemInputOf(table)), "today"};
+  for (const char* ext : {"pdf", "png"}) {
+    SCOPED_TRACE(ext);
+    const std::filesystem::path real = dir / (std::string("real.") + ext);
+    const std::filesystem::path link = dir / (std::string("link.") + ext);
+    const std::filesystem::path pipe = dir / (std::string("pipe.") + ext);
+    testing::WriteFile(real, "old");
+    std::filesystem::create_symlink(real, link);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    auto write = [&](const std::filesystem::path& to, std::string& error) {
+      const QString file = QString::fromStdString(to.string());
+      return std::string(ext) == "pdf" ? WriteReportPdf(input, file, &error)
+                                       : WriteReportPng(input, file, kDpi, &error);
+    };
+    std::string error;
+    ASSERT_TRUE(write(link, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(testing::ReadFile(real).substr(1, 3), std::string(ext) == "pdf" ? "PDF" : "PNG");
+    EXPECT_FALSE(write(pipe, error));
+    EXPECT_NE(error.find("a pipe"), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

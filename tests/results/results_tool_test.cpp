@@ -1,6 +1,7 @@
 // Runs the quorvel-results program as a teacher would, on a book the library wrote, and checks
 // what it prints, writes and returns.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -25,8 +26,12 @@ struct ToolRun {
   std::string out;  // stdout and stderr together
 };
 
-ToolRun RunTool(const std::string& args) {
-  const std::string cmd = std::string(QUORVEL_RESULTS_TOOL) + " " + args + " 2>&1";
+// Runs the program with these arguments; `redirect` says where its output goes (by default both
+// streams to the test), `prefix` runs first in the same shell (e.g. "ulimit -f 0;").
+ToolRun RunTool(const std::string& args, const std::string& redirect = "2>&1",
+                const std::string& prefix = "") {
+  const std::string cmd =
+      prefix + " " + std::string(QUORVEL_RESULTS_TOOL) + " " + args + " " + redirect;
   FILE* p = popen(cmd.c_str(), "r");
   ToolRun r{-1, {}};
   if (!p) return r;
@@ -181,6 +186,96 @@ TEST_F(ResultsTool, MissingAndDamagedBooks) {
   EXPECT_EQ(foreign.code, 1) << foreign.out;
   EXPECT_TRUE(Has(foreign.out, "left exactly as it is")) << foreign.out;
   EXPECT_EQ(testing::ReadFile(Path("notes.sqlite")), "these are not results");
+}
+
+// Output that cannot be written (a full disk; /dev/full) is an error, not a silent success.
+TEST_F(ResultsTool, OutputThatCannotBeWrittenFails) {
+  for (const char* args : {"exams", "show Quiz", "stats Quiz", "roster list", "check"}) {
+    SCOPED_TRACE(args);
+    const ToolRun ok = RunTool(book_ + " " + args, ">/dev/null 2>&1");
+    EXPECT_EQ(ok.code, 0);
+    const ToolRun full = RunTool(book_ + " " + args, "2>&1 >/dev/full");
+    EXPECT_EQ(full.code, 1) << full.out;
+    EXPECT_TRUE(Has(full.out, "quorvel-results: cannot write the output (No space left on device)"))
+        << full.out;
+  }
+  const ToolRun help = RunTool("--help", "2>&1 >/dev/full");
+  EXPECT_EQ(help.code, 1) << help.out;
+}
+
+// A mistyped folder in --book makes nothing; a book made in a folder that exists is announced.
+TEST_F(ResultsTool, NewBookOnlyInAFolderThatExistsAndSaidSo) {
+  testing::WriteFile(Path("c.csv"), "id,name\n1,A\n");
+  const ToolRun mistyped =
+      RunTool("--book " + Path("mistyped/b.sqlite") + " roster import " + Path("c.csv"));
+  EXPECT_EQ(mistyped.code, 2) << mistyped.out;
+  EXPECT_TRUE(Has(mistyped.out, "there is no folder " + Path("mistyped"))) << mistyped.out;
+  EXPECT_FALSE(fs::exists(Path("mistyped")));
+  const ToolRun made = RunTool("--book " + Path("b.sqlite") + " roster import " + Path("c.csv"));
+  EXPECT_EQ(made.code, 0) << made.out;
+  EXPECT_TRUE(Has(made.out, "note: " + Path("b.sqlite") + ": a new results book was made here"))
+      << made.out;
+  const ToolRun again = RunTool("--book " + Path("b.sqlite") + " roster import " + Path("c.csv"));
+  EXPECT_FALSE(Has(again.out, "new results book")) << again.out;
+}
+
+// While a program has the book open, its latest records are in the log beside it: a copy of the
+// book's file alone misses them, the backup holds them, in one file.
+TEST_F(ResultsTool, BackupCopiesTheWholeBookWhileItIsInUse) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  ExamKey key;
+  std::string error;
+  ASSERT_TRUE(LatestKey(*book, exam_.id, key, &error)) << error;
+  Add(*book, testing::Graded(exam_, key, "1003", {"A", "B"}));
+  Add(*book, testing::Graded(exam_, key, "1004", {"A", "B"}));
+  ASSERT_GT(fs::file_size(BookPath() + "-wal"), 0u);
+  fs::copy_file(BookPath(), Path("plain.sqlite"));
+
+  const ToolRun backup = RunTool(book_ + " backup " + Path("copy.sqlite"));
+  EXPECT_EQ(backup.code, 0) << backup.out;
+  EXPECT_TRUE(Has(backup.out, "copied whole to " + Path("copy.sqlite"))) << backup.out;
+  book.reset();
+  for (const char* suffix : {"-wal", "-shm"}) {
+    EXPECT_FALSE(fs::exists(Path("copy.sqlite") + suffix)) << suffix;
+  }
+  const ToolRun copy = RunTool("--book " + Path("copy.sqlite") + " exams");
+  EXPECT_TRUE(Has(copy.out, "#1\tQuiz\t5\t4\t")) << copy.out;
+  const ToolRun plain = RunTool("--book " + Path("plain.sqlite") + " exams");
+  EXPECT_TRUE(Has(plain.out, "#1\tQuiz\t3\t2\t")) << "the plain copy misses the log's records\n"
+                                                  << plain.out;
+
+  // Never over the book itself, a folder or a device; nothing is left behind.
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  for (const std::string& target : {BookPath(), Dir().string(), Path("pipe")}) {
+    const ToolRun refused = RunTool(book_ + " backup " + target);
+    EXPECT_EQ(refused.code, 1) << refused.out;
+    EXPECT_TRUE(Has(refused.out, target + ": this is")) << refused.out;
+  }
+  for (const auto& entry : fs::directory_iterator(Dir())) {
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
+  const ToolRun still = RunTool(book_ + " exams");
+  EXPECT_TRUE(Has(still.out, "#1\tQuiz\t5\t4\t")) << still.out;
+}
+
+// On a full disk (here: no file may grow, and a write past the limit fails as on a full disk
+// instead of raising SIGXFSZ) the book is still read:
+// listing, showing, checking and exporting to another disk (here: the standard output) work.
+TEST_F(ResultsTool, FullDiskStillLetsTheBookBeLookedInto) {
+  fs::remove(BookPath() + "-shm");
+  const std::string full = "trap '' XFSZ; ulimit -f 0;";
+  const ToolRun exams = RunTool(book_ + " exams", "2>&1", full);
+  EXPECT_EQ(exams.code, 0) << exams.out;
+  EXPECT_TRUE(Has(exams.out, "#1\tQuiz\t3\t2\t")) << exams.out;
+  EXPECT_TRUE(Has(exams.out, "note: " + BookPath() + ": read on its own")) << exams.out;
+  const ToolRun show = RunTool(book_ + " show Quiz", "2>&1", full);
+  EXPECT_TRUE(Has(show.out, "\t1001\t\t2.0\t#1\tas read\tA B\tyes\n")) << show.out;
+  const ToolRun check = RunTool(book_ + " check", "2>&1", full);
+  EXPECT_TRUE(Has(check.out, "the book is whole")) << check.out;
+  const ToolRun grade = RunTool(book_ + " regrade Quiz", "2>&1", full);
+  EXPECT_EQ(grade.code, 1) << grade.out;
+  EXPECT_TRUE(Has(grade.out, "no room left on the disk")) << grade.out;
 }
 
 TEST_F(ResultsTool, DefaultBookIsInTheDataFolder) {

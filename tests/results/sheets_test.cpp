@@ -1,6 +1,8 @@
 // Exams, answer keys as they were when graded, graded sheets, and which record counts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "results/exams.h"
@@ -298,18 +300,25 @@ TEST_F(BookTest, RemovingGoesFromTheLatestRecordBackAndTakesThePictureWithTheLas
   EXPECT_NE(error.find("no sheet"), std::string::npos) << error;
 }
 
-TEST_F(BookTest, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {
-  std::unique_ptr<Book> book = OpenBook();
-  ASSERT_TRUE(book);
-  Exam exam;
-  ExamKey key;
-  MakeExam(*book, Key({"A"}), exam, key);
-  for (const char* number : {"", "10", "9", "1?", "B2", "100", "A7"}) {
-    Add(*book, Graded(exam, key, number, {"A"}));
+// A book with an exam of one question (key A) and a sheet marked A for each number.
+class NumberedSheets : public BookTest {
+ protected:
+  void Fill(const std::vector<std::string>& numbers) {
+    book_ = OpenBook();
+    ASSERT_TRUE(book_);
+    ExamKey key;
+    MakeExam(*book_, Key({"A"}), exam_, key);
+    for (const std::string& number : numbers) Add(*book_, Graded(exam_, key, number, {"A"}));
   }
+  std::unique_ptr<Book> book_;
+  Exam exam_;
+};
+
+TEST_F(NumberedSheets, ScoreTableListsNumbersInOrderAndSheetsWithoutOneLast) {
+  ASSERT_NO_FATAL_FAILURE(Fill({"", "10", "9", "1?", "B2", "100", "A7"}));
   ScoreTable table;
   std::string error;
-  ASSERT_TRUE(LoadScoreTable(*book, exam, table, &error)) << error;
+  ASSERT_TRUE(LoadScoreTable(*book_, exam_, table, &error)) << error;
   std::vector<std::string> order;
   for (const ScoreRow& row : table.rows) order.push_back(row.number);
   EXPECT_EQ(order, (std::vector<std::string>{"9", "10", "100", "A7", "B2", "", "1?"}));
@@ -336,6 +345,160 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatGradebookPointsTest,
                                            PointsCase{-0.0, "0.0"}, PointsCase{12.75, "12.75"},
                                            // a float sum such as 0.1f + 0.2f
                                            PointsCase{0.30000001192092896, "0.3"}));
+
+// AddSheetOnce keeps a sheet shown again once, by the record that counts for its number (the
+// rule of CountedSheets, looked up by index): each case is a history of one exam, then the same
+// sheet of 1001 (marks A, B with the exam's key) is recorded again. The book holds other exams
+// and keys first, so that exam, key and record ids all differ.
+TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  const std::vector<std::string> same = {"A", "B"};
+  const std::vector<std::string> other = {"A", "C"};
+  struct Case {
+    const char* history;
+    bool kept;  // nothing new added: the record that counts already holds this sheet
+    std::function<void(Book&, const Exam&, const ExamKey&, const ExamKey&)> make;
+  };
+  std::string error;
+  auto correct = [&](Book& b, int64_t id, const std::string& number,
+                     const std::vector<std::string>& marks) {
+    SheetCorrection c{number, {}};
+    for (const std::string& m : marks) c.markedMasks.push_back(testing::Mask(m));
+    SheetRecord corrected;
+    ASSERT_TRUE(CorrectSheet(b, id, c, corrected, &error)) << error;
+  };
+  const Case cases[] = {
+      {"nothing yet", false, [](Book&, const Exam&, const ExamKey&, const ExamKey&) {}},
+      {"recorded with the same marks", true,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         Add(b, Graded(e, k, "1001", same));
+       }},
+      {"other marks, then the same", true,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         Add(b, Graded(e, k, "1001", other));
+         Add(b, Graded(e, k, "1001", same));
+       }},
+      {"the same marks, then other ones", false,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         Add(b, Graded(e, k, "1001", same));
+         Add(b, Graded(e, k, "1001", other));
+       }},
+      {"the same marks corrected to other ones", false,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         correct(b, Add(b, Graded(e, k, "1001", same)).id, "1001", other);
+       }},
+      {"other marks corrected to the same", true,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         correct(b, Add(b, Graded(e, k, "1001", other)).id, "1001", same);
+       }},
+      {"the same marks given to another number", false,
+       [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
+         correct(b, Add(b, Graded(e, k, "1001", same)).id, "1002", same);
+       }},
+      {"the same marks with an earlier key", false,
+       [&](Book& b, const Exam& e, const ExamKey&, const ExamKey& earlier) {
+         Add(b, Graded(e, earlier, "1001", same));
+       }},
+      {"the same marks in another exam", false,
+       [&](Book& b, const Exam&, const ExamKey&, const ExamKey&) {
+         Exam elsewhere;
+         ExamKey key;
+         ASSERT_TRUE(OpenExam(b, "Elsewhere", "e.jpg.dat", "fnv1a64:e", elsewhere, &error));
+         ASSERT_TRUE(RecordKey(b, elsewhere.id, Key({"A", "B"}), key, &error)) << error;
+         Add(b, Graded(elsewhere, key, "1001", same));
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.history);
+    Exam exam;
+    ExamKey earlier;
+    ExamKey key;
+    ASSERT_TRUE(
+        OpenExam(*book, "Exam " + std::to_string(++n), "x.jpg.dat", "fnv1a64:x", exam, &error))
+        << error;
+    ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "C"}), earlier, &error)) << error;
+    ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "B"}), key, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(c.make(*book, exam, key, earlier));
+    std::vector<SheetRecord> before;
+    ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, before, &error)) << error;
+
+    SheetRecord again = Graded(exam, key, "1001", same);
+    SheetRecord existing;
+    const Added added = AddSheetOnce(*book, again, existing, &error);
+    ASSERT_NE(added, Added::kFailed) << error;
+    EXPECT_EQ(added == Added::kAlreadyRecorded, c.kept);
+    std::vector<SheetRecord> after;
+    ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, after, &error)) << error;
+    EXPECT_EQ(after.size(), before.size() + (c.kept ? 0 : 1));
+    // The record handed back, or the new one, is the one that counts now.
+    const std::vector<size_t> counted = CountedSheets(after);
+    int64_t counts = 0;
+    for (const size_t i : counted) counts = after[i].studentNumber == "1001" ? after[i].id : counts;
+    EXPECT_EQ(counts, c.kept ? existing.id : again.id);
+    SheetRecord found;
+    ASSERT_EQ(CountedRecordOf(*book, exam.id, "1001", found, &error), Found::kYes) << error;
+    EXPECT_EQ(found.id, counts);
+    for (const SheetRecord& r : after) {
+      if (r.id == counts) EXPECT_EQ(found.answers, r.answers);
+    }
+  }
+  // A number with an unread digit names nobody: its sheets are never taken for one another.
+  Exam exam;
+  ExamKey key;
+  ASSERT_TRUE(OpenExam(*book, "Unread", "x.jpg.dat", "fnv1a64:x", exam, &error)) << error;
+  ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "B"}), key, &error)) << error;
+  for (int i = 0; i < 2; ++i) {
+    SheetRecord r = Graded(exam, key, "10?1", same);
+    SheetRecord existing;
+    EXPECT_EQ(AddSheetOnce(*book, r, existing, &error), Added::kAdded) << error;
+  }
+  SheetRecord found;
+  EXPECT_EQ(CountedRecordOf(*book, exam.id, "10?1", found, &error), Found::kNo);
+}
+
+// A correction names the student its number names: another number takes that student's name
+// from the roster (none when the roster has no such number), the same number keeps the name.
+TEST_F(BookTest, CorrectedNumberTakesTheNameOfItsStudent) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  RosterImport import;
+  std::string error;
+  ASSERT_TRUE(
+      ImportRoster(*book, {{"1001", "张三", "", 2}, {"1003", "王五", "", 3}}, import, &error))
+      << error;
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "B"}), exam, key);
+  const SheetRecord read = Add(*book, Graded(exam, key, "1001", {"A", "C"}));
+  ASSERT_EQ(read.studentName, "张三");
+  struct Case {
+    const char* number;
+    const char* name;
+  };
+  for (const Case& c : {Case{"1003", "王五"}, Case{"1009", ""}, Case{"1001", "张三"}}) {
+    SCOPED_TRACE(c.number);
+    SheetRecord corrected;
+    ASSERT_TRUE(CorrectSheet(*book, read.id, {c.number, {1, 2}}, corrected, &error)) << error;
+    SheetRecord stored;
+    ASSERT_TRUE(ReadSheet(*book, corrected.id, stored, &error)) << error;
+    EXPECT_EQ(stored.studentName, c.name);
+    ASSERT_TRUE(RemoveSheet(*book, corrected.id, &error)) << error;
+  }
+}
+
+// The exam list counts students by the numbers that name one: not an empty number, nor one with
+// an unread digit, and a student graded twice once.
+TEST_F(NumberedSheets, ExamListCountsStudentsByKnownNumbersOnly) {
+  ASSERT_NO_FATAL_FAILURE(Fill({"1001", "1001", "1002", "", "10?3", "?", "1?02"}));
+  std::vector<ExamSummary> exams;
+  std::string error;
+  ASSERT_TRUE(ListExams(*book_, exams, &error)) << error;
+  ASSERT_EQ(exams.size(), 1u);
+  EXPECT_EQ(exams[0].sheets, 7);
+  EXPECT_EQ(exams[0].students, 2);
+}
 
 }  // namespace
 }  // namespace quorvel::results

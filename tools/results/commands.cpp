@@ -44,17 +44,24 @@ std::unique_ptr<Book> OpenBook(const std::string& path, BookMode mode, int& code
   std::string error;
   std::unique_ptr<Book> book = Book::Open(path, mode, &error);
   if (!book) {
+    // No book, or a new one named in a missing folder: most likely a mistyped name.
     std::error_code ec;
-    const bool missing = mode == BookMode::kRead && !std::filesystem::exists(path, ec);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const bool missing = mode == BookMode::kRead
+                             ? !std::filesystem::exists(path, ec)
+                             : !folder.empty() && !std::filesystem::exists(folder, ec);
     code = missing ? BadInput(error) : Fail(error);
+  } else if (!book->note().empty()) {
+    std::cerr << kProgram << ": note: " << book->note() << "\n";
   }
   return book;
 }
 
-// Opens the book for reading and finds the exam; sets `code` when either fails.
+// Opens the book (for reading unless `mode` says otherwise) and finds the exam; sets `code`
+// when either fails.
 std::unique_ptr<Book> OpenExamOf(const std::string& path, const std::string& name, Exam& exam,
-                                 int& code) {
-  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+                                 int& code, BookMode mode = BookMode::kRead) {
+  std::unique_ptr<Book> book = OpenBook(path, mode, code);
   if (!book) return nullptr;
   std::string error;
   const Found found = FindExam(*book, name, exam, &error);
@@ -108,8 +115,8 @@ std::string KeyText(const ExamKey& key) {
   for (size_t q = 0; q < key.questions.size(); ++q) {
     const KeyQuestion& k = key.questions[q];
     text += "  " + std::to_string(q + 1) + "\t" + MaskToLettersOrDash(k.keyMask) + "\t" +
-            FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) + " " +
-            FormatGradebookPoints(k.wrongPoints) + "\n";
+            FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) +
+            " " + FormatGradebookPoints(k.wrongPoints) + "\n";
   }
   return text;
 }
@@ -335,12 +342,27 @@ int RegradeCommand(const std::string& path, const Args& args) {
   if (args.size() != 1) return UsageError("'regrade' needs the exam");
   int code = kExitDone;
   Exam exam;
-  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code);
+  // Re-grading writes: a book that cannot be written says why when it is opened. A missing
+  // book is not made for it.
+  std::error_code ec;
+  const BookMode mode = std::filesystem::exists(path, ec) ? BookMode::kWrite : BookMode::kRead;
+  std::unique_ptr<Book> book = OpenExamOf(path, args[0], exam, code, mode);
   if (!book) return code;
   std::string error;
   int regraded = 0;
   if (!RegradeExam(*book, exam.id, regraded, &error)) return Fail(error);
   std::cout << regraded << " sheet(s) re-graded with the latest answer key\n";
+  return kExitDone;
+}
+
+int BackupCommand(const std::string& path, const Args& args) {
+  if (args.size() != 1) return UsageError("'backup' needs the file to copy the book to");
+  int code = kExitDone;
+  std::unique_ptr<Book> book = OpenBook(path, BookMode::kRead, code);
+  if (!book) return code;
+  std::string error;
+  if (!BackupBook(*book, args[0], &error)) return Fail(error);
+  std::cout << path << ": copied whole to " << args[0] << "\n";
   return kExitDone;
 }
 

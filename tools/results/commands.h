@@ -21,6 +21,7 @@ int ExportCommand(const std::string& book, const Args& args);
 int ReportCommand(const std::string& book, const Args& args, int argc, char** argv);
 int RosterCommand(const std::string& book, const Args& args);
 int RegradeCommand(const std::string& book, const Args& args);
+int BackupCommand(const std::string& book, const Args& args);
 int CheckCommand(const std::string& book, const Args& args);
 
 // Prints "quorvel-results: message" and the usage; returns kExitUsage.

@@ -1,5 +1,8 @@
 // quorvel-results: looks into the results book, exports an exam's scores for a gradebook, prints
 // its report and imports the class roster.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,14 +31,18 @@ constexpr const char* kUsage =
     "  regrade EXAM                re-grade with the exam's latest key the sheets that count and\n"
     "                              were graded with an earlier one (as new records)\n"
     "  check                       the whole integrity check of the book\n"
+    "  backup FILE                 copy the whole book into FILE while it may be in use (a plain\n"
+    "                              copy of the book's file can miss its latest records, which\n"
+    "                              stay in the FILE-wal beside it until the book is closed)\n"
     "EXAM is the exam's name or its number (#3).\n"
     "Options (anywhere on the line):\n"
     "  --book FILE                 the results book (default: $XDG_DATA_HOME/quorvel/\n"
     "                              results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
     "  -h, --help                  this text\n"
     "Exit codes: 0 done; 1 the work failed (the book is damaged, read-only, full or busy, or a\n"
-    "file could not be written); 2 usage or input error (bad command or option, no book or no\n"
-    "such exam, a roster file with errors).\n";
+    "file or the standard output could not be written); 2 usage or input error (bad command or\n"
+    "option, no book or no such exam, a book named in a folder that does not exist, a roster\n"
+    "file with errors).\n";
 
 }  // namespace
 
@@ -48,7 +55,9 @@ int UsageError(const std::string& message) {
 
 }  // namespace quorvel::results::tool
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::string book;
   bool bookGiven = false;
   Args args;
@@ -85,5 +94,22 @@ int main(int argc, char** argv) {
   if (command == "roster") return RosterCommand(book, rest);
   if (command == "regrade") return RegradeCommand(book, rest);
   if (command == "check") return CheckCommand(book, rest);
+  if (command == "backup") return BackupCommand(book, rest);
   return UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Run(argc, argv);
+  // What was printed must have reached its file: a full disk or /dev/full fails only here.
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int e = errno;
+    std::cerr << kProgram << ": cannot write the output"
+              << (e != 0 ? std::string(" (") + std::strerror(e) + ")" : std::string()) << "\n";
+    return code == kExitDone ? kExitFailed : code;
+  }
+  return code;
 }
