@@ -44,6 +44,20 @@ TEST(UncertainReading, TheColumnAndTheLineNameQuestionsAndDigits) {
             "file,status,score,q1,q1_points,turn,uncertain\n");
 }
 
+// A picture's file name or a number read that starts like a formula stays text in a spreadsheet;
+// other fields are written as they are.
+TEST(CsvRow, FormulaLikeFieldsStayText) {
+  PictureResult r = Graded({}, {});
+  r.file = "=HYPERLINK(\"http://x\",\"a\").jpg";
+  r.number.number = "+2417";
+  EXPECT_EQ(quorvel::CsvRow(r, 0, quorvel::StudentColumn::kWith, quorvel::TurnColumn::kWithout),
+            "\"'=HYPERLINK(\"\"http://x\"\",\"\"a\"\").jpg\",'+2417,,,\n");
+  r.file = "sheet-01.jpg";
+  r.number.number = "2417";
+  EXPECT_EQ(quorvel::CsvRow(r, 0, quorvel::StudentColumn::kWith, quorvel::TurnColumn::kWithout),
+            "sheet-01.jpg,2417,,,\n");
+}
+
 TEST(UncertainReading, TheSummaryCountsTheSheets) {
   struct Case {
     quorvel::RunCounts counts;

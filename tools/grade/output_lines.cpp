@@ -1,23 +1,10 @@
 #include "tools/grade/output_lines.h"
 
 #include "engine/frame_pipeline.h"
+#include "results/csv_export.h"
 #include "template/answer_letters.h"
 
 namespace quorvel {
-
-namespace {
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string quoted = "\"";
-  for (const char c : s) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-}  // namespace
 
 std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
   std::string line =
@@ -35,9 +22,10 @@ std::string StatusOf(const PictureResult& r) {
 
 std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
                    TurnColumn turn) {
-  std::string line = CsvField(r.file) + ",";
-  if (student == StudentColumn::kWith) line += CsvField(r.number.number) + ",";
-  line += CsvField(StatusOf(r)) + ",";
+  // A file or a number that starts like a formula stays text in a spreadsheet.
+  std::string line = results::CsvTextField(r.file) + ",";
+  if (student == StudentColumn::kWith) line += results::CsvTextField(r.number.number) + ",";
+  line += results::CsvField(StatusOf(r)) + ",";
   if (r.outcome.located) line += r.outcome.scoreText;
   for (size_t i = 0; i < questions; ++i) {
     line += ",";
