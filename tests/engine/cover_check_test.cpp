@@ -226,11 +226,8 @@ TEST(CoverCheck, WithoutAUsableTemplatePictureNothingIsCovered) {
   EXPECT_FALSE(SheetCovered(AsCameraShows(MarkedSheet(false)), reference, work));
 }
 
-// Rows of bubbles as close as a printed sheet has them (15 pixels apart, windows 10 x 5): the
-// check leaves out every window with its margin, which takes in the whole grid of bubbles. A pen
-// lying along a column of bubbles is then told by the paper between the rows, darker there than
-// beside it; filled bubbles down a column leave that paper as it was.
-TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
+// 25 questions of 4 options, rows 15 pixels apart and windows of 10 x 5 at (200 + 20 k, 60 + 15 i).
+QuestionList CloseRowsOfBubbles() {
   QuestionList questions;
   for (int i = 0; i < 25; ++i) {
     QuestionItem q;
@@ -241,6 +238,15 @@ TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
     for (int k = 0; k < 4; ++k) q.bubbles.push_back({200 + 20 * k, 60 + 15 * i, 0});
     questions.push_back(q);
   }
+  return questions;
+}
+
+// Rows of bubbles as close as a printed sheet has them (15 pixels apart, windows 10 x 5): the
+// check leaves out every window with its margin, which takes in the whole grid of bubbles. A pen
+// lying along a column of bubbles is then told by the paper between the rows, darker there than
+// beside it; filled bubbles down a column leave that paper as it was.
+TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
+  const QuestionList questions = CloseRowsOfBubbles();
   // Printed boxes around the windows, and the question numbers beside them.
   const auto print = [&](cv::Mat& sheet) {
     for (size_t i = 0; i < questions.size(); ++i) {
@@ -301,16 +307,7 @@ TEST(CoverCheck, CoveredFromFortyDifferingCellsOn) {
 // below 0.7 of the lightest gap of its pair of rows, and three dark gaps make a sheet covered. The
 // sheet is drawn without noise or blur, so that each gap's mean is the gray it is filled with.
 TEST(CoverCheck, DarkGapsBetweenRowsOfBubbles) {
-  QuestionList questions;
-  for (int i = 0; i < 25; ++i) {
-    QuestionItem q;
-    q.name = kQuestionKeyword;
-    q.optionCount = 4;
-    q.boxWidth = 10;
-    q.boxHeight = 5;
-    for (int k = 0; k < 4; ++k) q.bubbles.push_back({200 + 20 * k, 60 + 15 * i, 0});
-    questions.push_back(q);
-  }
+  const QuestionList questions = CloseRowsOfBubbles();
   const cv::Mat blank = synthetic::DrawSheet({}, {});  // paper at 255
   CoverReference reference;
   ASSERT_TRUE(PrepareCoverReference(blank, questions, TemplateExtras{}, kSheet, reference));
