@@ -6,9 +6,9 @@
 // in a temporary folder, at a tenth of the camera's pace instead of a hundredth, and the book must
 // then hold them.
 //
-// Usage: app_soak [--passes N] [--seed S] [--record] [--heap-log]   (N counts camera grabs)
-// --heap-log prints every quiet moment's heap; --leak-per-pass B keeps B more bytes at every pass,
-// the leak the memory check must report (its self-test).
+// Usage: app_soak [--passes N] [--seed S] [--record] [--heap-log] [--leak-per-pass B]
+// N counts camera grabs; --heap-log prints every quiet moment's heap; --leak-per-pass keeps B more
+// bytes at every pass, a leak the memory check must report (its self-test).
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -66,19 +66,18 @@ long HeapBytesInUse() {
 // glibc keeps up to seven freed blocks of every small size in a cache of each thread, and those
 // count as in use: the threads' caches alone moved the heap of quiet moments by steps of 30 KiB
 // and more when the machine was busy. The program starts itself again with them switched off
-// (they can only be set before the start); false when they are off already or cannot be.
-bool RestartWithoutThreadCaches(char** argv) {
+// (they can only be set before the start); it goes on when they are off already or the restart
+// fails.
+void RestartWithoutThreadCaches(char** argv) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   (void)argv;
-  return false;
 #else
   constexpr const char* kOff = "glibc.malloc.tcache_count=0";
   const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (tunables && std::strstr(tunables, kOff)) return false;
+  if (tunables && std::strstr(tunables, kOff)) return;
   const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kOff : kOff;
   setenv("GLIBC_TUNABLES", value.c_str(), 1);
-  execv("/proc/self/exe", argv);
-  return false;  // not restarted: the check then measures with the caches
+  execv("/proc/self/exe", argv);  // returns only when it failed: the caches then stay on
 #endif
 }
 
@@ -385,16 +384,15 @@ int main(int argc, char** argv) {
   }
   // Memory: once the caches have filled, the heap of quiet moments stays level but for two
   // things: OpenCV keeps about 0.9 KiB of thread-local data of every reading thread that has
-  // ended, so each run may add 1 KiB; and a quiet moment may still hold the last picture shown
-  // (125 KiB) or located (300 KiB recording), now and then through many quiet moments in a row.
-  // A leak grows with the passes. The grabs after warm-up fall into four quarters; the least heap
-  // of each of the last three is compared with that of the quarter before. A leak raises both
+  // ended, so each run may add 1 KiB; and a quiet moment may still hold a picture of the last
+  // passes (125 KiB; recording, 300 KiB, a whole frame), now and then through many quiet moments
+  // in a row. A leak grows with the passes. The grabs after warm-up fall into four quarters; the
+  // least heaps of the last three are compared, each with the one before. A leak raises both
   // steps by what it keeps over a quarter, while a cache that fills late or a picture held through
-  // a quarter raises one of them only, so the lesser step is judged. It may be what the runs in
-  // between add, and half of what a leak of 1 KiB per pass keeps from one quarter's start to the
-  // next (the least heap of a leaking quarter is at its start): a leak of 1 KiB per pass fails
-  // the check by twice the margin. Under a sanitizer the allocator is the sanitizer's, and its
-  // own leak check stands in.
+  // a quarter raises one of them only, so the lesser step is judged. It may grow by 1 KiB a run
+  // between the two lows, and by half of what a leak of 1 KiB per pass keeps from one quarter's
+  // start to the next (where a leaking quarter has its least heap): such a leak shows twice that.
+  // Under a sanitizer the allocator is the sanitizer's, and its own leak check stands in.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr bool kMemoryMeaningful = false;
 #else
