@@ -65,9 +65,11 @@ TEST(FrameFit, AFrameSizedPictureIsCopiedIntoTheSameBuffer) {
 }
 
 // Shrinking averages: a checkerboard of single pixels becomes an even gray, whatever the
-// factor. Taking single pixels instead would give black and white stripes or patches.
+// factor, also when only one side shrinks. Taking single pixels instead would give black and
+// white stripes or patches.
 TEST(FrameFit, ShrinkingAveragesFinePatternsToGray) {
-  const cv::Size sizes[] = {{1920, 1440}, {1000, 750}, {1280, 720}, {800, 600}};
+  const cv::Size sizes[] = {{1920, 1440}, {1000, 750}, {1280, 720},
+                            {800, 600},   {960, 480},  {640, 720}};
   for (const cv::Size& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
     cv::Mat frame;
@@ -75,8 +77,8 @@ TEST(FrameFit, ShrinkingAveragesFinePatternsToGray) {
     ASSERT_EQ(frame.size(), kGrabbedFrameSize);
     double lowest = 0, highest = 0;
     cv::minMaxLoc(frame.reshape(1), &lowest, &highest);
-    EXPECT_GE(lowest, 64.0);
-    EXPECT_LE(highest, 191.0);
+    EXPECT_GE(lowest, 80.0);
+    EXPECT_LE(highest, 175.0);
   }
 }
 
