@@ -6,9 +6,12 @@
 // in a temporary folder, at a tenth of the camera's pace instead of a hundredth, and the book must
 // then hold them.
 //
-// Usage: app_soak [--passes N] [--seed S] [--record]   (N counts camera grabs)
+// Usage: app_soak [--passes N] [--seed S] [--record] [--heap-log] [--leak-per-pass B]
+// N counts camera grabs; --heap-log prints every quiet moment's heap; --leak-per-pass keeps B more
+// bytes at every pass, a leak the memory check must report (its self-test).
 #include <malloc.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,11 +20,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "app/varko_dlg.h"
@@ -55,10 +63,29 @@ long HeapBytesInUse() {
   return static_cast<long>(info.uordblks + info.hblkhd) - static_cast<long>(sqlite3_memory_used());
 }
 
+// glibc keeps up to seven freed blocks of every small size in a cache of each thread, and those
+// count as in use: the threads' caches alone moved the heap of quiet moments by steps of 30 KiB
+// and more when the machine was busy. The program starts itself again with them switched off
+// (they can only be set before the start); it goes on when they are off already or the restart
+// fails.
+void RestartWithoutThreadCaches(char** argv) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  (void)argv;
+#else
+  constexpr const char* kOff = "glibc.malloc.tcache_count=0";
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables && std::strstr(tunables, kOff)) return;
+  const std::string value = tunables && *tunables ? std::string(tunables) + ":" + kOff : kOff;
+  setenv("GLIBC_TUNABLES", value.c_str(), 1);
+  execv("/proc/self/exe", argv);  // returns only when it failed: the caches then stay on
+#endif
+}
+
 // The heap at a quiet moment: no run going, every hand-over delivered.
 struct HeapSample {
   int grabs = 0;
-  int runs = 0;  // camera opens so far
+  int runs = 0;    // camera opens so far
+  int passes = 0;  // passes made so far
   long bytes = 0;
 };
 
@@ -72,13 +99,24 @@ const HeapSample* LowestHeap(const std::vector<HeapSample>& samples, int from, i
   return lowest;
 }
 
-// Watches every pass of the session (on the reading thread).
+// The first sample taken at grab `from` or later; nullptr when there is none.
+const HeapSample* FirstSample(const std::vector<HeapSample>& samples, int from) {
+  for (const HeapSample& s : samples) {
+    if (s.grabs >= from) return &s;
+  }
+  return nullptr;
+}
+
+// Watches every pass of the session (on the reading thread); with a leak set, keeps that many
+// bytes more at every pass (freed only at the end, so that a sanitizer's leak check stays quiet).
 class PassCounter : public ReadingObserver {
  public:
+  explicit PassCounter(size_t leakPerPass) : m_leakPerPass(leakPerPass) {}
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* /*number*/) override {
     std::lock_guard lock(m_lock);
     ++m_passes;
+    if (m_leakPerPass) m_leaked.push_back(std::make_unique<char[]>(m_leakPerPass));
     if (graded) {
       ++m_graded;
       m_lastScore = QString::fromStdString(outcome.scoreText);
@@ -98,7 +136,9 @@ class PassCounter : public ReadingObserver {
   }
 
  private:
-  mutable std::mutex m_lock;  // protects the three members below
+  const size_t m_leakPerPass;
+  mutable std::mutex m_lock;  // protects the four members below
+  std::vector<std::unique_ptr<char[]>> m_leaked;
   int m_passes = 0;
   int m_graded = 0;
   QString m_lastScore = QStringLiteral("0.0");  // what the display shows before any sheet
@@ -107,6 +147,7 @@ class PassCounter : public ReadingObserver {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RestartWithoutThreadCaches(argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // Qt's styles keep drawn controls in the pixmap cache and drop them some time after their last
@@ -115,10 +156,16 @@ int main(int argc, char** argv) {
   int passes = 10000;
   unsigned seed = 1;
   bool record = false;
+  bool heapLog = false;
+  size_t leakPerPass = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--record") {
       record = true;
+    } else if (arg == "--heap-log") {
+      heapLog = true;
+    } else if (i + 1 < argc && arg == "--leak-per-pass") {
+      leakPerPass = static_cast<size_t>(std::atol(argv[++i]));
     } else if (i + 1 < argc && arg == "--passes") {
       passes = std::atoi(argv[++i]);
     } else if (i + 1 < argc && arg == "--seed") {
@@ -143,7 +190,7 @@ int main(int argc, char** argv) {
   SetMessageSink([&](QWidget*, const QString&) { ++messages; });
 
   CVarkoDlg dlg;
-  PassCounter counter;
+  PassCounter counter(leakPerPass);
   dlg.Session().AddObserver(&counter);
   // A hundred times the camera's pace confirms sheets faster than a book can keep them (every
   // record is a compressed picture and a committed transaction): the soak of the reading session
@@ -182,7 +229,8 @@ int main(int argc, char** argv) {
   std::vector<HeapSample> heapSamples;
   const auto sampleHeap = [&] {
     if (camera->GrabCount() >= warmGrabs) {
-      heapSamples.push_back({camera->GrabCount(), camera->OpenCount(), HeapBytesInUse()});
+      heapSamples.push_back(
+          {camera->GrabCount(), camera->OpenCount(), counter.Passes(), HeapBytesInUse()});
     }
   };
   // After every action that waits for the reading thread's end, the display must show the score
@@ -203,17 +251,33 @@ int main(int argc, char** argv) {
   std::mt19937 rng(seed);
   int actions[5] = {};
   long warmRss = 0;
-  // Besides the actions, a stop every passes / 40 grabs gives the memory check quiet moments.
-  const int quietEvery = std::max(1, passes / 40);
-  int nextQuiet = warmGrabs;
-  QElapsedTimer clock;
-  clock.start();
-  int lastGrabs = 0;
-  qint64 lastProgress = 0;
   // Recording, each action waits for a dozen grabs after the last: a sheet is recorded once three
   // passes in a row read it alike, which actions every few milliseconds would never let happen
   // on a slow machine (or under ThreadSanitizer).
   constexpr int kGrabsBetweenRecordedActions = 12;
+  // Besides the actions, a stop every passes / 40 grabs (recording, at least as many as between
+  // actions) gives the memory check quiet moments.
+  const int quietEvery = std::max(record ? kGrabsBetweenRecordedActions : 1, passes / 40);
+  int nextQuiet = warmGrabs;
+  // The camera holds the grab of the next quiet moment until the window stops the run: on a busy
+  // machine the window's thread could otherwise fall behind the reading thread by whole quarters
+  // of the run, which then had no quiet moment. A gate thread lets the held grab go as soon as a
+  // stop is asked for, so that stopping never waits for it.
+  const auto holdQuietGrab = [&] { camera->BlockGrab(nextQuiet, std::chrono::seconds(60)); };
+  holdQuietGrab();
+  std::atomic<bool> gateOpen{true};
+  std::thread gate([&] {
+    while (gateOpen) {
+      if (camera->IsGrabBlocked() && dlg.Session().State() == ReadingSession::RunState::Stopping) {
+        camera->ReleaseBlockedGrab();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  QElapsedTimer clock;
+  clock.start();
+  int lastGrabs = 0;
+  qint64 lastProgress = 0;
   int lastActionGrabs = 0;
   while (camera->GrabCount() < passes) {
     if (readButton->text() == QString::fromUtf8(kCaptionStart)) dlg.OnReadClicked();
@@ -222,7 +286,9 @@ int main(int argc, char** argv) {
       const int due = std::min(passes, lastActionGrabs + kGrabsBetweenRecordedActions);
       QElapsedTimer waited;
       waited.start();
-      while (camera->GrabCount() < due && waited.elapsed() < 10000) QTest::qWait(5);
+      while (camera->GrabCount() < due && !camera->IsGrabBlocked() && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+      }
       lastActionGrabs = camera->GrabCount();
     }
     switch (rng() % 10) {
@@ -252,7 +318,8 @@ int main(int argc, char** argv) {
       dlg.StopReading();
       sampleHeap();
       if (!warmRss) warmRss = ResidentKiB();
-      nextQuiet += quietEvery;
+      while (nextQuiet <= camera->GrabCount()) nextQuiet += quietEvery;
+      holdQuietGrab();
     }
     if (clock.elapsed() - lastProgress > 20000) {
       // The loop must keep making passes; a stuck run is a failure.
@@ -265,6 +332,8 @@ int main(int argc, char** argv) {
     }
   }
   dlg.StopReading();
+  gateOpen = false;
+  gate.join();
   checkDisplay();
   const long endRss = ResidentKiB();
   const int grabs = camera->GrabCount();
@@ -276,6 +345,12 @@ int main(int argc, char** argv) {
       actions[2], actions[3], camera->OpenCount(), camera->CloseCount(), messages, displayChecks);
   std::printf("soak: resident memory %ld KiB after warm-up, %ld KiB at the end (%+ld KiB)\n",
               warmRss, endRss, endRss - warmRss);
+  if (heapLog) {
+    for (const HeapSample& h : heapSamples) {
+      std::printf("heap at grab %d, run %d, pass %d: %ld bytes\n", h.grabs, h.runs, h.passes,
+                  h.bytes);
+    }
+  }
   bool ok = true;
   if (record) {
     // The two sheets take turns without an empty desk between: each turn that lasted long enough
@@ -307,40 +382,60 @@ int main(int argc, char** argv) {
                  displayMismatches, displayChecks);
     ok = false;
   }
-  // Memory: the least heap among the quiet moments of the first third after warm-up is compared
-  // with the least among those of the last third, which lie at least a third of the grabs after
-  // warm-up apart (two thirds, as a rule). OpenCV keeps about 0.9 KiB of thread-local data of
-  // every reading thread that has ended, so each run may add 1 KiB; beyond that the heap moved
-  // by at most 16 KiB in 60 runs of 400 grabs, and 64 KiB are allowed. Over 400 grabs a leak of
-  // 512 bytes per pass or more is reported (tried). Under a sanitizer the allocator is the
-  // sanitizer's, and its own leak check stands in.
+  // Memory: once the caches have filled, the heap of quiet moments stays level but for two
+  // things: OpenCV keeps about 0.9 KiB of thread-local data of every reading thread that has
+  // ended, so each run may add 1 KiB; and a quiet moment may still hold a picture of the last
+  // passes (125 KiB; recording, 300 KiB, a whole frame), now and then through many quiet moments
+  // in a row. A leak grows with the passes. The grabs after warm-up fall into four quarters; the
+  // least heaps of the last three are compared, each with the one before. A leak raises both
+  // steps by what it keeps over a quarter, while a cache that fills late or a picture held through
+  // a quarter raises one of them only, so the lesser step is judged. It may grow by 1 KiB a run
+  // between the two lows, and by half of what a leak of 1 KiB per pass keeps from one quarter's
+  // start to the next (where a leaking quarter has its least heap): such a leak shows twice that.
+  // Under a sanitizer the allocator is the sanitizer's, and its own leak check stands in.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr bool kMemoryMeaningful = false;
 #else
   constexpr bool kMemoryMeaningful = true;
 #endif
   constexpr long kHeapPerRun = 1024;
-  constexpr long kHeapAllowance = 64 * 1024;
-  const int third = (passes - warmGrabs) / 3;
-  const HeapSample* early = LowestHeap(heapSamples, warmGrabs, warmGrabs + third);
-  const HeapSample* late = LowestHeap(heapSamples, passes - third, grabs + 1);
-  if (!early || !late) {
+  constexpr long kLeakPerPassCaught = 1024;
+  const int quarter = (passes - warmGrabs) / 4;
+  const auto quarterStart = [&](int q) { return warmGrabs + q * quarter; };
+  struct Step {
+    long growth = 0;
+    long allowed = 0;
+  };
+  std::vector<Step> steps;
+  for (int q = 1; q + 1 < 4; ++q) {
+    const int lastEnd = q + 2 < 4 ? quarterStart(q + 2) : grabs + 1;
+    const HeapSample* before = LowestHeap(heapSamples, quarterStart(q), quarterStart(q + 1));
+    const HeapSample* after = LowestHeap(heapSamples, quarterStart(q + 1), lastEnd);
+    const HeapSample* beforeStart = FirstSample(heapSamples, quarterStart(q));
+    const HeapSample* afterStart = FirstSample(heapSamples, quarterStart(q + 1));
+    if (!before || !after) break;
+    const long passesApart = afterStart->passes - beforeStart->passes;
+    steps.push_back(
+        {after->bytes - before->bytes, kHeapPerRun * std::max(0, after->runs - before->runs) +
+                                           kLeakPerPassCaught / 2 * passesApart});
+    std::printf(
+        "soak: least heap %ld KiB in grabs %d-%d, %ld KiB in grabs %d-%d (%+ld KiB over %d runs "
+        "and %ld passes; %ld KiB allowed)\n",
+        before->bytes / 1024, quarterStart(q), quarterStart(q + 1) - 1, after->bytes / 1024,
+        quarterStart(q + 1), lastEnd - 1, (after->bytes - before->bytes) / 1024,
+        after->runs - before->runs, passesApart, steps.back().allowed / 1024);
+  }
+  if (steps.size() != 2) {
     std::fprintf(stderr, "soak: too few quiet moments to judge memory:");
     for (const HeapSample& h : heapSamples) std::fprintf(stderr, " %d", h.grabs);
     std::fprintf(stderr, "\n");
     ok = false;
-  } else {
-    const long growth = late->bytes - early->bytes;
-    const long allowed = kHeapAllowance + kHeapPerRun * (late->runs - early->runs);
-    std::printf(
-        "soak: heap in use %ld KiB at grab %d, %ld KiB at grab %d (%+ld KiB over %d runs; "
-        "%ld KiB allowed)\n",
-        early->bytes / 1024, early->grabs, late->bytes / 1024, late->grabs, growth / 1024,
-        late->runs - early->runs, allowed / 1024);
-    if (kMemoryMeaningful && growth > allowed) {
-      std::fprintf(stderr, "soak: the heap grew by %ld KiB after warm-up\n", growth / 1024);
-      ok = false;
-    }
+  } else if (kMemoryMeaningful && std::all_of(steps.begin(), steps.end(), [](const Step& step) {
+               return step.growth > step.allowed;
+             })) {
+    std::fprintf(stderr, "soak: the heap kept growing after warm-up, by %ld KiB and %ld KiB\n",
+                 steps[0].growth / 1024, steps[1].growth / 1024);
+    ok = false;
   }
   std::printf(ok ? "1 passed, 0 failed\n" : "0 passed, 1 failed\n");
   return ok ? 0 : 1;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,11 +226,8 @@ TEST(CoverCheck, WithoutAUsableTemplatePictureNothingIsCovered) {
   EXPECT_FALSE(SheetCovered(AsCameraShows(MarkedSheet(false)), reference, work));
 }
 
-// Rows of bubbles as close as a printed sheet has them (15 pixels apart, windows 10 x 5): the
-// check leaves out every window with its margin, which takes in the whole grid of bubbles. A pen
-// lying along a column of bubbles is then told by the paper between the rows, darker there than
-// beside it; filled bubbles down a column leave that paper as it was.
-TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
+// 25 questions of 4 options, rows 15 pixels apart and windows of 10 x 5 at (200 + 20 k, 60 + 15 i).
+QuestionList CloseRowsOfBubbles() {
   QuestionList questions;
   for (int i = 0; i < 25; ++i) {
     QuestionItem q;
@@ -239,6 +238,15 @@ TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
     for (int k = 0; k < 4; ++k) q.bubbles.push_back({200 + 20 * k, 60 + 15 * i, 0});
     questions.push_back(q);
   }
+  return questions;
+}
+
+// Rows of bubbles as close as a printed sheet has them (15 pixels apart, windows 10 x 5): the
+// check leaves out every window with its margin, which takes in the whole grid of bubbles. A pen
+// lying along a column of bubbles is then told by the paper between the rows, darker there than
+// beside it; filled bubbles down a column leave that paper as it was.
+TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
+  const QuestionList questions = CloseRowsOfBubbles();
   // Printed boxes around the windows, and the question numbers beside them.
   const auto print = [&](cv::Mat& sheet) {
     for (size_t i = 0; i < questions.size(); ++i) {
@@ -268,6 +276,106 @@ TEST(CoverCheck, APenAlongAColumnOfBubblesIsToldFromFilledBubbles) {
   cv::line(pen, cv::Point(225, 90), cv::Point(225, 380), cv::Scalar(45), 12, cv::LINE_AA);
   EXPECT_TRUE(SheetCovered(pen, reference, work))
       << CoverDifferingCells(pen, reference, work) << " cells differ";
+}
+
+// The bound: a sheet is covered from 40 differing cells on. A dark bar 6 pixels wide down the
+// free band between the second block of questions and the number column adds a cell every 4
+// pixels of its length; the lengths below step through 39, 40 and 41 cells.
+TEST(CoverCheck, CoveredFromFortyDifferingCellsOn) {
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(TemplatePicture(), Questions(), Extras(), kSheet, reference));
+  CoverWork work;
+  const cv::Mat clean = AsCameraShows(MarkedSheet(false));
+  ASSERT_EQ(CoverDifferingCells(clean, reference, work), 0);
+  std::vector<int> seen;
+  for (int length = 150; length <= 185; ++length) {
+    cv::Mat sheet = clean.clone();
+    sheet(cv::Rect(436, 100, 6, length)).setTo(cv::Scalar(40));
+    const int cells = CoverDifferingCells(sheet, reference, work);
+    seen.push_back(cells);
+    EXPECT_EQ(SheetCovered(sheet, reference, work), cells >= 40)
+        << "a bar of " << length << " pixels: " << cells << " cells differ";
+  }
+  for (int cells : {39, 40, 41}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), cells), seen.end())
+        << "no bar made " << cells << " cells differ";
+  }
+}
+
+// Rows of bubbles as close as in the pen test above: the paper between two rows lies wholly in
+// the windows' margins, and only the gaps' means tell a pen lying along a column. A gap is dark
+// below 0.7 of the lightest gap of its pair of rows, and three dark gaps make a sheet covered. The
+// sheet is drawn without noise or blur, so that each gap's mean is the gray it is filled with.
+TEST(CoverCheck, DarkGapsBetweenRowsOfBubbles) {
+  const QuestionList questions = CloseRowsOfBubbles();
+  const cv::Mat blank = synthetic::DrawSheet({}, {});  // paper at 255
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(blank, questions, TemplateExtras{}, kSheet, reference));
+  // The paper between option k of question i and of question i + 1 (8 x 2 pixels).
+  const auto gap = [](int i, int k) { return cv::Rect(201 + 20 * k, 69 + 15 * i, 8, 2); };
+  struct GapCase {
+    const char* name;
+    std::vector<int> pairs;    // the upper question of each darkened pair
+    std::vector<int> options;  // the options whose gaps are darkened in each pair
+    double share;              // their gray over the paper's
+    bool covered;
+  };
+  const GapCase cases[] = {
+      {"three gaps at 0.69 of the paper", {3, 9, 15}, {1}, 0.69, true},
+      {"three gaps at 0.71 of the paper", {3, 9, 15}, {1}, 0.71, false},
+      {"five gaps at 0.71 of the paper", {3, 6, 9, 12, 15}, {1}, 0.71, false},
+      {"two dark gaps", {3, 9}, {1}, 0.4, false},
+      {"three dark gaps", {3, 9, 15}, {2}, 0.4, true},
+      // Every gap of the three pairs as dark: the light, no pen along a column.
+      {"whole rows of gaps dark", {3, 9, 15}, {0, 1, 2, 3}, 0.4, false},
+  };
+  CoverWork work;
+  for (const GapCase& c : cases) {
+    cv::Mat sheet = blank.clone();
+    for (int i : c.pairs) {
+      for (int k : c.options) sheet(gap(i, k)).setTo(cv::Scalar(std::lround(255 * c.share)));
+    }
+    EXPECT_EQ(SheetCovered(sheet, reference, work), c.covered)
+        << c.name << ": " << CoverDifferingCells(sheet, reference, work) << " cells differ";
+  }
+}
+
+// The number block is marked like the answers: one digit filled in each column, the pencil running
+// two pixels over the window. Its windows are left out with the bubbles' (the same marks with no
+// digit windows in the template make over a hundred cells differ).
+TEST(CoverCheck, DigitsFilledInTheNumberColumnsDoNotCount) {
+  TemplateExtras extras;
+  for (int c = 0; c < 8; ++c) {
+    NumberColumn column;
+    column.name = kNumberKeyword;
+    column.boxWidth = 12;
+    column.boxHeight = 12;
+    column.position = c + 1;
+    for (int d = 0; d < kDigitOptions; ++d)
+      column.bubbles.push_back({436 + 20 * c, 60 + 34 * d, 0});
+    extras.numberColumns.push_back(column);
+  }
+  cv::Mat blank = synthetic::DrawSheet(Questions(), {});
+  for (const NumberColumn& column : extras.numberColumns) {
+    for (const BubbleSpot& b : column.bubbles) {
+      cv::circle(blank, cv::Point(b.x + 6, b.y + 6), 8, cv::Scalar(215), 1, cv::LINE_AA);
+    }
+  }
+  cv::Mat marked = blank.clone();
+  const char* number = "24071939";
+  for (size_t c = 0; c < extras.numberColumns.size(); ++c) {
+    const BubbleSpot& b = extras.numberColumns[c].bubbles[static_cast<size_t>(number[c] - '0')];
+    cv::rectangle(marked, cv::Rect(b.x - 2, b.y - 2, 16, 16), cv::Scalar(0), cv::FILLED);
+  }
+  const cv::Mat sheet = AsCameraShows(marked);
+  CoverWork work;
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(blank, Questions(), extras, kSheet, reference));
+  EXPECT_FALSE(SheetCovered(sheet, reference, work))
+      << CoverDifferingCells(sheet, reference, work) << " cells differ";
+  ASSERT_TRUE(PrepareCoverReference(blank, Questions(), TemplateExtras{}, kSheet, reference));
+  EXPECT_TRUE(SheetCovered(sheet, reference, work))
+      << CoverDifferingCells(sheet, reference, work) << " cells differ";
 }
 
 }  // namespace

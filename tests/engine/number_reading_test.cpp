@@ -117,6 +117,10 @@ TEST_P(NumberCases, ReadsTheDrawnColumns) {
   for (bool u : c.uncertain) anyUncertain = anyUncertain || u;
   EXPECT_EQ(read.Uncertain(), anyUncertain);
   ASSERT_EQ(read.columns.size(), 4u);
+  // Each character comes from the column at its place, whose own flag tells the same doubt.
+  for (size_t i = 0; i < c.uncertain.size(); ++i) {
+    EXPECT_EQ(read.columns[i].uncertain, c.uncertain[i]) << "column " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberCases, ::testing::ValuesIn(kCases),

@@ -70,6 +70,73 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"JustAboveUpper", 141, false, true}, EdgeCase{"Full", 200, false, true}),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// The band the program reads with, [0.5, 1.1] of the threshold: on 20 x 10 windows (threshold
+// 100) 50 to 110 dark pixels are in doubt. Above the threshold it reaches further than below it
+// is read as filled, so a faint mark just over the threshold is never trusted as a sure answer.
+class DefaultBandEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(DefaultBandEdges, BubbleAgainstTheBandInUse) {
+  const EdgeCase& c = GetParam();
+  cv::Mat marks(100, 100, CV_8UC1, cv::Scalar(0));
+  Darken(marks, 10, 10, 20, c.darkPixels);
+  QuestionList list = {Question(20, 10, {{10, 10}, {40, 10}})};
+  SampleBubbles(marks, list);
+  FrameOutcome outcome;
+  outcome.located = true;
+  const SheetReading r = ReadConfidence(list, outcome);  // the default band
+  EXPECT_EQ(r.questions[0].uncertain, c.uncertain);
+  EXPECT_EQ(r.Uncertain(), c.uncertain);
+  EXPECT_EQ(r.questions[0].markedMask, c.filled ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadingConfidence, DefaultBandEdges,
+                         ::testing::Values(EdgeCase{"JustBelowLower", 49, false, false},
+                                           EdgeCase{"AtLower", 50, true, false},
+                                           EdgeCase{"AtThreshold", 100, true, false},
+                                           EdgeCase{"JustOverThreshold", 101, true, true},
+                                           EdgeCase{"Between1_0And1_1", 105, true, true},
+                                           EdgeCase{"AtUpper", 110, true, true},
+                                           EdgeCase{"JustAboveUpper", 111, false, true}),
+                         [](const ::testing::TestParamInfo<EdgeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A covered sheet is in doubt as a whole, though every bubble it shows reads clearly: the
+// bubbles under the cover read as empty. Each source of doubt alone makes the sheet uncertain.
+TEST(ReadingConfidence, ACoveredSheetIsUncertainWithEveryBubbleClear) {
+  cv::Mat marks(100, 100, CV_8UC1, cv::Scalar(0));
+  Darken(marks, 10, 10, 20, 200);
+  FrameOutcome outcome;
+  outcome.located = true;
+  struct Doubt {
+    const char* name;
+    bool covered;
+    bool questionInDoubt;
+    bool digitInDoubt;
+    bool uncertain;
+  };
+  const Doubt doubts[] = {{"nothing", false, false, false, false},
+                          {"covered", true, false, false, true},
+                          {"a question", false, true, false, true},
+                          {"a digit", false, false, true, true},
+                          {"covered with a doubtful digit", true, false, true, true}};
+  for (const Doubt& d : doubts) {
+    SCOPED_TRACE(d.name);
+    QuestionList graded = {Question(20, 10, {{10, 10}, {40, 10}})};
+    SampleBubbles(marks, graded);
+    SheetReading r = ReadConfidence(graded, outcome, kBand);
+    ASSERT_FALSE(r.Uncertain());
+    r.covered = d.covered;
+    r.questions[0].uncertain = d.questionInDoubt;
+    r.number = "7";
+    r.digitsUncertain = {d.digitInDoubt};
+    EXPECT_EQ(r.Uncertain(), d.uncertain);
+    // Being covered names no question and no digit: the doubt is the whole sheet's.
+    EXPECT_EQ(r.UncertainQuestions().empty(), !d.questionInDoubt);
+    EXPECT_EQ(r.UncertainDigits().empty(), !d.digitInDoubt);
+  }
+}
+
 // Edges whose product with the threshold is not exact in binary fractions (0.55 * 200 is
 // 110.00000000000001 in doubles) still count as inside.
 TEST(ReadingConfidence, InexactFractionEdgesAreInside) {
