@@ -1,5 +1,7 @@
 #include "recording/sheet_recorder.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -13,15 +15,19 @@ void SetError(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-bool SameMarks(const results::SheetRecord& record, const SheetReading& reading) {
-  if (record.answers.size() != reading.questions.size()) return false;
-  for (size_t q = 0; q < record.answers.size(); ++q) {
-    if (record.answers[q].markedMask != reading.questions[q].markedMask) return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+results::QuestionBox BoxOf(const QuestionItem& q) {
+  if (q.bubbles.empty()) return {};
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  for (const BubbleSpot& b : q.bubbles) {
+    left = std::min(left, b.x);
+    top = std::min(top, b.y);
+    right = std::max(right, b.x + q.boxWidth);
+    bottom = std::max(bottom, b.y + q.boxHeight);
+  }
+  return {left, top, right - left, bottom - top};
+}
 
 std::string ExamNameFor(const std::string& templatePicturePath) {
   return std::filesystem::path(templatePicturePath).stem().string();
@@ -38,31 +44,15 @@ std::unique_ptr<SheetRecorder> SheetRecorder::Open(results::Book& book, const st
   if (!results::OpenExam(book, examName, fileName, hash, exam, error)) return nullptr;
   results::ExamKey key;
   if (!results::RecordKey(book, exam.id, results::KeyOf(questions), key, error)) return nullptr;
-  return std::unique_ptr<SheetRecorder>(new SheetRecorder(book, std::move(exam), std::move(key)));
+  std::vector<results::QuestionBox> boxes;
+  for (const QuestionItem& q : questions) boxes.push_back(BoxOf(q));
+  return std::unique_ptr<SheetRecorder>(
+      new SheetRecorder(book, std::move(exam), std::move(key), std::move(boxes)));
 }
 
-SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key)
-    : book_(book), exam_(std::move(exam)), key_(std::move(key)) {}
-
-SheetRecorder::Lookup SheetRecorder::FindSameRecord(const SheetReading& reading,
-                                                    results::SheetRecord& same,
-                                                    std::string* error) {
-  // Only a number says whose sheet it is; sheets without one are told apart by the tracker.
-  if (!results::IsKnownNumber(reading.number)) return Lookup::kNotFound;
-  std::vector<results::SheetRecord> sheets;
-  if (!results::ListSheets(book_, exam_.id, results::Pictures::kWithout, sheets, error)) {
-    return Lookup::kFailed;
-  }
-  for (const size_t at : results::CountedSheets(sheets)) {
-    const results::SheetRecord& r = sheets[at];
-    if (r.studentNumber != reading.number) continue;
-    // Counted sheets hold one record per number: this is the latest of that student.
-    if (r.keyId != key_.id || !SameMarks(r, reading)) return Lookup::kNotFound;
-    same = r;
-    return Lookup::kFound;
-  }
-  return Lookup::kNotFound;
-}
+SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key,
+                             std::vector<results::QuestionBox> boxes)
+    : book_(book), exam_(std::move(exam)), key_(std::move(key)), boxes_(std::move(boxes)) {}
 
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
@@ -78,21 +68,23 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
                                           std::vector<unsigned char> png, const std::string& source,
                                           results::Review review, results::SheetRecord& record,
                                           std::string* error) {
+  results::RecordVerdict verdict;
+  const RecordResult result =
+      RecordEncoded(reading, std::move(png), source, review, verdict, error);
+  if (result != RecordResult::kFailed) record = std::move(verdict.record);
+  return result;
+}
+
+RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
+                                          std::vector<unsigned char> png, const std::string& source,
+                                          results::Review review, results::RecordVerdict& verdict,
+                                          std::string* error) {
   if (reading.questions.size() != key_.questions.size()) {
     SetError(error,
              "the sheet was read with another question list than the exam's key; it was "
              "not saved");
     return RecordResult::kFailed;
   }
-  switch (FindSameRecord(reading, record, error)) {
-    case Lookup::kFound:
-      return RecordResult::kAlreadyRecorded;
-    case Lookup::kFailed:
-      return RecordResult::kFailed;
-    case Lookup::kNotFound:
-      break;
-  }
-
   results::SheetRecord r;
   r.examId = exam_.id;
   r.keyId = key_.id;
@@ -108,9 +100,18 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
   }
   r.score = total;
   r.png = std::move(png);
-  if (!results::AddSheet(book_, r, error)) return RecordResult::kFailed;
-  record = std::move(r);
-  return RecordResult::kRecorded;
+  if (!results::RecordReading(book_, r, identity_, boxes_, verdict, error)) {
+    return RecordResult::kFailed;
+  }
+  switch (verdict.outcome) {
+    case results::RecordOutcome::kRecorded:
+      return RecordResult::kRecorded;
+    case results::RecordOutcome::kAlreadyRecorded:
+      return RecordResult::kAlreadyRecorded;
+    case results::RecordOutcome::kWaits:
+      break;
+  }
+  return RecordResult::kWaits;
 }
 
 }  // namespace quorvel::recording

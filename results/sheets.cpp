@@ -12,6 +12,7 @@
 #include "results/internal/book_impl.h"
 #include "results/internal/keys.h"
 #include "results/internal/local_time.h"
+#include "results/internal/sheet_rows.h"
 
 namespace quorvel::results {
 
@@ -80,7 +81,8 @@ void ReadPicture(SQLite::Database& db, SheetRecord& sheet) {
   sheet.png.assign(bytes, bytes + p.getColumn(0).getBytes());
 }
 
-bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet) {
+bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet,
+                 Pictures pictures = Pictures::kWith) {
   SQLite::Statement s(db, std::string(kSheetColumns) + " WHERE id = ?");
   s.bind(1, sheetId);
   if (!s.executeStep()) return false;
@@ -90,7 +92,7 @@ bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet) {
                       "sheet_answer WHERE sheet_id = ? ORDER BY question");
   a.bind(1, sheetId);
   while (a.executeStep()) AddAnswer(sheet, a, 0);
-  ReadPicture(db, sheet);
+  if (pictures == Pictures::kWith) ReadPicture(db, sheet);
   return true;
 }
 
@@ -185,6 +187,55 @@ bool ListSheetsIn(SQLite::Database& db, int64_t examId, Pictures pictures,
 
 }  // namespace
 
+namespace internal {
+
+bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, Pictures pictures, SheetRecord& sheet) {
+  return results::ReadSheetIn(db, sheetId, sheet, pictures);
+}
+
+void InsertSheetIn(SQLite::Database& db, SheetRecord& record) {
+  InsertSheet(db, record);
+}
+
+bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& r, std::string* error) {
+  if (!std::isfinite(r.score)) {
+    SetError(error, "the sheet's score is not a number; it was not saved");
+    return false;
+  }
+  for (const AnswerRecord& a : r.answers) {
+    if (!std::isfinite(a.points)) {
+      SetError(error, "a question's points are not a number; the sheet was not saved");
+      return false;
+    }
+  }
+  ExamKey key;
+  if (!ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
+    SetError(error, path + ": the sheet names an answer key (" + std::to_string(r.keyId) +
+                        ") that is not one of its exam's; it was not saved");
+    return false;
+  }
+  if (r.answers.size() != key.questions.size()) {
+    SetError(error, path + ": the sheet has " + std::to_string(r.answers.size()) +
+                        " answers for a key of " + std::to_string(key.questions.size()) +
+                        " questions; it was not saved");
+    return false;
+  }
+  InsertSheet(db, r);
+  return true;
+}
+
+int64_t CountedIdOf(SQLite::Database& db, int64_t examId, SheetKey by, const std::string& value) {
+  SQLite::Statement s(db, std::string("SELECT id FROM sheet s WHERE exam_id = ? AND ") +
+                              (by == SheetKey::kNumber ? "student_number" : "source") +
+                              " = ? AND NOT EXISTS (SELECT 1 FROM sheet r WHERE r.replaces = "
+                              "s.id) ORDER BY id DESC LIMIT 1");
+  s.bind(1, examId);
+  s.bind(2, value);
+  return s.executeStep() ? s.getColumn(0).getInt64() : 0;
+}
+
+}  // namespace internal
+
 float PointsFor(const KeyQuestion& key, int32_t markedMask) {
   QuestionItem item;
   item.keyMask = key.keyMask;
@@ -212,34 +263,10 @@ bool IsKnownNumber(const std::string& studentNumber) {
 }
 
 bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
-  if (!std::isfinite(record.score)) {
-    internal::SetError(error, "the sheet's score is not a number; it was not saved");
-    return false;
-  }
-  for (const AnswerRecord& a : record.answers) {
-    if (!std::isfinite(a.points)) {
-      internal::SetError(error, "a question's points are not a number; the sheet was not saved");
-      return false;
-    }
-  }
   SheetRecord r = record;
   const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    ExamKey key;
-    if (!internal::ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
-      internal::SetError(error, book.path() + ": the sheet names an answer key (" +
-                                    std::to_string(r.keyId) +
-                                    ") that is not one of its exam's; it was not saved");
-      return false;
-    }
-    if (r.answers.size() != key.questions.size()) {
-      internal::SetError(error, book.path() + ": the sheet has " +
-                                    std::to_string(r.answers.size()) + " answers for a key of " +
-                                    std::to_string(key.questions.size()) +
-                                    " questions; it was not saved");
-      return false;
-    }
-    InsertSheet(db, r);
+    if (!internal::AddSheetIn(db, book.path(), r, error)) return false;
     t.commit();
     return true;
   });
