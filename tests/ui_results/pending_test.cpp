@@ -245,17 +245,18 @@ class PendingTest : public MessageCatchingTest {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QStringList>("counted");  // number and score of the records that count
     QTest::addColumn<int>("waiting");
-    QTest::addRow("replace") << "replace"
-                             << "240115" << QStringList{"240115 1"} << 0;
+    const QString taken = QStringLiteral("240115");
+    QTest::addRow("replace") << "replace" << taken << QStringList{"240115 1"} << 0;
     QTest::addRow("keep both, another student")
-        << "keep"
-        << "240116" << QStringList{"240115 4", "240116 1"} << 0;
-    QTest::addRow("keep both, no number") << "keep"
-                                          << "" << QStringList{"240115 4", " 1"} << 0;
-    QTest::addRow("keep both under the same number") << "keep"
-                                                     << "240115" << QStringList{"240115 4"} << 1;
-    QTest::addRow("drop") << "drop"
-                          << "240115" << QStringList{"240115 4"} << 0;
+        << "keep" << QStringLiteral("240116") << QStringList{"240115 4", "240116 1"} << 0;
+    QTest::addRow("keep both, no number")
+        << "keep" << QString() << QStringList{"240115 4", " 1"} << 0;
+    QTest::addRow("keep both under the same number")
+        << "keep" << taken << QStringList{"240115 4"} << 1;
+    // The number typed has a record of its own: that one is not replaced either.
+    QTest::addRow("keep both under another recorded number")
+        << "keep" << QStringLiteral("240114") << QStringList{"240115 4"} << 1;
+    QTest::addRow("drop") << "drop" << taken << QStringList{"240115 4"} << 0;
   }
   void sheetUnderARecordedNumberLetsTheTeacherChoose() {
     QFETCH(QString, button);
@@ -289,9 +290,13 @@ class PendingTest : public MessageCatchingTest {
     QCOMPARE(int(WaitingIn(b).size()), waiting);
     QCOMPARE(tab->count(), waiting);
     if (waiting == 1) {
-      QCOMPARE(messages_,
-               QStringList{QStringLiteral(
-                   "学号 240115 已有记录。两个都留时，请填上这位学生的学号，或清空学号。")});
+      const QString said =
+          number == "240115"
+              ? QStringLiteral(
+                    "学号 240115 已有记录。两个都留时，请填上这位学生的学号，或清空学号。")
+              : QStringLiteral("学号 240114 已经记下了别的答案：请选择替换、两个都留，或放弃。");
+      QCOMPARE(messages_, QStringList{said});
+      QCOMPARE(WaitingIn(b)[0].studentNumber, number.toStdString());
     } else {
       QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     }

@@ -243,8 +243,10 @@ void PendingTab::Record(bool replace) {
   const std::string number = number_->text().trimmed().toStdString();
 
   results::SheetRecord record;
-  if (s.reason == results::WaitReason::kUnsure && results::IsKnownNumber(number)) {
-    // The number may have a record already: never replace it without the teacher's word.
+  // The choice made for the record this sheet meets covers that record only: any other number
+  // the sheet is recorded under may have a record already, never replaced without a word.
+  const bool chosen = s.reason != results::WaitReason::kUnsure && number == s.studentNumber;
+  if (!chosen && results::IsKnownNumber(number)) {
     bool found = false;
     if (!results::CountedRecordOf(book_, s.examId, number, record, found, &error)) {
       ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
