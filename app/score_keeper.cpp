@@ -78,14 +78,8 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
   }
   quorvel::results::RecordVerdict verdict;
   std::string error;
-  std::vector<unsigned char> png;
-  if (!event.sheetPicture.empty() &&
-      !quorvel::results::EncodeSheetPicture(event.sheetPicture, png, &error)) {
-    SetStatus(tr("没有记下这张卷子：%1").arg(QString::fromStdString(error)));
-    return;
-  }
-  switch (m_recorder->RecordEncoded(event.reading, std::move(png), m_source,
-                                    quorvel::results::Review::kAsRead, verdict, &error)) {
+  switch (m_recorder->Record(event.reading, event.sheetPicture, m_source,
+                             quorvel::results::Review::kAsRead, verdict, &error)) {
     case quorvel::recording::RecordResult::kRecorded:
       SetStatus(tr("已记录：%1 分").arg(QString::number(verdict.record.score, 'f', 1)));
       m_feedback->Signal(quorvel::feedback::Event::kRecorded, m_flashTarget);

@@ -57,11 +57,20 @@ SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::E
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
                                    results::SheetRecord& record, std::string* error) {
+  results::RecordVerdict verdict;
+  const RecordResult result = Record(reading, picture, source, review, verdict, error);
+  if (result != RecordResult::kFailed) record = std::move(verdict.record);
+  return result;
+}
+
+RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
+                                   const std::string& source, results::Review review,
+                                   results::RecordVerdict& verdict, std::string* error) {
   std::vector<unsigned char> png;
   if (!picture.empty() && !results::EncodeSheetPicture(picture, png, error)) {
     return RecordResult::kFailed;
   }
-  return RecordEncoded(reading, std::move(png), source, review, record, error);
+  return RecordEncoded(reading, std::move(png), source, review, verdict, error);
 }
 
 RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,

@@ -48,6 +48,10 @@ class SheetRecorder {
   RecordResult Record(const SheetReading& reading, const cv::Mat& picture,
                       const std::string& source, results::Review review,
                       results::SheetRecord& record, std::string* error);
+  // The same, with everything the book decided in `verdict`.
+  RecordResult Record(const SheetReading& reading, const cv::Mat& picture,
+                      const std::string& source, results::Review review,
+                      results::RecordVerdict& verdict, std::string* error);
   // The same with the picture already encoded (EncodeSheetPicture), for callers that encode it
   // where the sheet was graded; `verdict` tells everything the book decided.
   RecordResult RecordEncoded(const SheetReading& reading, std::vector<unsigned char> png,
