@@ -217,6 +217,22 @@ bool ListPending(Book& book, std::vector<PendingSheet>& sheets, std::string* err
   });
 }
 
+bool UpdatePending(Book& book, const PendingSheet& sheet, std::string* error) {
+  return Guarded(book, "changing the waiting sheet", error, [&](SQLite::Database& db) {
+    SQLite::Statement update(db,
+                             "UPDATE pending_sheet SET student_number = ?, reason = ?, "
+                             "other_sheet_id = ? WHERE id = ?");
+    update.bind(1, sheet.studentNumber);
+    update.bind(2, static_cast<int>(sheet.reason));
+    if (sheet.otherSheetId != 0) update.bind(3, sheet.otherSheetId);
+    update.bind(4, sheet.id);
+    if (update.exec() == 1) return true;
+    internal::SetError(error, book.path() + ": the waiting sheet " + std::to_string(sheet.id) +
+                                  " is no longer there (recorded or dropped elsewhere)");
+    return false;
+  });
+}
+
 bool DropPending(Book& book, int64_t pendingId, std::string* error) {
   return Guarded(book, "dropping the waiting sheet", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);

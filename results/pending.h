@@ -50,6 +50,10 @@ struct PendingSheet {
 // `sheet.id` is its id (`merged` true). Fills in id and created.
 bool KeepPending(Book& book, PendingSheet& sheet, bool* merged, std::string* error);
 
+// Sets the number, reason and other record of the waiting sheet `sheet.id` (the teacher gave
+// another number, or it was found to meet a record); false when it is no longer there.
+bool UpdatePending(Book& book, const PendingSheet& sheet, std::string* error);
+
 // Every waiting sheet of every exam, oldest first, with pictures.
 bool ListPending(Book& book, std::vector<PendingSheet>& sheets, std::string* error);
 

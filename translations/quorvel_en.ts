@@ -412,6 +412,10 @@
         <source>答案和 %1 记下的卷子相同：是同一张卷子又读了一次吗？</source>
         <translation>Same answers as the sheet recorded at %1: the same sheet again?</translation>
     </message>
+    <message>
+        <source>成绩册没有改动：%1</source>
+        <translation>The results book was not changed: %1</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::RecordsTab</name>

@@ -242,55 +242,17 @@ void PendingTab::Record(bool replace) {
   }
   const std::string number = number_->text().trimmed().toStdString();
 
-  results::SheetRecord record;
   // The choice made for the record this sheet meets covers that record only: any other number
   // the sheet is recorded under may have a record already, never replaced without a word.
   const bool chosen = s.reason != results::WaitReason::kUnsure && number == s.studentNumber;
-  if (!chosen && results::IsKnownNumber(number)) {
-    bool found = false;
-    if (!results::CountedRecordOf(book_, s.examId, number, record, found, &error)) {
-      ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
-      return;
-    }
-    if (found && MarkedOf(record) == marked) {
-      ShowMessage(this, tr("学号 %1 的这份答案已经记录过，不再记一次。").arg(number_->text()));
-      if (!results::DropPending(book_, s.id, &error)) {
-        ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
-      }
-      ShowList(0);
-      return;
-    }
-    if (found) {
-      PendingSheet meets = s;
-      meets.reason = results::WaitReason::kNumberTaken;
-      meets.studentNumber = number;
-      meets.otherSheetId = record.id;
-      if (number != s.studentNumber) {
-        // Waits under the number the teacher gave, in place of the one read.
-        meets.id = 0;
-        if (!results::KeepPending(book_, meets, nullptr, &error) ||
-            !results::DropPending(book_, s.id, &error)) {
-          ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
-          return;
-        }
-      } else if (!results::KeepPending(book_, meets, nullptr, &error)) {
-        ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
-        return;
-      }
-      ShowList(meets.id);
-      ShowMessage(
-          this,
-          tr("学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。").arg(number_->text()));
-      return;
-    }
-  }
+  if (!chosen && StopsAtRecord(s, number, marked)) return;
   if (s.reason == results::WaitReason::kNumberTaken && !replace && number == s.studentNumber) {
     ShowMessage(this, tr("学号 %1 已有记录。两个都留时，请填上这位学生的学号，或清空学号。")
                           .arg(QString::fromStdString(number)));
     return;
   }
 
-  record = results::SheetRecord{};
+  results::SheetRecord record;
   record.examId = s.examId;
   record.keyId = s.keyId;
   record.source = s.source;
@@ -319,6 +281,39 @@ void PendingTab::Record(bool replace) {
   emit recorded(record.id);
 }
 
+bool PendingTab::StopsAtRecord(const PendingSheet& s, const std::string& number,
+                               const std::vector<int32_t>& marked) {
+  if (!results::IsKnownNumber(number)) return false;
+  results::SheetRecord held;
+  bool found = false;
+  std::string error;
+  if (!results::CountedRecordOf(book_, s.examId, number, held, found, &error)) {
+    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    return true;
+  }
+  if (!found) return false;
+  const QString shown = QString::fromStdString(number);
+  if (MarkedOf(held) == marked) {
+    ShowMessage(this, tr("学号 %1 的这份答案已经记录过，不再记一次。").arg(shown));
+    if (!results::DropPending(book_, s.id, &error)) {
+      ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
+    }
+    ShowList(0);
+    return true;
+  }
+  // It waits for the teacher's choice, under the number it is to be recorded with.
+  PendingSheet meets = s;
+  meets.studentNumber = number;
+  meets.reason = results::WaitReason::kNumberTaken;
+  meets.otherSheetId = held.id;
+  if (!results::UpdatePending(book_, meets, &error)) {
+    ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
+  }
+  ShowList(meets.id);
+  ShowMessage(this, tr("学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。").arg(shown));
+  return true;
+}
+
 void PendingTab::Drop() {
   const PendingSheet* current = Current();
   if (!current) return;
@@ -326,7 +321,7 @@ void PendingTab::Drop() {
   if (!hooks_.confirm(this, tr("放弃这张卷子？它不会记进成绩册。"))) return;
   std::string error;
   if (!results::DropPending(book_, id, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
   }
   ShowList(0);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "results/book.h"
@@ -66,6 +67,10 @@ class PendingTab : public QWidget {
   void ShowList(int64_t choose);
   void ShowSelected();
   void Record(bool replace);
+  // Whether recording `s` under `number` with these marks stops at that number's record: it is
+  // there already (the sheet goes), or it holds other answers (the sheet waits for the choice).
+  bool StopsAtRecord(const PendingSheet& s, const std::string& number,
+                     const std::vector<int32_t>& marked);
   void Drop();
   const PendingSheet* Current() const;
 
