@@ -1,26 +1,10 @@
 #include "app/score_keeper.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "results/picture/sheet_picture.h"
-
-namespace {
-
-// The box around a question's bubble windows, in the straightened picture's pixels.
-quorvel::ui::QuestionBox BoxOf(const quorvel::QuestionItem& q) {
-  if (q.bubbles.empty()) return {};
-  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-  for (const quorvel::BubbleSpot& b : q.bubbles) {
-    left = std::min(left, b.x);
-    top = std::min(top, b.y);
-    right = std::max(right, b.x + q.boxWidth);
-    bottom = std::max(bottom, b.y + q.boxHeight);
-  }
-  return {left, top, right - left, bottom - top};
-}
-
-}  // namespace
+#include "results/record_rules.h"
+#include "ui/results/pending_tab.h"
 
 ScoreKeeper::ScoreKeeper(QWidget* flashTarget, QObject* parent)
     : QObject(parent),
@@ -62,7 +46,6 @@ bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::Questi
     SetStatus(tr("成绩记录已关闭：%1").arg(QString::fromStdString(error)));
     return false;
   }
-  m_questions = questions;
   m_source = source.toStdString();
   SetStatus(tr("记录成绩到 %1").arg(QString::fromStdString(m_book->path())));
   return true;
@@ -93,17 +76,20 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
     SetStatus(tr("这张卷子在待确认列表里，请在成绩记录中确认"));
     return;
   }
-  quorvel::results::SheetRecord record;
+  quorvel::results::RecordVerdict verdict;
   std::string error;
   switch (m_recorder->Record(event.reading, event.sheetPicture, m_source,
-                             quorvel::results::Review::kAsRead, record, &error)) {
+                             quorvel::results::Review::kAsRead, verdict, &error)) {
     case quorvel::recording::RecordResult::kRecorded:
-      SetStatus(tr("已记录：%1 分").arg(QString::number(record.score, 'f', 1)));
+      SetStatus(tr("已记录：%1 分").arg(QString::number(verdict.record.score, 'f', 1)));
       m_feedback->Signal(quorvel::feedback::Event::kRecorded, m_flashTarget);
-      if (m_resultsWindow) m_resultsWindow->RecordAdded(record.id);
+      if (m_resultsWindow) m_resultsWindow->RecordAdded(verdict.record.id);
       break;
     case quorvel::recording::RecordResult::kAlreadyRecorded:
       SetStatus(tr("这张卷子已经记录过"));
+      break;
+    case quorvel::recording::RecordResult::kWaits:
+      Waits(verdict);
       break;
     case quorvel::recording::RecordResult::kFailed:
       SetStatus(tr("没有记下这张卷子：%1").arg(QString::fromStdString(error)));
@@ -112,14 +98,36 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
 }
 
 void ScoreKeeper::NeedsLook(const quorvel::TrackerEvent& event) {
-  m_deskWaitsForLook = true;
   quorvel::ui::PendingSheet sheet = PendingOf(event);
-  if (m_resultsWindow) {
-    m_resultsWindow->AddPending(std::move(sheet));
-  } else {
-    m_waiting.push_back(std::move(sheet));
+  quorvel::results::RecordVerdict verdict;
+  std::string error;
+  if (!quorvel::results::WaitForLook(*m_book, sheet, verdict, &error)) {
+    SetStatus(tr("待确认的卷子没有存进成绩册：%1").arg(QString::fromStdString(error)));
+    return;
   }
-  SetStatus(tr("这张卷子待确认"));
+  if (verdict.outcome == quorvel::results::RecordOutcome::kAlreadyRecorded) {
+    SetStatus(tr("这张卷子已经记录过"));
+    return;
+  }
+  Waits(verdict);
+}
+
+void ScoreKeeper::Waits(const quorvel::results::RecordVerdict& verdict) {
+  m_deskWaitsForLook = true;
+  const quorvel::ui::PendingSheet& sheet = verdict.waiting;
+  if (m_resultsWindow) {
+    m_resultsWindow->PendingChanged();
+  } else {
+    const auto same = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                   [&](const auto& w) { return w.id == sheet.id; });
+    if (same != m_waiting.end()) {
+      *same = sheet;
+    } else {
+      m_waiting.push_back(sheet);
+    }
+  }
+  const QString why = quorvel::ui::PendingTab::WaitText(sheet, verdict.otherGradedAt);
+  SetStatus(why.isEmpty() ? tr("这张卷子待确认") : tr("这张卷子待确认：%1").arg(why));
   m_feedback->Signal(quorvel::feedback::Event::kNeedsLook, m_flashTarget);
 }
 
@@ -139,7 +147,7 @@ quorvel::ui::PendingSheet ScoreKeeper::PendingOf(const quorvel::TrackerEvent& ev
       sheet.png.clear();
     }
   }
-  for (const quorvel::QuestionItem& q : m_questions) sheet.boxes.push_back(BoxOf(q));
+  sheet.boxes = m_recorder->boxes();
   return sheet;
 }
 
@@ -148,9 +156,7 @@ quorvel::ui::ResultsWindow* ScoreKeeper::ShowResultsWindow() {
     if (!OpenBook()) return nullptr;
     m_resultsWindow = new quorvel::ui::ResultsWindow(*m_book);
     m_resultsWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    for (quorvel::ui::PendingSheet& sheet : m_waiting)
-      m_resultsWindow->AddPending(std::move(sheet));
-    m_waiting.clear();
+    m_waiting.clear();  // the window shows every sheet that waits in the book
   }
   m_resultsWindow->show();
   m_resultsWindow->raise();

@@ -1,7 +1,7 @@
 // Keeps the sheets a reading run confirms, on the window's thread: the results book (opened once,
 // when the first run records), the recorder of the loaded template's exam (made anew when a run
-// starts, with the key of that moment), the signals to the teacher, the results window, and the
-// sheets that wait for a look until that window is opened.
+// starts, with the key of that moment), the signals to the teacher and the results window. The
+// sheets that wait for a look are kept in the book, so that they outlive the program.
 #pragma once
 
 #include <QObject>
@@ -14,6 +14,7 @@
 #include "engine/sheet_tracker.h"
 #include "recording/sheet_recorder.h"
 #include "results/book.h"
+#include "results/record_rules.h"
 #include "template/question_list.h"
 #include "ui/feedback/feedback.h"
 #include "ui/results/pending_sheet.h"
@@ -45,7 +46,7 @@ class ScoreKeeper : public QObject {
   // has opened it yet. nullptr when the book cannot be opened (the status line says why).
   quorvel::ui::ResultsWindow* ShowResultsWindow();
   quorvel::ui::ResultsWindow* ResultsWindow() const { return m_resultsWindow; }
-  // Sheets waiting for a look that the results window has not got yet.
+  // Sheets this keeper put to wait for a look (in the book) while no results window showed them.
   const std::vector<quorvel::ui::PendingSheet>& Waiting() const { return m_waiting; }
 
   quorvel::feedback::Feedback& Feedback() { return *m_feedback; }
@@ -59,6 +60,8 @@ class ScoreKeeper : public QObject {
   void SetStatus(const QString& status);
   void Confirmed(const quorvel::TrackerEvent& event);
   void NeedsLook(const quorvel::TrackerEvent& event);
+  // The sheet on the desk waits in the book: the teacher is told and the window shows it.
+  void Waits(const quorvel::results::RecordVerdict& verdict);
   quorvel::ui::PendingSheet PendingOf(const quorvel::TrackerEvent& event) const;
 
   QWidget* m_flashTarget;
@@ -66,7 +69,6 @@ class ScoreKeeper : public QObject {
   quorvel::feedback::Feedback* m_feedback;
   std::unique_ptr<quorvel::results::Book> m_book;
   std::unique_ptr<quorvel::recording::SheetRecorder> m_recorder;  // while a run records
-  quorvel::QuestionList m_questions;                              // of the recording run
   std::string m_source;
   // The sheet on the desk was handed over as needing a look: its later confirmation (it read
   // sure in the end) records nothing, since the teacher records it from the list.

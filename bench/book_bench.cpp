@@ -16,6 +16,7 @@
 
 #include "results/book.h"
 #include "results/exams.h"
+#include "results/record_rules.h"
 #include "results/sheets.h"
 
 namespace quorvel::results {
@@ -103,8 +104,9 @@ void BM_RecordClass(benchmark::State& state) {
         r.score += points;
       }
       r.png.assign(kPictureBytes, static_cast<unsigned char>(i));
-      SheetRecord existing;
-      if (AddSheetOnce(*book, r, existing, &error) != Added::kAdded) {
+      RecordVerdict verdict;
+      if (!RecordReading(*book, r, SheetIdentity::kByNumber, {}, verdict, &error) ||
+          verdict.outcome != RecordOutcome::kRecorded) {
         state.SkipWithError(error.c_str());
         break;
       }

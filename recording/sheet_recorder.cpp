@@ -1,5 +1,7 @@
 #include "recording/sheet_recorder.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +16,18 @@ void SetError(std::string* error, std::string message) {
 }
 
 }  // namespace
+
+results::QuestionBox BoxOf(const QuestionItem& q) {
+  if (q.bubbles.empty()) return {};
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  for (const BubbleSpot& b : q.bubbles) {
+    left = std::min(left, b.x);
+    top = std::min(top, b.y);
+    right = std::max(right, b.x + q.boxWidth);
+    bottom = std::max(bottom, b.y + q.boxHeight);
+  }
+  return {left, top, right - left, bottom - top};
+}
 
 std::string ExamNameFor(const std::string& templatePicturePath) {
   return std::filesystem::path(templatePicturePath).stem().string();
@@ -30,25 +44,49 @@ std::unique_ptr<SheetRecorder> SheetRecorder::Open(results::Book& book, const st
   if (!results::OpenExam(book, examName, fileName, hash, exam, error)) return nullptr;
   results::ExamKey key;
   if (!results::RecordKey(book, exam.id, results::KeyOf(questions), key, error)) return nullptr;
-  return std::unique_ptr<SheetRecorder>(new SheetRecorder(book, std::move(exam), std::move(key)));
+  std::vector<results::QuestionBox> boxes;
+  for (const QuestionItem& q : questions) boxes.push_back(BoxOf(q));
+  return std::unique_ptr<SheetRecorder>(
+      new SheetRecorder(book, std::move(exam), std::move(key), std::move(boxes)));
 }
 
-SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key)
-    : book_(book), exam_(std::move(exam)), key_(std::move(key)) {}
+SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key,
+                             std::vector<results::QuestionBox> boxes)
+    : book_(book), exam_(std::move(exam)), key_(std::move(key)), boxes_(std::move(boxes)) {}
 
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
                                    results::SheetRecord& record, std::string* error) {
+  results::RecordVerdict verdict;
+  const RecordResult result = Record(reading, picture, source, review, verdict, error);
+  if (result != RecordResult::kFailed) record = std::move(verdict.record);
+  return result;
+}
+
+RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
+                                   const std::string& source, results::Review review,
+                                   results::RecordVerdict& verdict, std::string* error) {
   std::vector<unsigned char> png;
   if (!picture.empty() && !results::EncodeSheetPicture(picture, png, error)) {
     return RecordResult::kFailed;
   }
-  return RecordEncoded(reading, std::move(png), source, review, record, error);
+  return RecordEncoded(reading, std::move(png), source, review, verdict, error);
 }
 
 RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
                                           std::vector<unsigned char> png, const std::string& source,
                                           results::Review review, results::SheetRecord& record,
+                                          std::string* error) {
+  results::RecordVerdict verdict;
+  const RecordResult result =
+      RecordEncoded(reading, std::move(png), source, review, verdict, error);
+  if (result != RecordResult::kFailed) record = std::move(verdict.record);
+  return result;
+}
+
+RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
+                                          std::vector<unsigned char> png, const std::string& source,
+                                          results::Review review, results::RecordVerdict& verdict,
                                           std::string* error) {
   if (reading.questions.size() != key_.questions.size()) {
     SetError(error,
@@ -71,17 +109,18 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
   }
   r.score = total;
   r.png = std::move(png);
-  // Only a number says whose sheet it is; sheets without one are told apart by the tracker.
-  switch (results::AddSheetOnce(book_, r, record, error)) {
-    case results::Added::kAdded:
-      record = std::move(r);
+  if (!results::RecordReading(book_, r, identity_, boxes_, verdict, error)) {
+    return RecordResult::kFailed;
+  }
+  switch (verdict.outcome) {
+    case results::RecordOutcome::kRecorded:
       return RecordResult::kRecorded;
-    case results::Added::kAlreadyRecorded:
+    case results::RecordOutcome::kAlreadyRecorded:
       return RecordResult::kAlreadyRecorded;
-    case results::Added::kFailed:
+    case results::RecordOutcome::kWaits:
       break;
   }
-  return RecordResult::kFailed;
+  return RecordResult::kWaits;
 }
 
 }  // namespace quorvel::recording

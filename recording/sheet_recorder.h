@@ -1,6 +1,7 @@
 // Keeps the sheets a reading run confirms in the results book: one record per confirmed sheet,
 // under the exam of the loaded template and with the key as it was when the sheet was read. A
-// numbered sheet shown again with the same answers is not recorded a second time.
+// sheet is not recorded a second time, and one that would silently replace or double a record
+// waits for the teacher's look instead (results/record_rules.h).
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/reading_confidence.h"
 #include "results/book.h"
 #include "results/exams.h"
+#include "results/record_rules.h"
 #include "results/sheets.h"
 #include "template/question_list.h"
 
@@ -23,7 +25,8 @@ std::string ExamNameFor(const std::string& templatePicturePath);
 
 enum class RecordResult {
   kRecorded,         // a new record is in the book
-  kAlreadyRecorded,  // the latest record of this student number has the same answers
+  kAlreadyRecorded,  // the book holds this sheet already (its number's record has these answers)
+  kWaits,            // kept in the book for the teacher's look; nothing was recorded
   kFailed,           // nothing was saved; the error says why
 };
 
@@ -40,25 +43,44 @@ class SheetRecorder {
   // Records a confirmed sheet: its marks, the points they earn with the exam's key, which
   // questions were uncertain, its number and the straightened picture (may be empty). `record`
   // receives what was saved, or for kAlreadyRecorded the record that already holds the sheet.
+  // For kWaits, `record` is the record the sheet would double or replace (or empty).
   // `review` says whether the teacher looked at the sheet before it was recorded.
   RecordResult Record(const SheetReading& reading, const cv::Mat& picture,
                       const std::string& source, results::Review review,
                       results::SheetRecord& record, std::string* error);
+  // The same, with everything the book decided in `verdict`.
+  RecordResult Record(const SheetReading& reading, const cv::Mat& picture,
+                      const std::string& source, results::Review review,
+                      results::RecordVerdict& verdict, std::string* error);
   // The same with the picture already encoded (EncodeSheetPicture), for callers that encode it
-  // where the sheet was graded.
+  // where the sheet was graded; `verdict` tells everything the book decided.
+  RecordResult RecordEncoded(const SheetReading& reading, std::vector<unsigned char> png,
+                             const std::string& source, results::Review review,
+                             results::RecordVerdict& verdict, std::string* error);
   RecordResult RecordEncoded(const SheetReading& reading, std::vector<unsigned char> png,
                              const std::string& source, results::Review review,
                              results::SheetRecord& record, std::string* error);
 
+  // How a sheet is known again (default: by its number, as from a camera).
+  void SetIdentity(results::SheetIdentity identity) { identity_ = identity; }
+
   const results::Exam& exam() const { return exam_; }
   const results::ExamKey& key() const { return key_; }
+  // Per question, the box around its bubbles on the straightened sheet.
+  const std::vector<results::QuestionBox>& boxes() const { return boxes_; }
 
  private:
-  SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key);
+  SheetRecorder(results::Book& book, results::Exam exam, results::ExamKey key,
+                std::vector<results::QuestionBox> boxes);
 
   results::Book& book_;
   results::Exam exam_;
   results::ExamKey key_;
+  std::vector<results::QuestionBox> boxes_;
+  results::SheetIdentity identity_ = results::SheetIdentity::kByNumber;
 };
+
+// The box around a question's bubble windows, in the straightened picture's pixels.
+results::QuestionBox BoxOf(const QuestionItem& question);
 
 }  // namespace quorvel::recording

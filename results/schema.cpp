@@ -77,11 +77,42 @@ UPDATE sheet_answer SET read_mask = marked_mask;
 ALTER TABLE roster ADD COLUMN class TEXT NOT NULL DEFAULT '';
 )sql";
 
+// Version 3: sheets that wait for the teacher's look, kept until they are recorded or dropped
+// (their reading per question with the question's box on the picture, why they wait, and the
+// record they would double or replace, which may be removed meanwhile), and sheets found by
+// their source (a picture file is graded again as the same sheet).
+constexpr std::string_view kVersion3 = R"sql(
+CREATE TABLE pending_sheet (
+  id INTEGER PRIMARY KEY,
+  exam_id INTEGER NOT NULL REFERENCES exam(id),
+  key_id INTEGER NOT NULL REFERENCES exam_key(id),
+  student_number TEXT NOT NULL,
+  source TEXT NOT NULL,
+  reason INTEGER NOT NULL,
+  other_sheet_id INTEGER,
+  picture BLOB,
+  created TEXT NOT NULL
+) STRICT;
+CREATE INDEX pending_by_exam ON pending_sheet (exam_id, student_number);
+CREATE TABLE pending_answer (
+  pending_id INTEGER NOT NULL REFERENCES pending_sheet(id),
+  question INTEGER NOT NULL,
+  read_mask INTEGER NOT NULL,
+  uncertain INTEGER NOT NULL,
+  box_x INTEGER,
+  box_y INTEGER,
+  box_width INTEGER,
+  box_height INTEGER,
+  PRIMARY KEY (pending_id, question)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX sheet_by_source ON sheet (exam_id, source);
+)sql";
+
 }  // namespace
 
 const std::vector<std::string_view>& SchemaSteps() {
-  static const std::vector<std::string_view> steps = {kVersion1, kVersion2};
-  static_assert(kBookVersion == 2, "add the new version's step above");
+  static const std::vector<std::string_view> steps = {kVersion1, kVersion2, kVersion3};
+  static_assert(kBookVersion == 3, "add the new version's step above");
   return steps;
 }
 

@@ -12,6 +12,7 @@
 #include "results/internal/book_impl.h"
 #include "results/internal/keys.h"
 #include "results/internal/local_time.h"
+#include "results/internal/sheet_rows.h"
 
 namespace quorvel::results {
 
@@ -80,44 +81,18 @@ void ReadPicture(SQLite::Database& db, SheetRecord& sheet) {
   sheet.png.assign(bytes, bytes + p.getColumn(0).getBytes());
 }
 
-// The head of the record the statement (bound by the caller) finds first, and its answers.
-bool ReadFoundSheet(SQLite::Database& db, SQLite::Statement& s, SheetRecord& sheet) {
+bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet,
+                 Pictures pictures = Pictures::kWith) {
+  SQLite::Statement s(db, std::string(kSheetColumns) + " WHERE id = ?");
+  s.bind(1, sheetId);
   if (!s.executeStep()) return false;
   sheet = SheetFrom(s);
   SQLite::Statement a(db,
                       "SELECT question, marked_mask, points, uncertain, read_mask FROM "
                       "sheet_answer WHERE sheet_id = ? ORDER BY question");
-  a.bind(1, sheet.id);
+  a.bind(1, sheetId);
   while (a.executeStep()) AddAnswer(sheet, a, 0);
-  return true;
-}
-
-bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, SheetRecord& sheet) {
-  SQLite::Statement s(db, std::string(kSheetColumns) + " WHERE id = ?");
-  s.bind(1, sheetId);
-  if (!ReadFoundSheet(db, s, sheet)) return false;
-  ReadPicture(db, sheet);
-  return true;
-}
-
-// CountedSheets' rule for one number, through the indexes on (exam_id, student_number) and on
-// replaces: the newest record of the number that no record replaces.
-bool CountedRecordIn(SQLite::Database& db, int64_t examId, const std::string& number,
-                     SheetRecord& sheet) {
-  SQLite::Statement s(db, std::string(kSheetColumns) +
-                              " s WHERE exam_id = ? AND student_number = ? AND NOT EXISTS "
-                              "(SELECT 1 FROM sheet later WHERE later.replaces = s.id) "
-                              "ORDER BY id DESC LIMIT 1");
-  s.bind(1, examId);
-  s.bind(2, number);
-  return ReadFoundSheet(db, s, sheet);
-}
-
-bool SameMarks(const SheetRecord& a, const SheetRecord& b) {
-  if (a.answers.size() != b.answers.size()) return false;
-  for (size_t q = 0; q < a.answers.size(); ++q) {
-    if (a.answers[q].markedMask != b.answers[q].markedMask) return false;
-  }
+  if (pictures == Pictures::kWith) ReadPicture(db, sheet);
   return true;
 }
 
@@ -212,6 +187,55 @@ bool ListSheetsIn(SQLite::Database& db, int64_t examId, Pictures pictures,
 
 }  // namespace
 
+namespace internal {
+
+bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, Pictures pictures, SheetRecord& sheet) {
+  return results::ReadSheetIn(db, sheetId, sheet, pictures);
+}
+
+void InsertSheetIn(SQLite::Database& db, SheetRecord& record) {
+  InsertSheet(db, record);
+}
+
+bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& r, std::string* error) {
+  if (!std::isfinite(r.score)) {
+    SetError(error, "the sheet's score is not a number; it was not saved");
+    return false;
+  }
+  for (const AnswerRecord& a : r.answers) {
+    if (!std::isfinite(a.points)) {
+      SetError(error, "a question's points are not a number; the sheet was not saved");
+      return false;
+    }
+  }
+  ExamKey key;
+  if (!ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
+    SetError(error, path + ": the sheet names an answer key (" + std::to_string(r.keyId) +
+                        ") that is not one of its exam's; it was not saved");
+    return false;
+  }
+  if (r.answers.size() != key.questions.size()) {
+    SetError(error, path + ": the sheet has " + std::to_string(r.answers.size()) +
+                        " answers for a key of " + std::to_string(key.questions.size()) +
+                        " questions; it was not saved");
+    return false;
+  }
+  InsertSheet(db, r);
+  return true;
+}
+
+int64_t CountedIdOf(SQLite::Database& db, int64_t examId, SheetKey by, const std::string& value) {
+  SQLite::Statement s(db, std::string("SELECT id FROM sheet s WHERE exam_id = ? AND ") +
+                              (by == SheetKey::kNumber ? "student_number" : "source") +
+                              " = ? AND NOT EXISTS (SELECT 1 FROM sheet r WHERE r.replaces = "
+                              "s.id) ORDER BY id DESC LIMIT 1");
+  s.bind(1, examId);
+  s.bind(2, value);
+  return s.executeStep() ? s.getColumn(0).getInt64() : 0;
+}
+
+}  // namespace internal
+
 float PointsFor(const KeyQuestion& key, int32_t markedMask) {
   QuestionItem item;
   item.keyMask = key.keyMask;
@@ -238,79 +262,16 @@ bool IsKnownNumber(const std::string& studentNumber) {
   return !studentNumber.empty() && studentNumber.find('?') == std::string::npos;
 }
 
-namespace {
-
-// Adds the record in one transaction; with `once`, not when the record that counts for its
-// number holds the same key and marks (that record goes to `existing`).
-Added AddChecked(Book& book, SheetRecord& record, bool once, SheetRecord& existing,
-                 std::string* error) {
-  if (!std::isfinite(record.score)) {
-    internal::SetError(error, "the sheet's score is not a number; it was not saved");
-    return Added::kFailed;
-  }
-  for (const AnswerRecord& a : record.answers) {
-    if (!std::isfinite(a.points)) {
-      internal::SetError(error, "a question's points are not a number; the sheet was not saved");
-      return Added::kFailed;
-    }
-  }
+bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
   SheetRecord r = record;
-  Added added = Added::kFailed;
-  Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    ExamKey key;
-    if (!internal::ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
-      internal::SetError(error, book.path() + ": the sheet names an answer key (" +
-                                    std::to_string(r.keyId) +
-                                    ") that is not one of its exam's; it was not saved");
-      return false;
-    }
-    if (r.answers.size() != key.questions.size()) {
-      internal::SetError(error, book.path() + ": the sheet has " +
-                                    std::to_string(r.answers.size()) + " answers for a key of " +
-                                    std::to_string(key.questions.size()) +
-                                    " questions; it was not saved");
-      return false;
-    }
-    if (once && IsKnownNumber(r.studentNumber)) {
-      SheetRecord counted;
-      if (CountedRecordIn(db, r.examId, r.studentNumber, counted) && counted.keyId == r.keyId &&
-          SameMarks(counted, r)) {
-        existing = std::move(counted);
-        added = Added::kAlreadyRecorded;
-        return true;
-      }
-    }
-    InsertSheet(db, r);
+    if (!internal::AddSheetIn(db, book.path(), r, error)) return false;
     t.commit();
-    added = Added::kAdded;
     return true;
   });
-  if (added == Added::kAdded) record = std::move(r);
-  return added;
-}
-
-}  // namespace
-
-bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
-  SheetRecord unused;
-  return AddChecked(book, record, false, unused, error) == Added::kAdded;
-}
-
-Added AddSheetOnce(Book& book, SheetRecord& record, SheetRecord& existing, std::string* error) {
-  return AddChecked(book, record, true, existing, error);
-}
-
-Found CountedRecordOf(Book& book, int64_t examId, const std::string& studentNumber,
-                      SheetRecord& sheet, std::string* error) {
-  if (!IsKnownNumber(studentNumber)) return Found::kNo;
-  bool found = false;
-  const bool ok =
-      Guarded(book, "looking up the sheet of " + studentNumber, error, [&](SQLite::Database& db) {
-        found = CountedRecordIn(db, examId, studentNumber, sheet);
-        return true;
-      });
-  return !ok ? Found::kFailed : found ? Found::kYes : Found::kNo;
+  if (ok) record = std::move(r);
+  return ok;
 }
 
 bool RemoveSheet(Book& book, int64_t sheetId, std::string* error) {

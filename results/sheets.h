@@ -64,23 +64,6 @@ bool IsKnownNumber(const std::string& studentNumber);
 // record without picture bytes may name an earlier record's pictureId to share its picture.
 bool AddSheet(Book& book, SheetRecord& record, std::string* error);
 
-enum class Added {
-  kAdded,            // the record is new in the book
-  kAlreadyRecorded,  // the record that counts for its number holds the same key and marks
-  kFailed,           // nothing was saved; the error says why
-};
-
-// AddSheet for a sheet that may have been graded before: when the record that counts for its
-// known student number was graded with the same key and has the same marks, nothing is added and
-// `existing` receives that record. The look-up and the insert are one transaction, so two
-// programs grading the same sheet at once keep it once; its cost does not grow with the book.
-Added AddSheetOnce(Book& book, SheetRecord& record, SheetRecord& existing, std::string* error);
-
-// The record that counts for a known student number in the exam (the latest one no other record
-// replaces), without its picture. kNo when the number has none or is not a known one.
-Found CountedRecordOf(Book& book, int64_t examId, const std::string& studentNumber,
-                      SheetRecord& sheet, std::string* error);
-
 // Every record of the exam, oldest first.
 bool ListSheets(Book& book, int64_t examId, Pictures pictures, std::vector<SheetRecord>& sheets,
                 std::string* error);

@@ -198,6 +198,14 @@
         <source>这张卷子待确认</source>
         <translation>This sheet needs a look</translation>
     </message>
+    <message>
+        <source>待确认的卷子没有存进成绩册：%1</source>
+        <translation>The sheet that needs a look was not kept in the results book: %1</translation>
+    </message>
+    <message>
+        <source>这张卷子待确认：%1</source>
+        <translation>This sheet needs a look: %1</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::AnalysisTab</name>
@@ -367,6 +375,46 @@
     <message>
         <source>放弃这张卷子？它不会记进成绩册。</source>
         <translation>Discard this sheet? It will not go into the results book.</translation>
+    </message>
+    <message>
+        <source>%1：学号已记下了别的答案</source>
+        <translation>%1: number recorded with other answers</translation>
+    </message>
+    <message>
+        <source>%1：答案和已记下的卷子相同</source>
+        <translation>%1: same answers as a recorded sheet</translation>
+    </message>
+    <message>
+        <source>两个都留</source>
+        <translation>Keep both</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>学号 %1 已有记录。两个都留时，请填上这位学生的学号，或清空学号。</source>
+        <translation>Number %1 is already recorded. To keep both, enter this student&apos;s number, or clear the number.</translation>
+    </message>
+    <message>
+        <source>学号 %1 已经记下了别的答案</source>
+        <translation>Number %1 is already recorded with other answers</translation>
+    </message>
+    <message>
+        <source>学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。</source>
+        <translation>Number %1 is already recorded with other answers: choose Replace, Keep both, or Discard.</translation>
+    </message>
+    <message>
+        <source>学号 %1 的这份答案已经记录过，不再记一次。</source>
+        <translation>These answers of number %1 are already recorded; they are not recorded again.</translation>
+    </message>
+    <message>
+        <source>答案和 %1 记下的卷子相同：是同一张卷子又读了一次吗？</source>
+        <translation>Same answers as the sheet recorded at %1: the same sheet again?</translation>
+    </message>
+    <message>
+        <source>成绩册没有改动：%1</source>
+        <translation>The results book was not changed: %1</translation>
     </message>
 </context>
 <context>

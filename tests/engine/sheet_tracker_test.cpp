@@ -137,7 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"RecordedSheetStaysWhenItWavers", "AAAaaaAAA", "2:CA"},
         Script{"UncertainLaidOnTop", "AAAbbbb", "2:CA 6:GA 6:Nb[1]"},
         Script{"FlaggedSheetWaveringIsFlaggedOnce", "bbbbAFAFAFAFAFAF", "3:Nb[1]"},
-        Script{"FlickerLaidOnAFlaggedSheet", "aaaaCGCGCGCGCG", "3:Na[1] 12:Ga 12:NC[123]"}),
+        Script{"FlickerLaidOnAFlaggedSheet", "aaaaCGCGCGCGCG", "3:Na[1] 12:Ga 12:NC[123]"},
+        // Each empty pass starts the count of a flicker, its questions and the count of empty
+        // passes afresh, and each pass that sees the sheet on the desk again ends a glimpse.
+        Script{"EmptyDeskEndsAFlicker", "AFAFAF-AFAF", ""},
+        Script{"FlickerAfterAnEmptyDeskIsItsOwn", "C-AFAFAFAFA", "10:NA[1]"},
+        Script{"SheetSeenAgainEndsTheHand", "AAA----A----A-", "2:CA"},
+        Script{"GlimpsesBetweenLooksAtTheSheet", "AAABBABBABBABBABBA", "2:CA"}),
     [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 TEST(SheetTracker, OtherOptions) {
@@ -180,6 +186,41 @@ TEST(SheetTracker, TeacherConfirmsAFlaggedSheetOnce) {
   // Now recorded: neither doubtful nor sure passes of the same sheet record it again.
   EXPECT_EQ(Play(tracker, "aaaAAA"), "");
   EXPECT_EQ(Play(tracker, "-----"), "4:Ga");
+}
+
+// A sheet that waits for a look is reported again only when another one is laid on it: a
+// reading that differs from it on more than half of the questions. On a four-question sheet,
+// two questions are half and not more.
+TEST(SheetTracker, AnotherSheetOnAFlaggedOneDiffersOnMoreThanHalf) {
+  auto reading = [](std::vector<int32_t> marks, bool unsure) {
+    SheetReading r;
+    for (const int32_t m : marks) r.questions.push_back({m, {0.0, 0.0, 0.0, 0.0}, false});
+    r.questions[0].uncertain = unsure;
+    return r;
+  };
+  const SheetReading flagged = reading({1, 1, 1, 1}, true);
+  const struct {
+    const char* name;
+    SheetReading one, other;  // fed by turns, so that neither settles
+    size_t events;
+  } cases[] = {
+      {"two of four differ", reading({1, 2, 2, 1}, false), reading({1, 4, 4, 1}, false), 0},
+      {"three of four differ", reading({1, 2, 2, 2}, false), reading({1, 4, 4, 4}, false), 2},
+  };
+  for (const auto& c : cases) {
+    SheetTracker tracker;
+    std::vector<TrackerEvent> events;
+    for (int i = 0; i < 4; ++i) events = tracker.Feed({PassKind::kLocated, &flagged, nullptr});
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    ASSERT_EQ(events[0].kind, TrackerEventKind::kNeedsLook) << c.name;
+    events.clear();
+    for (int i = 0; i < 12; ++i) {
+      const SheetReading& r = i % 2 == 0 ? c.one : c.other;
+      const std::vector<TrackerEvent> more = tracker.Feed({PassKind::kLocated, &r, nullptr});
+      events.insert(events.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(events.size(), c.events) << c.name;  // the flagged sheet gone, the new one flagged
+  }
 }
 
 // Feeds located passes of `letter`, each with a picture filled with its own value.

@@ -2,6 +2,9 @@
 // (damaged, cut short, locked with a password, not a PDF) named with a reason, never a crash.
 #include <opencv2/imgcodecs.hpp>
 
+#include "results/book.h"
+#include "results/exams.h"
+#include "results/sheets.h"
 #include "tests/grade/grade_fixture.h"
 #include "tests/grade/minimal_pdf.h"
 #include "tools/grade/pdf_pages.h"
@@ -132,6 +135,59 @@ TEST_F(PdfInput, PagesOfOnePdfOnSeveralThreadsThreaded) {
   const ToolRun r = Grade("-j 3 " + pdf + " " + pdf);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, expected + expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Every record of the exam in the book, and the ones that count.
+std::vector<quorvel::results::SheetRecord> RecordsOf(const std::string& bookPath,
+                                                     const std::string& examName,
+                                                     size_t* counted = nullptr) {
+  namespace results = quorvel::results;
+  std::vector<results::SheetRecord> sheets;
+  std::string error;
+  auto book = results::Book::Open(bookPath, results::BookMode::kRead, &error);
+  results::Exam exam;
+  if (!book || results::FindExam(*book, examName, exam, &error) != results::Found::kYes ||
+      !results::ListSheets(*book, exam.id, results::Pictures::kWithout, sheets, &error)) {
+    ADD_FAILURE() << error;
+  }
+  if (counted) *counted = results::CountedSheets(sheets).size();
+  return sheets;
+}
+
+// A run broken off and started again over the same pictures (or a second run by mistake)
+// records each picture file and PDF page once, though their sheets have no number and two of
+// them the same answers; a changed key grades them again in their records' place.
+TEST_F(PdfInput, RunsAgainRecordEachPageAndPictureOnce) {
+  const std::string pdf = Pdf("scans.pdf", {PageOf(view_), PageOf(view_)});
+  const std::string png = Picture("scan.png", view_);
+  const std::string book = Path("book.sqlite");
+  const std::string run = "--exam Quiz --book " + book + " " + pdf + " " + png;
+  for (int pass = 0; pass < 2; ++pass) {
+    const ToolRun r = Grade(run);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "run " << pass;
+    size_t counted = 0;
+    const auto records = RecordsOf(book, "Quiz", &counted);
+    ASSERT_EQ(records.size(), 3u) << "run " << pass;
+    EXPECT_EQ(counted, 3u);
+    EXPECT_EQ(records[0].source, pdf + "#1");
+    EXPECT_EQ(records[1].source, pdf + "#2");
+    EXPECT_EQ(records[2].source, png);
+  }
+  std::string key = kKey;
+  key.replace(key.find("\nA 2 1 0\n"), 9, "\nC 2 1 0\n");
+  Write("key2.txt", key);
+  ASSERT_EQ(Grade("--key " + Path("key2.txt") + " " + run).code, 0);
+  size_t counted = 0;
+  const auto records = RecordsOf(book, "Quiz", &counted);
+  EXPECT_EQ(records.size(), 6u);
+  EXPECT_EQ(counted, 3u);
+  EXPECT_EQ(records[5].replaces, records[2].id);
+  EXPECT_FLOAT_EQ(records[5].score, 8.5f);
 }
 
 }  // namespace

@@ -132,13 +132,20 @@ TEST_P(SheetRecorderRunTest, RecordsEachSheetOnce) {
               step.expected)
         << "step " << i << ": " << error;
     if (step.expected == RecordResult::kRecorded) ++recorded;
-    EXPECT_EQ(record.studentNumber, step.number) << "step " << i;
+    // The record made or the one that holds the sheet; for a waiting sheet the record it would
+    // double or replace.
+    if (step.expected == RecordResult::kWaits) {
+      EXPECT_NE(record.id, 0) << "step " << i;
+    } else {
+      EXPECT_EQ(record.studentNumber, step.number) << "step " << i;
+    }
     EXPECT_EQ(Records(*recorder).size(), recorded) << "step " << i;
   }
 }
 
 constexpr auto kNew = RecordResult::kRecorded;
 constexpr auto kSame = RecordResult::kAlreadyRecorded;
+constexpr auto kWaits = RecordResult::kWaits;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SheetRecorderRunTest,
@@ -150,16 +157,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {"1002", {"A", "B", "C"}, kNew},
                  {"1001", {"A", "B", "C"}, kSame},
                  {"1002", {"A", "B", "C"}, kSame}}},
+        // Other answers under a recorded number: a classmate's number bubbled by mistake, or the
+        // student's sheet changed; only the teacher can tell, so it waits and replaces nothing.
         RunCase{"AnswersChanged",
-                {{"1001", {"A", "B", "C"}, kNew}, {"1001", {"A", "B", "D"}, kNew}}},
-        // The record that counts is the changed one: the first answers are a new record again.
-        RunCase{"BackToEarlierAnswers",
+                {{"1001", {"A", "B", "C"}, kNew}, {"1001", {"A", "B", "D"}, kWaits}}},
+        // A sheet that waits is that sheet however often it is shown again.
+        RunCase{"WaitingSheetShownAgain",
                 {{"1001", {"A", "B", "C"}, kNew},
-                 {"1001", {"A", "B", "D"}, kNew},
-                 {"1001", {"A", "B", "C"}, kNew}}},
-        // Without a number nothing says whose sheet it is: the tracker decides, each is kept.
-        RunCase{"NoNumber", {{"", {"A", "B", "C"}, kNew}, {"", {"A", "B", "C"}, kNew}}},
-        RunCase{"UnreadDigit", {{"10?1", {"A", "B", "C"}, kNew}, {"10?1", {"A", "B", "C"}, kNew}}}),
+                 {"1001", {"A", "B", "D"}, kWaits},
+                 {"1001", {"A", "B", "D"}, kWaits},
+                 {"1001", {"A", "B", "C"}, kSame}}},
+        // Without a number only the answers can tell: the same ones wait for the teacher, who
+        // knows whether it is the same sheet again or another student's.
+        RunCase{"NoNumber",
+                {{"", {"A", "B", "C"}, kNew},
+                 {"", {"A", "B", "C"}, kWaits},
+                 {"", {"A", "B", "D"}, kNew}}},
+        RunCase{"UnreadDigit",
+                {{"10?1", {"A", "B", "C"}, kNew}, {"10?1", {"A", "B", "C"}, kWaits}}},
+        RunCase{"BlankAndUnreadDigitAreBothNumberless",
+                {{"", {"A", "B", "C"}, kNew}, {"1?01", {"A", "B", "C"}, kWaits}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetRecorderTest, SheetReadAgainAfterAKeyChangeIsANewRecordWithTheNewPoints) {

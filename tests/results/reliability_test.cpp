@@ -19,6 +19,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "results/record_rules.h"
 #include "results/roster.h"
 #include "results/score_table.h"
 #include "results/sheets.h"
@@ -217,13 +218,16 @@ TEST_F(ReliabilityTest, TwoWritersGradingTheSameSheetsKeepEachOnce) {
     int added = 0;
     for (int i = 0; i < kSheets; ++i) {
       SheetRecord r = Graded(exam, key, std::to_string(240000 + i), kMarks);
-      SheetRecord existing;
-      const Added result = AddSheetOnce(*book, r, existing, &error);
-      if (result == Added::kFailed) {
+      RecordVerdict verdict;
+      if (!RecordReading(*book, r, SheetIdentity::kByNumber, {}, verdict, &error)) {
         Send(fd, "error: " + error);
         return kChildFailed;
       }
-      added += result == Added::kAdded ? 1 : 0;
+      if (verdict.outcome == RecordOutcome::kWaits) {
+        Send(fd, "error: the same sheet was sent to a look");
+        return kChildFailed;
+      }
+      added += verdict.outcome == RecordOutcome::kRecorded ? 1 : 0;
     }
     Send(fd, std::to_string(added));
     return kChildOk;

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "results/exams.h"
+#include "results/record_rules.h"
 #include "results/roster.h"
 #include "results/score_table.h"
 #include "results/sheets.h"
@@ -346,18 +347,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatGradebookPointsTest,
                                            // a float sum such as 0.1f + 0.2f
                                            PointsCase{0.30000001192092896, "0.3"}));
 
-// AddSheetOnce keeps a sheet shown again once, by the record that counts for its number (the
-// rule of CountedSheets, looked up by index): each case is a history of one exam, then the same
-// sheet of 1001 (marks A, B with the exam's key) is recorded again. The book holds other exams
-// and keys first, so that exam, key and record ids all differ.
+// A machine reading of a sheet shown again is judged by the record that counts for its number
+// (the rule of CountedSheets, looked up by index): each case is a history of one exam, then the
+// same sheet of 1001 (marks A, B with the exam's key) is read again. It is kept once when that
+// record holds it, waits for a look when the record holds other answers, and is recorded
+// otherwise. The book holds other exams and keys first, so that exam, key and record ids differ.
 TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
   std::unique_ptr<Book> book = OpenBook();
   ASSERT_TRUE(book);
   const std::vector<std::string> same = {"A", "B"};
   const std::vector<std::string> other = {"A", "C"};
+  constexpr RecordOutcome kRecorded = RecordOutcome::kRecorded;
+  constexpr RecordOutcome kKept = RecordOutcome::kAlreadyRecorded;  // the record holds the sheet
+  constexpr RecordOutcome kWaits = RecordOutcome::kWaits;  // it would replace other answers
   struct Case {
     const char* history;
-    bool kept;  // nothing new added: the record that counts already holds this sheet
+    RecordOutcome outcome;
     std::function<void(Book&, const Exam&, const ExamKey&, const ExamKey&)> make;
   };
   std::string error;
@@ -369,38 +374,38 @@ TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
     ASSERT_TRUE(CorrectSheet(b, id, c, corrected, &error)) << error;
   };
   const Case cases[] = {
-      {"nothing yet", false, [](Book&, const Exam&, const ExamKey&, const ExamKey&) {}},
-      {"recorded with the same marks", true,
+      {"nothing yet", kRecorded, [](Book&, const Exam&, const ExamKey&, const ExamKey&) {}},
+      {"recorded with the same marks", kKept,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          Add(b, Graded(e, k, "1001", same));
        }},
-      {"other marks, then the same", true,
+      {"other marks, then the same", kKept,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          Add(b, Graded(e, k, "1001", other));
          Add(b, Graded(e, k, "1001", same));
        }},
-      {"the same marks, then other ones", false,
+      {"the same marks, then other ones", kWaits,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          Add(b, Graded(e, k, "1001", same));
          Add(b, Graded(e, k, "1001", other));
        }},
-      {"the same marks corrected to other ones", false,
+      {"the same marks corrected to other ones", kKept,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          correct(b, Add(b, Graded(e, k, "1001", same)).id, "1001", other);
        }},
-      {"other marks corrected to the same", true,
+      {"other marks corrected to the same", kKept,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          correct(b, Add(b, Graded(e, k, "1001", other)).id, "1001", same);
        }},
-      {"the same marks given to another number", false,
+      {"the same marks given to another number", kRecorded,
        [&](Book& b, const Exam& e, const ExamKey& k, const ExamKey&) {
          correct(b, Add(b, Graded(e, k, "1001", same)).id, "1002", same);
        }},
-      {"the same marks with an earlier key", false,
+      {"the same marks with an earlier key", kRecorded,
        [&](Book& b, const Exam& e, const ExamKey&, const ExamKey& earlier) {
          Add(b, Graded(e, earlier, "1001", same));
        }},
-      {"the same marks in another exam", false,
+      {"the same marks in another exam", kRecorded,
        [&](Book& b, const Exam&, const ExamKey&, const ExamKey&) {
          Exam elsewhere;
          ExamKey key;
@@ -424,21 +429,24 @@ TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
     std::vector<SheetRecord> before;
     ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, before, &error)) << error;
 
-    SheetRecord again = Graded(exam, key, "1001", same);
-    SheetRecord existing;
-    const Added added = AddSheetOnce(*book, again, existing, &error);
-    ASSERT_NE(added, Added::kFailed) << error;
-    EXPECT_EQ(added == Added::kAlreadyRecorded, c.kept);
+    const SheetRecord again = Graded(exam, key, "1001", same);
+    RecordVerdict verdict;
+    ASSERT_TRUE(RecordReading(*book, again, SheetIdentity::kByNumber, {}, verdict, &error))
+        << error;
+    EXPECT_EQ(verdict.outcome, c.outcome);
     std::vector<SheetRecord> after;
     ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWithout, after, &error)) << error;
-    EXPECT_EQ(after.size(), before.size() + (c.kept ? 0 : 1));
-    // The record handed back, or the new one, is the one that counts now.
+    EXPECT_EQ(after.size(), before.size() + (c.outcome == kRecorded ? 1 : 0));
+    // The record handed back (the new one, the one holding the sheet, or the one a waiting
+    // sheet would replace) is the one that counts now.
     const std::vector<size_t> counted = CountedSheets(after);
     int64_t counts = 0;
     for (const size_t i : counted) counts = after[i].studentNumber == "1001" ? after[i].id : counts;
-    EXPECT_EQ(counts, c.kept ? existing.id : again.id);
+    EXPECT_EQ(counts, verdict.record.id);
     SheetRecord found;
-    ASSERT_EQ(CountedRecordOf(*book, exam.id, "1001", found, &error), Found::kYes) << error;
+    bool has = false;
+    ASSERT_TRUE(CountedRecordOf(*book, exam.id, "1001", found, has, &error)) << error;
+    ASSERT_TRUE(has);
     EXPECT_EQ(found.id, counts);
     for (const SheetRecord& r : after) {
       if (r.id == counts) EXPECT_EQ(found.answers, r.answers);
@@ -449,13 +457,19 @@ TEST_F(BookTest, SheetRecordedOnceByTheRecordThatCountsForItsNumber) {
   ExamKey key;
   ASSERT_TRUE(OpenExam(*book, "Unread", "x.jpg.dat", "fnv1a64:x", exam, &error)) << error;
   ASSERT_TRUE(RecordKey(*book, exam.id, Key({"A", "B"}), key, &error)) << error;
-  for (int i = 0; i < 2; ++i) {
-    SheetRecord r = Graded(exam, key, "10?1", same);
-    SheetRecord existing;
-    EXPECT_EQ(AddSheetOnce(*book, r, existing, &error), Added::kAdded) << error;
+  // The first is recorded; the same answers again wait for the teacher, who alone can tell
+  // whether it is the same sheet or another student's.
+  for (const RecordOutcome expected : {kRecorded, kWaits}) {
+    RecordVerdict verdict;
+    ASSERT_TRUE(RecordReading(*book, Graded(exam, key, "10?1", same), SheetIdentity::kByNumber, {},
+                              verdict, &error))
+        << error;
+    EXPECT_EQ(verdict.outcome, expected);
   }
   SheetRecord found;
-  EXPECT_EQ(CountedRecordOf(*book, exam.id, "10?1", found, &error), Found::kNo);
+  bool has = true;
+  ASSERT_TRUE(CountedRecordOf(*book, exam.id, "10?1", found, has, &error)) << error;
+  EXPECT_FALSE(has);
 }
 
 // A correction names the student its number names: another number takes that student's name

@@ -45,6 +45,16 @@ TestBook::TestBook(int questions) {
   book_ = results::Book::Open(dir_.filePath("results.sqlite").toStdString(),
                               results::BookMode::kWrite, &error);
   if (!book_) qFatal("book: %s", error.c_str());
+  // An earlier exam with two keys first, so that the exam's id and its key's id differ and a
+  // mix-up of the two shows.
+  results::Exam earlier;
+  results::ExamKey earlierKey;
+  if (!results::OpenExam(*book_, "上学期测验", "old.jpg.dat", "fnv1a64:0000000000000002", earlier,
+                         &error) ||
+      !results::RecordKey(*book_, earlier.id, {{1, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error) ||
+      !results::RecordKey(*book_, earlier.id, {{2, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error)) {
+    qFatal("earlier exam: %s", error.c_str());
+  }
   if (!results::OpenExam(*book_, "期中测验", "sheet.jpg.dat", "fnv1a64:0000000000000001", exam_,
                          &error)) {
     qFatal("exam: %s", error.c_str());

@@ -28,7 +28,7 @@ std::vector<unsigned char> Png(const QImage& image);
 class TestBook {
  public:
   // A book with the exam "期中测验" and the key A, B, C, D (one point each), repeated when it
-  // has more questions.
+  // has more questions; an earlier exam "上学期测验" with two keys comes before it.
   explicit TestBook(int questions = 4);
 
   results::Book& book() { return *book_; }

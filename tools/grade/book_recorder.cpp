@@ -24,14 +24,31 @@ std::unique_ptr<BookRecorder> BookRecorder::Open(const std::string& bookPath,
   recorder->recorder_ =
       recording::SheetRecorder::Open(*recorder->book_, examName, templatePath, questions, error);
   if (!recorder->recorder_) return nullptr;
+  // A picture file (or a PDF's page) graded again is the same sheet: a rerun records it once.
+  recorder->recorder_->SetIdentity(results::SheetIdentity::kBySource);
   return recorder;
 }
 
 recording::RecordResult BookRecorder::Record(const std::string& source, SheetForBook sheet,
                                              std::string* error) {
-  results::SheetRecord record;
-  return recorder_->RecordEncoded(sheet.reading, std::move(sheet.png), source,
-                                  results::Review::kAsRead, record, error);
+  results::RecordVerdict verdict;
+  const recording::RecordResult result = recorder_->RecordEncoded(
+      sheet.reading, std::move(sheet.png), source, results::Review::kAsRead, verdict, error);
+  if (result == recording::RecordResult::kWaits && error) {
+    const results::PendingSheet& waiting = verdict.waiting;
+    switch (waiting.reason) {
+      case results::WaitReason::kNumberTaken:
+        *error = "number " + waiting.studentNumber +
+                 " is already recorded with other answers; the sheet waits for a look in the "
+                 "results window";
+        break;
+      case results::WaitReason::kSameAnswers:
+      case results::WaitReason::kUnsure:
+        *error = "the sheet waits for a look in the results window";
+        break;
+    }
+  }
+  return result;
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 // Recording graded pictures into the results book: the exam (made on first use with the
 // template's name and fingerprint), the answer key as graded, and one sheet record per picture
-// (a numbered sheet graded again with the same answers is not recorded twice).
+// (the same picture file or PDF page graded again in the same exam is the same sheet, and a
+// number that has a record with other answers waits for the teacher's look in the book).
 #pragma once
 
 #include <memory>
@@ -42,8 +43,10 @@ class BookRecorder {
                                             const std::string& templatePath,
                                             const QuestionList& questions, std::string* error);
 
-  // Adds one graded sheet (source: the picture's name) as a record of its own; kAlreadyRecorded
-  // when its number's latest record has the same answers.
+  // Adds one graded sheet (source: the picture's name, "file.pdf#2" for a page) as a record of
+  // its own; kAlreadyRecorded when the book holds it (the same source, or its number's record
+  // with the same answers), kWaits when it waits for a look (results/record_rules.h; error then
+  // says why, for the teacher).
   recording::RecordResult Record(const std::string& source, SheetForBook sheet, std::string* error);
 
  private:

@@ -33,8 +33,16 @@ void Reporter::Add(size_t index, Graded graded) {
     PictureResult& r = g.result;
     if (book_ && r.outcome.located && r.error.empty()) {
       std::string error;
-      if (book_->Record(r.file, std::move(g.forBook), &error) == recording::RecordResult::kFailed) {
-        r.error = "not recorded in the results book: " + error;
+      switch (book_->Record(r.file, std::move(g.forBook), &error)) {
+        case recording::RecordResult::kFailed:
+          r.error = "not recorded in the results book: " + error;
+          break;
+        case recording::RecordResult::kWaits:
+          r.note += (r.note.empty() ? "" : "; ") + error;
+          break;
+        case recording::RecordResult::kRecorded:
+        case recording::RecordResult::kAlreadyRecorded:
+          break;
       }
     }
     if (!r.error.empty()) std::cerr << kGradeProgram << ": " << r.file << ": " << r.error << "\n";

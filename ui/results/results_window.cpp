@@ -61,6 +61,7 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
     emit sheetRecorded(id);
   });
   connect(pending_, &PendingTab::countChanged, this, &ResultsWindow::ShowPendingCount);
+  ShowPendingCount(pending_->count());  // the sheets that waited in the book already
   ShowExam(0);
 }
 
@@ -115,6 +116,10 @@ void ResultsWindow::RecordAdded(int64_t sheetId) {
 
 void ResultsWindow::AddPending(PendingSheet sheet) {
   pending_->Add(std::move(sheet));
+}
+
+void ResultsWindow::PendingChanged() {
+  pending_->Reload();
 }
 
 void ResultsWindow::ShowPendingCount(int count) {

@@ -38,8 +38,11 @@ class ResultsWindow : public QWidget {
   // marked as the latest.
   void RecordAdded(int64_t sheetId);
 
-  // Puts a sheet grading was unsure of into the needs-a-look list.
+  // Puts a sheet grading was unsure of into the needs-a-look list (and the book, unless it is
+  // there already: sheet.id set).
   void AddPending(PendingSheet sheet);
+  // The waiting sheets in the book changed: shows them again.
+  void PendingChanged();
 
   QComboBox* examChooser() const { return exams_; }
   QTabWidget* tabs() const { return tabs_; }
