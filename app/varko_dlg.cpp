@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "ui/widgets/background.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_box.h"
 
@@ -42,8 +42,7 @@ QString ChooseJpgFile(QWidget* parent) {
   // are case-insensitive like the file systems the program's templates come from.
   const QString filter = QCoreApplication::translate("CVarkoDlg", "图像文件") +
                          QStringLiteral("(*.jpg *.JPG *.Jpg *.jpeg *.JPEG)");
-  return QFileDialog::getOpenFileName(parent, QCoreApplication::translate("CVarkoDlg", "打开"),
-                                      QString(), filter);
+  return ChooseFileToOpen(parent, QCoreApplication::translate("CVarkoDlg", "打开"), filter);
 }
 
 // Puts a control at a rectangle given in dialog units of its window's font.

@@ -138,6 +138,17 @@
     </message>
 </context>
 <context>
+    <name>FileDialogs</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+</context>
+<context>
     <name>ReadingSession</name>
     <message>
         <source>请先设置&quot;模板&quot;与&quot;答案&quot;后，在进行此操作！</source>
