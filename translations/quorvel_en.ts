@@ -73,6 +73,30 @@
         <source>错选得分</source>
         <translation>Wrong pts</translation>
     </message>
+    <message>
+        <source>答案文件</source>
+        <translation>Answer keys</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>载入答案</source>
+        <translation>Load key</translation>
+    </message>
+    <message>
+        <source>保存答案</source>
+        <translation>Save key</translation>
+    </message>
+    <message>
+        <source>答案文件读取失败：%1</source>
+        <translation>The answer key file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>答案文件保存失败：%1</source>
+        <translation>The answer key file could not be saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>CVarkoDlg</name>
