@@ -16,6 +16,7 @@
 #include "template/template_file.h"
 #include "tests/app/book_records.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/seeded_book.h"
 #include "tests/app/template_files.h"
 
 namespace syn = quorvel::synthetic;
@@ -82,6 +83,7 @@ class KeyKeepingTest : public MainWindowFixture {
   void init() {
     UseScriptedCameras({{"Cam A", 0, false}});
     QFile::remove(BookPath());
+    QVERIFY(SeedOtherExams(BookPath()));
     NewWindow();
   }
   void cleanup() { CloseWindow(); }
@@ -111,6 +113,7 @@ class KeyKeepingTest : public MainWindowFixture {
     std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].score, 20.0f);
+    QVERIFY(RecordHasKey(BookPath(), records[0], keyed));
 
     // The program closed and started again.
     CloseWindow();
@@ -143,6 +146,7 @@ class KeyKeepingTest : public MainWindowFixture {
     QCOMPARE(records.size(), size_t{2});
     QCOMPARE(records[1].score, 20.0f);
     QCOMPARE(records[1].keyId, records[0].keyId);
+    QVERIFY(RecordHasKey(BookPath(), records[1], keyed));
     QVERIFY(messages_.isEmpty());
   }
 
@@ -164,7 +168,7 @@ class KeyKeepingTest : public MainWindowFixture {
       QCOMPARE(Caption(), QString::fromUtf8(kCaptionStart));
       QVERIFY(!dlg_->Session().HasThread());
       QCOMPARE(camera_->GrabCount(), 0);
-      QVERIFY(!QFileInfo::exists(BookPath()));
+      QVERIFY(RecordsIn(BookPath()).empty());
       // With one answer set it reads and records.
       quorvel::QuestionList keyed = dlg_->Questions();
       keyed[0].keyMask = kA;
