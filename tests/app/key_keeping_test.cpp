@@ -273,6 +273,34 @@ class KeyKeepingTest : public MainWindowFixture {
     QVERIFY(!Alert()->isVisible());
   }
 
+  // A sheet the book refuses for real (another program holds the book's write lock beyond the
+  // wait) puts the reason over the views; the next sheet recorded takes it away.
+  void lockedBookShowsOverTheViewsUntilASheetIsRecorded() {
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
+    std::vector<cv::Mat> frames{EmptyDesk()};
+    frames.insert(frames.end(), kSheetPasses, Frame({kA, kA, kA, kA, kA, kA}));
+    // Long enough for the refused write's wait and the lock's release.
+    frames.insert(frames.end(), 80, EmptyDesk());
+    frames.insert(frames.end(), kSheetPasses, Frame({kB, kB, kB, kA, kA, kA}));
+    frames.insert(frames.end(), kEmptyPasses, EmptyDesk());
+    camera_->SetFrames(frames);
+    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
+    Click(IDC_READ);  // the run's exam and key are in the book now
+    SQLite::Database other(BookPath().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    QTRY_VERIFY_WITH_TIMEOUT(Alert()->isVisible(), 20000);
+    QVERIFY2(Alert()->text().startsWith("没有记下这张卷子：") && Alert()->text().contains("busy"),
+             qPrintable(Alert()->text()));
+    other.exec("ROLLBACK");
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 30000);
+    dlg_->StopReading();
+    QCoreApplication::processEvents();
+    const std::vector<quorvel::results::SheetRecord> records = RecordsIn(BookPath());
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].score, 3.0f);
+    QVERIFY(!Alert()->isVisible());
+  }
+
   // A sheet the book refused (a full disk) puts the reason over the views until a sheet is
   // recorded again.
   void sheetNotRecordedIsShownOverTheViews() {
