@@ -482,10 +482,12 @@ void CVarkoDlg::BeginRecording() {
       IsRecording() && canRead &&
       m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
   if (!recording) m_scoreKeeper->EndRecording();
-  // A run that should record but cannot says so over the views for as long as it reads.
-  if (IsRecording() && canRead && !recording) {
-    ShowRecordingAlert(m_scoreKeeper->Status() + QLatin1Char('\n') +
-                       tr("读卡继续，但成绩不会被记录。"));
+  // A run that should record but cannot says so over the views for as long as it reads: the
+  // book refused, or a picture that failed to load left the questions without their template.
+  const bool runStarts = !m_questions.empty() && m_cameraList->count() > 0;
+  if (IsRecording() && runStarts && !recording) {
+    const QString why = canRead ? m_scoreKeeper->Status() : tr("成绩记录已关闭：没有载入模板图片");
+    ShowRecordingAlert(why + QLatin1Char('\n') + tr("读卡继续，但成绩不会被记录。"));
   } else {
     m_recordAlert->hide();
   }

@@ -180,6 +180,10 @@
         <source>读卡继续，但成绩不会被记录。</source>
         <translation>Reading goes on, but no score is recorded.</translation>
     </message>
+    <message>
+        <source>成绩记录已关闭：没有载入模板图片</source>
+        <translation>Recording is off: no template picture is loaded</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>

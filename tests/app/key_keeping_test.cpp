@@ -273,6 +273,25 @@ class KeyKeepingTest : public MainWindowFixture {
     QVERIFY(!Alert()->isVisible());
   }
 
+  // A template picture that fails to load leaves the questions but no template: reading goes on
+  // as before, unrecorded, and the bar says so.
+  void badPictureLeavesReadingUnrecordedAndSaysSo() {
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
+    const QString text = dir_.filePath("text.jpg");
+    std::ofstream(text.toStdString()) << "this is text";
+    dlg_->LoadTemplateFrom(text);
+    QCOMPARE(messages_, QStringList{"模板加载失败1!"});
+    messages_.clear();
+    ScriptOneSheet({kA, kA, kA, kB, kB, kB});
+    RunToEnd();
+    QCOMPARE(Control<CDigiStatic>(IDC_SCORE)->DisplayText(), QString("3.0"));
+    QVERIFY(RecordsIn(BookPath()).empty());
+    QVERIFY(Alert()->isVisible());
+    QCOMPARE(Alert()->text(),
+             QString("成绩记录已关闭：没有载入模板图片\n读卡继续，但成绩不会被记录。"));
+    QVERIFY(messages_.isEmpty());
+  }
+
   // A sheet the book refuses for real (another program holds the book's write lock beyond the
   // wait) puts the reason over the views; the next sheet recorded takes it away.
   void lockedBookShowsOverTheViewsUntilASheetIsRecorded() {
