@@ -186,6 +186,27 @@ class KeyFileTest : public QObject {
                 {{2, 2.0f, 0, 0}, {5, 1.5f, 0.5f, 0}, {0, 0, 0, 0}, {9, 1.0f, 0, 0.5f}});
   }
 
+  // Enter and Esc on the key-file buttons neither press them nor end the dialog.
+  void enterAndEscOnTheButtonsDoNothing() {
+    CAnserDlg dlg(FourQuestions());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    int asked = 0;
+    auto count = [&asked](QWidget*) {
+      ++asked;
+      return QString();
+    };
+    dlg.SetKeyFileChoosers(count, count);
+    for (const char* name : {"loadKeyButton", "saveKeyButton"}) {
+      auto* b = dlg.findChild<QPushButton*>(name);
+      b->setFocus();
+      for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(b, key);
+    }
+    QCOMPARE(asked, 0);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.result(), 0);
+  }
+
   void unwritableFileIsSaid() {
     CAnserDlg dlg(FourQuestions());
     dlg.show();

@@ -157,6 +157,8 @@ void CAnserDlg::CreateControls() {
   m_btnSaveKey = new QPushButton(tr("保存答案"), this);
   m_btnSaveKey->setObjectName(QStringLiteral("saveKeyButton"));
   place(m_btnSaveKey, 126, 244, 50, 20);
+  for (QPushButton* b : {m_btnLoadKey, m_btnSaveKey})
+    b->setAutoDefault(false);  // Enter stays inert
 
   // Enter and Esc are dropped before any control of the window sees them; the grid's in-place
   // editors are not among these and still get them.
