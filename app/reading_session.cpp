@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kMessageNoTemplate =
-    QUORVEL_TRANSLATE_NOOP("ReadingSession", "请先设置\"模板\"与\"答案\"后，在进行此操作！");
 constexpr const char* kMessageNoCamera =
     QUORVEL_TRANSLATE_NOOP("ReadingSession", "未检测到摄像头!");
 constexpr const char* kMessageCameraBusy =

@@ -22,6 +22,10 @@
 // ends. Reported in Chinese; the window shows them translated (kSessionTextContext).
 inline constexpr const char* kCaptionStart = QUORVEL_TRANSLATE_NOOP("ReadingSession", "4.开始读卡");
 inline constexpr const char* kCaptionStop = QUORVEL_TRANSLATE_NOOP("ReadingSession", "4.停止读卡");
+// The refusal of a start without a template; the window also gives it for a recording start
+// without any answer key.
+inline constexpr const char* kMessageNoTemplate =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "请先设置\"模板\"与\"答案\"后，在进行此操作！");
 
 // What a run reports, in this order on every pass: score text (located sheet only), preview
 // picture, result picture (located sheet only), the pass itself. Called on the thread that runs

@@ -5,16 +5,17 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/app_settings.h"
+#include "app/stored_key.h"
 #include "camera/device_name.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/background.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_box.h"
 
@@ -42,8 +44,7 @@ QString ChooseJpgFile(QWidget* parent) {
   // are case-insensitive like the file systems the program's templates come from.
   const QString filter = QCoreApplication::translate("CVarkoDlg", "图像文件") +
                          QStringLiteral("(*.jpg *.JPG *.Jpg *.jpeg *.JPEG)");
-  return QFileDialog::getOpenFileName(parent, QCoreApplication::translate("CVarkoDlg", "打开"),
-                                      QString(), filter);
+  return ChooseFileToOpen(parent, QCoreApplication::translate("CVarkoDlg", "打开"), filter);
 }
 
 // Puts a control at a rectangle given in dialog units of its window's font.
@@ -55,6 +56,29 @@ QLabel* MakeRightAlignedLabel(QWidget* parent, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
   return label;
+}
+
+bool HasAnyKey(const quorvel::QuestionList& questions) {
+  return std::any_of(questions.begin(), questions.end(),
+                     [](const quorvel::QuestionItem& q) { return q.keyMask != 0; });
+}
+
+// The numbers (1-based) of the questions without a key, runs joined: "2, 5-30".
+QString UnansweredQuestions(const quorvel::QuestionList& questions, int& count) {
+  QStringList runs;
+  count = 0;
+  for (size_t i = 0; i < questions.size();) {
+    if (questions[i].keyMask != 0) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end + 1 < questions.size() && questions[end + 1].keyMask == 0) ++end;
+    count += static_cast<int>(end - i + 1);
+    runs << (end == i ? QString::number(i + 1) : QStringLiteral("%1-%2").arg(i + 1).arg(end + 1));
+    i = end + 1;
+  }
+  return runs.join(QStringLiteral(", "));
 }
 
 // A text the reading session reported (its Chinese source) as the window shows it.
@@ -178,8 +202,41 @@ void CVarkoDlg::CreateRecordingControls() {
   m_recordStatus = new QLabel(this);
   m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
   Place(m_recordStatus, 237, 273, 320, 10);
+  // Over the top of both views, the whole text wrapped: a failure must not be a line cut off at
+  // the window's edge while the score goes on.
+  m_recordAlert = new QLabel(this);
+  m_recordAlert->setObjectName(QStringLiteral("recordingAlert"));
+  m_recordAlert->setWordWrap(true);
+  m_recordAlert->setMargin(4);
+  m_recordAlert->setStyleSheet(
+      QStringLiteral("QLabel { background: #c62828; color: white; font-weight: bold; }"));
+  m_recordAlert->setGeometry(DialogRect(font(), 17, 31, 540, 22));
+  m_recordAlert->hide();
   m_scoreKeeper = new ScoreKeeper(m_previewView, this);
-  connect(m_scoreKeeper, &ScoreKeeper::statusChanged, m_recordStatus, &QLabel::setText);
+  connect(m_scoreKeeper, &ScoreKeeper::statusChanged, this, &CVarkoDlg::OnKeeperStatus);
+}
+
+void CVarkoDlg::OnKeeperStatus(const QString& status) {
+  m_recordStatus->setText(status);
+  // A sheet that could not be recorded (a full disk, a book gone bad); the next one that is
+  // recorded takes the alert away.
+  static const char* const kNotRecorded = "没有记下这张卷子：%1";
+  static const char* const kRecorded = "已记录：%1 分";
+  if (status.startsWith(ScoreKeeper::tr(kNotRecorded).arg(QString()))) {
+    ShowRecordingAlert(status + QLatin1Char('\n') +
+                       tr("这张卷子没有记录，请把它再放一次，或在成绩记录中补上。"));
+  } else if (status.startsWith(
+                 ScoreKeeper::tr(kRecorded).arg(QString()).section(QLatin1Char(' '), 0, 0))) {
+    m_recordAlert->hide();
+  }
+}
+
+void CVarkoDlg::ShowRecordingAlert(const QString& text) {
+  m_recordAlert->setText(text);
+  const int width = m_recordAlert->width();
+  m_recordAlert->resize(width, std::max(m_recordAlert->heightForWidth(width), 0));
+  m_recordAlert->show();
+  m_recordAlert->raise();
 }
 
 void CVarkoDlg::SetTabOrder() {
@@ -203,7 +260,9 @@ void CVarkoDlg::BindHandlers() {
   connect(m_btnResults, &QAbstractButton::clicked, this, &CVarkoDlg::OnResultsClicked);
   // Switched off, events of a run still going are dropped at once.
   connect(m_chkRecord, &QCheckBox::toggled, this, [this](bool on) {
-    if (!on) m_scoreKeeper->EndRecording();
+    if (on) return;
+    m_scoreKeeper->EndRecording();
+    m_recordAlert->hide();
   });
   // A new selection stops reading; picking the entry already selected does not. Filling the
   // list blocks the signal (RefreshCameraList).
@@ -300,6 +359,8 @@ void CVarkoDlg::LoadTemplate() {
 
 void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   StopReading();
+  // What is in force until the new template has loaded whole.
+  cv::Mat previousImage = m_templateImage;
   m_templateImage.release();
   const std::string path = picturePath.toStdString();
   m_templateImage = cv::imread(path, cv::IMREAD_GRAYSCALE);
@@ -308,18 +369,46 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
     return;
   }
   ShowInView(m_resultView, m_templateImage);
-  m_templatePath = picturePath;
-  m_questions.clear();
   // The number block and the orientation mark are read beside the questions and never refuse a
   // template: bad number lines only mean that no number is read, a bad orientation line that
   // sheets are taken as they lie.
+  quorvel::TemplateExtras extras;
   quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
-  m_extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
+  extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
   const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(path + ".dat");
-  m_extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
-  if (!quorvel::ReadTemplateFile(m_questions, path + ".dat", quorvel::kQuestionKeyword)) {
+  extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
+  quorvel::QuestionList questions;
+  if (!quorvel::ReadTemplateFile(questions, path + ".dat", quorvel::kQuestionKeyword)) {
+    // The questions read before the bad line are not a template: the one loaded before (or
+    // none) stays in force, picture, questions, key and all.
+    m_templateImage = previousImage;
+    if (!m_templateImage.empty()) {
+      ShowInView(m_resultView, m_templateImage);
+    } else {
+      m_questions.clear();
+      m_extras = {};
+      m_templatePath.clear();
+      ShowInView(m_resultView, cv::Mat(1, 1, CV_8UC1, cv::Scalar(255)));  // white
+    }
     ShowMessage(this, tr("模板加载失败2!"));
+    return;
   }
+  m_templatePath = picturePath;
+  m_questions = std::move(questions);
+  m_extras = std::move(extras);
+  OfferStoredKey(picturePath);
+}
+
+void CVarkoDlg::OfferStoredKey(const QString& picturePath) {
+  // Without recording there is no book to ask: the program's old behaviour, an empty key.
+  if (!IsRecording()) return;
+  std::string exam;
+  if (!TakeStoredKey(m_scoreKeeper->BookPath().toStdString(), picturePath.toStdString(),
+                     m_questions, exam)) {
+    return;
+  }
+  m_recordStatus->setText(
+      tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)));
 }
 
 void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
@@ -336,14 +425,39 @@ void CVarkoDlg::OnAnswersClicked() {
   quorvel::QuestionList copy = m_questions;
   if (m_runAnswersDialog && m_runAnswersDialog(this, copy)) {
     m_questions = std::move(copy);
+    const QString note = AnswersTakenNote();
+    if (!note.isEmpty()) ShowMessage(this, note);
   } else {
-    ShowMessage(this, tr("答案未设置"));
+    ShowMessage(this, AnswersKeptNote());
   }
+}
+
+QString CVarkoDlg::AnswersTakenNote() const {
+  if (!m_answerNotes) return QString();
+  int unanswered = 0;
+  const QString which = UnansweredQuestions(m_questions, unanswered);
+  if (unanswered == 0) return QString();
+  return tr("答案已设置，但 %1 题中有 %2 题没有答案（第 %3 题），这些题不得分。")
+      .arg(m_questions.size())
+      .arg(unanswered)
+      .arg(which);
+}
+
+QString CVarkoDlg::AnswersKeptNote() const {
+  const QString notSet = tr("答案未设置");
+  if (!m_answerNotes || !HasAnyKey(m_questions)) return notSet;
+  int unanswered = 0;
+  UnansweredQuestions(m_questions, unanswered);
+  return notSet + QLatin1Char('\n') +
+         tr("原来的答案仍然有效（%1 题中有 %2 题有答案）。")
+             .arg(m_questions.size())
+             .arg(static_cast<int>(m_questions.size()) - unanswered);
 }
 
 void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
+    if (RefuseRecordingWithoutKey()) return;
     m_btnRead->setText(SessionText(kCaptionStop));
     BeginRecording();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
@@ -354,6 +468,13 @@ void CVarkoDlg::OnReadClicked() {
   }
 }
 
+bool CVarkoDlg::RefuseRecordingWithoutKey() {
+  // Reading without recording stays what it always was: any list with questions reads.
+  if (!IsRecording() || m_questions.empty() || HasAnyKey(m_questions)) return false;
+  ShowMessage(this, SessionText(kMessageNoTemplate));
+  return true;
+}
+
 void CVarkoDlg::BeginRecording() {
   // Only a run that can start records: a refused start opens no book.
   const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
@@ -361,6 +482,15 @@ void CVarkoDlg::BeginRecording() {
       IsRecording() && canRead &&
       m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
   if (!recording) m_scoreKeeper->EndRecording();
+  // A run that should record but cannot says so over the views for as long as it reads: the
+  // book refused, or a picture that failed to load left the questions without their template.
+  const bool runStarts = !m_questions.empty() && m_cameraList->count() > 0;
+  if (IsRecording() && runStarts && !recording) {
+    const QString why = canRead ? m_scoreKeeper->Status() : tr("成绩记录已关闭：没有载入模板图片");
+    ShowRecordingAlert(why + QLatin1Char('\n') + tr("读卡继续，但成绩不会被记录。"));
+  } else {
+    m_recordAlert->hide();
+  }
   m_follower.BeginRun(recording ? SheetFollower::Following::kOn : SheetFollower::Following::kOff,
                       m_templateImage, m_questions, m_extras);
 }

@@ -67,6 +67,13 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void SetRecording(bool on) { m_chkRecord->setChecked(on); }
   void SetBookPath(const QString& path) { m_scoreKeeper->SetBookPath(path); }
   ScoreKeeper& Keeper() { return *m_scoreKeeper; }
+  // The bar over the views that says recording failed or is off for the run (hidden while
+  // recording works).
+  QLabel* RecordingAlert() const { return m_recordAlert; }
+
+  // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
+  // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
+  void SetAnswerNotes(bool on) { m_answerNotes = on; }
 
   // Loads a template picture and its ".dat" file as LoadTemplate does after the file dialog.
   void LoadTemplateFrom(const QString& picturePath);
@@ -156,6 +163,17 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
 
   // Before a run starts: makes the recorder when recording is on and the run can start.
   void BeginRecording();
+  // A recording start without any answer key is refused (it would record every sheet with 0
+  // points); true when it was.
+  bool RefuseRecordingWithoutKey();
+  // What the score keeper says: failures also go to the bar over the views.
+  void OnKeeperStatus(const QString& status);
+  void ShowRecordingAlert(const QString& text);
+  // After a template was loaded: the key its exam last graded with, from the results book.
+  void OfferStoredKey(const QString& picturePath);
+  // The answer dialog's outcome, with the notes when they are on.
+  QString AnswersTakenNote() const;
+  QString AnswersKeptNote() const;
 
   void StopPauseAndRelease();
   void OnClose();
@@ -174,6 +192,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   CButtonST* m_btnResults = nullptr;
   QCheckBox* m_chkRecord = nullptr;
   QLabel* m_recordStatus = nullptr;
+  QLabel* m_recordAlert = nullptr;
+  bool m_answerNotes = true;
   ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
   quorvel::QuestionList m_questions;     // changed only while no reading thread works
   // The loaded template's number columns and orientation mark; same rule.

@@ -159,4 +159,24 @@ bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string
   return true;
 }
 
+std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries) {
+  std::string text =
+      "# Answer key: one line per question in template order.\n"
+      "# answer letters (- for none), full points, partial points, wrong points\n";
+  for (const AnswerKeyEntry& e : entries) {
+    text += MaskToLettersOrDash(e.keyMask) + " " + FormatPoints(e.fullScore) + " " +
+            FormatPoints(e.partialScore) + " " + FormatPoints(e.wrongScore) + "\n";
+  }
+  return text;
+}
+
+std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
+  std::vector<AnswerKeyEntry> entries;
+  entries.reserve(list.size());
+  for (const QuestionItem& q : list) {
+    entries.push_back({q.keyMask, q.fullScore, q.partialScore, q.wrongScore, 0});
+  }
+  return entries;
+}
+
 }  // namespace quorvel

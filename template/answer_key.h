@@ -40,6 +40,13 @@ bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& ent
 bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& list,
                     std::string* error);
 
+// The file's text for these entries: the two comment lines that explain the columns, then one
+// line per entry ("AC 2.0 1.0 0.0", "-" for no letter). ParseAnswerKey reads it back as it was.
+std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries);
+
+// The entries of a question list's key and points, in its order.
+std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list);
+
 // ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
 bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
 

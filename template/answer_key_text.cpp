@@ -1,5 +1,6 @@
 #include "template/answer_key_text.h"
 
+#include "template/answer_key.h"
 #include "template/answer_letters.h"
 #include "template/points_text.h"
 
@@ -81,13 +82,10 @@ bool ParsePointsList(const std::string& text, QuestionPoints& points, std::strin
 }
 
 std::string AnswerKeyText(const std::vector<int>& masks, const QuestionPoints& points) {
-  std::string text =
-      "# Answer key: one line per question in template order.\n"
-      "# answer letters (- for none), full points, partial points, wrong points\n";
-  const std::string tail = " " + FormatPoints(points.full) + " " + FormatPoints(points.partial) +
-                           " " + FormatPoints(points.wrong) + "\n";
-  for (int mask : masks) text += MaskToLettersOrDash(mask) + tail;
-  return text;
+  std::vector<AnswerKeyEntry> entries;
+  entries.reserve(masks.size());
+  for (int mask : masks) entries.push_back({mask, points.full, points.partial, points.wrong, 0});
+  return AnswerKeyFileText(entries);
 }
 
 }  // namespace quorvel

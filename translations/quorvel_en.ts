@@ -73,6 +73,30 @@
         <source>错选得分</source>
         <translation>Wrong pts</translation>
     </message>
+    <message>
+        <source>答案文件</source>
+        <translation>Answer keys</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>载入答案</source>
+        <translation>Load key</translation>
+    </message>
+    <message>
+        <source>保存答案</source>
+        <translation>Save key</translation>
+    </message>
+    <message>
+        <source>答案文件读取失败：%1</source>
+        <translation>The answer key file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>答案文件保存失败：%1</source>
+        <translation>The answer key file could not be saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>CVarkoDlg</name>
@@ -135,6 +159,41 @@
     <message>
         <source>记录成绩</source>
         <translation>Record scores</translation>
+    </message>
+    <message>
+        <source>这张卷子没有记录，请把它再放一次，或在成绩记录中补上。</source>
+        <translation>This sheet was not recorded: show it again, or add it in the results window.</translation>
+    </message>
+    <message>
+        <source>已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改</source>
+        <translation>Loaded the answer key last used for exam “%1”; change it with “3.Key”</translation>
+    </message>
+    <message>
+        <source>答案已设置，但 %1 题中有 %2 题没有答案（第 %3 题），这些题不得分。</source>
+        <translation>The answer key is set, but %2 of %1 questions have no answer (question %3): they earn no points.</translation>
+    </message>
+    <message>
+        <source>原来的答案仍然有效（%1 题中有 %2 题有答案）。</source>
+        <translation>The previous key stays in force (%2 of %1 questions have an answer).</translation>
+    </message>
+    <message>
+        <source>读卡继续，但成绩不会被记录。</source>
+        <translation>Reading goes on, but no score is recorded.</translation>
+    </message>
+    <message>
+        <source>成绩记录已关闭：没有载入模板图片</source>
+        <translation>Recording is off: no template picture is loaded</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialogs</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
     </message>
 </context>
 <context>

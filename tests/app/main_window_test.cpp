@@ -420,7 +420,8 @@ class MainWindowTest : public MainWindowFixture {
     QTest::addColumn<bool>("picture");
     QTest::newRow("cancelled") << 0 << "" << 3 << true;
     QTest::newRow("bad picture") << 1 << "模板加载失败1!" << 3 << false;
-    QTest::newRow("missing template file") << 2 << "模板加载失败2!" << 0 << true;
+    // A template file that cannot be read leaves the template loaded before in force.
+    QTest::newRow("missing template file") << 2 << "模板加载失败2!" << 3 << true;
     QTest::newRow("good") << 3 << "" << 6 << true;
     QTest::newRow("a.JPG with a.JPG.dat") << 4 << "" << 6 << true;
     // The decoder fills what is missing of a cut picture; it is only shown, so that is fine.
@@ -488,14 +489,17 @@ class MainWindowTest : public MainWindowFixture {
       QTest::mouseClick(box->findChild<QAbstractButton*>(ControlName(1003)), Qt::LeftButton);
     });
     Click(IDC_ANSWERS);
-    QVERIFY(messages_.isEmpty());
+    // Taken, with a word on the questions still without an answer.
+    QCOMPARE(messages_,
+             QStringList{"答案已设置，但 6 题中有 5 题没有答案（第 2-6 题），这些题不得分。"});
     QCOMPARE(dlg_->Questions()[0].keyMask, 1);
     QCOMPARE(dlg_->Questions()[0].fullScore, 1.0f);
     QCOMPARE(dlg_->Questions()[1].keyMask, 0);  // rows without an answer keep their key
-    // Closing the dialog any other way keeps the key and says so.
+    messages_.clear();
+    // Closing the dialog any other way keeps the key and says so, and what is in force.
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     Click(IDC_ANSWERS);
-    QCOMPARE(messages_, QStringList{"答案未设置"});
+    QCOMPARE(messages_, QStringList{"答案未设置\n原来的答案仍然有效（6 题中有 1 题有答案）。"});
     QCOMPARE(dlg_->Questions()[0].keyMask, 1);
   }
 
@@ -512,8 +516,14 @@ class MainWindowTest : public MainWindowFixture {
       return false;
     });
     Click(IDC_ANSWERS);
-    QCOMPARE(messages_, QStringList{"答案未设置"});
+    QCOMPARE(messages_, QStringList{"答案未设置\n原来的答案仍然有效（6 题中有 6 题有答案）。"});
     QCOMPARE(dlg_->Questions()[0].keyMask, keyBefore);
+    messages_.clear();
+    // Without the notes: the bare message.
+    dlg_->SetAnswerNotes(false);
+    Click(IDC_ANSWERS);
+    QCOMPARE(messages_, QStringList{"答案未设置"});
+    dlg_->SetAnswerNotes(true);
     messages_.clear();
     // Confirmed: the dialog's copy replaces the list.
     dlg_->SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList& list) {

@@ -19,6 +19,7 @@
 #include "template/orientation_mark.h"
 #include "tests/app/book_records.h"
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/seeded_book.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/results_window.h"
@@ -166,6 +167,11 @@ class RecordingTest : public MainWindowFixture {
     previews_ = std::make_unique<PreviewWatcher>();
     dlg_ = std::make_unique<CVarkoDlg>();
     QFile::remove(BookPath());
+    // A book with other exams and keys, as a teacher's is; the test of recording switched off
+    // checks that no book is made at all.
+    if (qstrcmp(QTest::currentTestFunction(), "recordingSwitchedOffOpensNoBook") != 0) {
+      QVERIFY(SeedOtherExams(BookPath()));
+    }
     dlg_->SetBookPath(BookPath());
     dlg_->Session().AddObserver(watcher_.get());
     dlg_->Session().AddObserver(previews_.get());
@@ -226,6 +232,7 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].score, 3.0f);
     QCOMPARE(records[0].answers.at(3).markedMask, int32_t{kB});
+    QVERIFY(RecordHasKey(BookPath(), records[0], dlg_->Questions()));
     QCOMPARE(dlg_->Keeper().Waiting().size(), size_t{1});
 
     QTest::mouseClick(dlg_->findChild<QAbstractButton*>("resultsButton"), Qt::LeftButton);

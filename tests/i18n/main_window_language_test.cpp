@@ -182,6 +182,9 @@ class MainWindowLanguageTest : public MainWindowFixture {
     QVERIFY(QFile::copy(templatePath_, noDat));
     dlg_->LoadTemplateFrom(noDat);
     dlg_->LoadTemplateFrom(templatePath_);
+    quorvel::QuestionList keyed = dlg_->Questions();
+    for (auto& q : keyed) q.keyMask = 1;
+    dlg_->SetQuestions(keyed);
     dlg_->SetAnswersDialogRunner([](QWidget*, quorvel::QuestionList&) { return false; });
     Click(IDC_ANSWERS);
     QCOMPARE(messages_,
@@ -189,7 +192,8 @@ class MainWindowLanguageTest : public MainWindowFixture {
                  "Please load a template first (\"2.Sheet\").",
                  "The template picture could not be loaded.",
                  "The template file next to the picture (the .dat file) could not be read.",
-                 "The answer key was not changed.",
+                 "The answer key was not changed.\n"
+                 "The previous key stays in force (6 of 6 questions have an answer).",
              }));
   }
 

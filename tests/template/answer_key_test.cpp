@@ -131,6 +131,34 @@ TEST(AnswerKey, AppliesOnlyAKeyOfTheTemplatesLength) {
   EXPECT_EQ(list[1].wrongScore, 0.5f);
 }
 
+// A question list's key written as a file (as the answer dialog saves it) reads back as it was,
+// odd points and a question without a key included, under a decimal-comma locale too.
+TEST(AnswerKey, WrittenKeyReadsBackAsItWas) {
+  QuestionList list(4);
+  const float points[][3] = {{5.0f, 2.0f, 0.0f}, {0.25f, 0.125f, 1.0f}, {0, 0, 0}, {1.1f, 0.3f, 0}};
+  const int32_t masks[] = {2, 0b1101, 0, 0b1111};
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].keyMask = masks[i];
+    list[i].fullScore = points[i][0];
+    list[i].partialScore = points[i][1];
+    list[i].wrongScore = points[i][2];
+  }
+  const test_support::CommaLocale comma;
+  const std::string text = AnswerKeyFileText(AnswerKeyOf(list));
+  EXPECT_NE(text.find("\nACD 0.25 0.125 1.0\n- 0.0 0.0 0.0\n"), std::string::npos) << text;
+  const Parsed p = Parse(text);
+  ASSERT_TRUE(p.ok) << p.error.message;
+  QuestionList back(4);
+  std::string error;
+  ASSERT_TRUE(ApplyAnswerKey(p.entries, back, &error)) << error;
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(back[i].keyMask, list[i].keyMask) << i;
+    EXPECT_EQ(back[i].fullScore, list[i].fullScore) << i;
+    EXPECT_EQ(back[i].partialScore, list[i].partialScore) << i;
+    EXPECT_EQ(back[i].wrongScore, list[i].wrongScore) << i;
+  }
+}
+
 TEST(AnswerKey, FileErrorsNameTheFileAndLine) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string path = (dir / ("quorvel_key_" + std::to_string(::getpid()) + ".txt")).string();

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
       {"GridClicksTest", RunGridClicksTest},
       {"EditBoxTest", RunEditBoxTest},
       {"AnserDlgTest", RunAnserDlgTest},
+      {"KeyFileTest", RunKeyFileTest},
   };
   if (argc > 1) {
     if (auto it = suites.find(argv[1]); it != suites.end()) {

@@ -108,3 +108,4 @@ int RunDropDownRulesTest(int argc, char** argv);
 int RunGridClicksTest(int argc, char** argv);
 int RunEditBoxTest(int argc, char** argv);
 int RunAnserDlgTest(int argc, char** argv);
+int RunKeyFileTest(int argc, char** argv);

@@ -7,16 +7,22 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
 #include <algorithm>
 
+#include "template/answer_key.h"
 #include "template/answer_letters.h"
+#include "template/points_text.h"
 #include "ui/answers/answer_rules.h"
 #include "ui/answers/combo_list_ctrl.h"
 #include "ui/widgets/background.h"
 #include "ui/widgets/button_st.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/dialog_units.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/message_box.h"
 
 namespace {
 
@@ -27,6 +33,11 @@ bool IsEnterOrEsc(const QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   const int key = static_cast<const QKeyEvent*>(event)->key();
   return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
+QString KeyFileFilter() {
+  return CAnserDlg::tr("答案文件") + QStringLiteral(" (*.txt);;") + CAnserDlg::tr("所有文件") +
+         QStringLiteral(" (*)");
 }
 
 }  // namespace
@@ -50,8 +61,19 @@ CAnserDlg::CAnserDlg(const quorvel::QuestionList& questions, QWidget* parent)
                  Qt::MSWindowsFixedSizeDialogHint);
   setFont(DialogFont(kDialogPointSize));
   setFixedSize(DialogRect(font(), 0, 0, 575, 285).size());
+  m_chooseKeyToLoad = [](QWidget* parent) {
+    return ChooseFileToOpen(parent, tr("载入答案"), KeyFileFilter());
+  };
+  m_chooseKeyToSave = [](QWidget* parent) {
+    return ChooseFileToSave(parent, tr("保存答案"), KeyFileFilter());
+  };
   CreateControls();
   OnInitDialog();
+}
+
+void CAnserDlg::SetKeyFileChoosers(KeyFileChooser open, KeyFileChooser save) {
+  m_chooseKeyToLoad = std::move(open);
+  m_chooseKeyToSave = std::move(save);
 }
 
 void CAnserDlg::CreateControls() {
@@ -127,12 +149,22 @@ void CAnserDlg::CreateControls() {
   group(tr("3.分值:"), 14, 54, 149, 36);
   label(tr("漏选:"), 93, 68, 20, 8);
   m_cbPartialScore = dropDown(kIdPartialScore, 116, 66, 34, 141);
+  // Beside "完成设置": the key as a file, for points the grid does not offer and for the batch
+  // grader.
+  m_btnLoadKey = new QPushButton(tr("载入答案"), this);
+  m_btnLoadKey->setObjectName(QStringLiteral("loadKeyButton"));
+  place(m_btnLoadKey, 10, 244, 50, 20);
+  m_btnSaveKey = new QPushButton(tr("保存答案"), this);
+  m_btnSaveKey->setObjectName(QStringLiteral("saveKeyButton"));
+  place(m_btnSaveKey, 126, 244, 50, 20);
+  for (QPushButton* b : {m_btnLoadKey, m_btnSaveKey})
+    b->setAutoDefault(false);  // Enter stays inert
 
   // Enter and Esc are dropped before any control of the window sees them; the grid's in-place
   // editors are not among these and still get them.
-  for (QWidget* w : std::initializer_list<QWidget*>{m_grid, m_btnFinish, m_btnSync, m_cbQuestion,
-                                                    m_cbType, m_cbFullScore, m_chkA, m_chkB, m_chkC,
-                                                    m_chkD, m_cbPartialScore}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           m_grid, m_btnFinish, m_btnSync, m_cbQuestion, m_cbType, m_cbFullScore, m_chkA, m_chkB,
+           m_chkC, m_chkD, m_cbPartialScore, m_btnLoadKey, m_btnSaveKey}) {
     w->installEventFilter(this);
   }
 
@@ -141,6 +173,14 @@ void CAnserDlg::CreateControls() {
   }
   connect(m_btnSync, &QToolButton::clicked, this, &CAnserDlg::OnSyncClicked);
   connect(m_btnFinish, &QToolButton::clicked, this, &CAnserDlg::OnFinishClicked);
+  connect(m_btnLoadKey, &QPushButton::clicked, this, [this] {
+    const QString path = m_chooseKeyToLoad ? m_chooseKeyToLoad(this) : QString();
+    if (!path.isEmpty()) LoadKeyFile(path);
+  });
+  connect(m_btnSaveKey, &QPushButton::clicked, this, [this] {
+    const QString path = m_chooseKeyToSave ? m_chooseKeyToSave(this) : QString();
+    if (!path.isEmpty()) SaveKeyFile(path);
+  });
   connect(m_cbType, &QComboBox::activated, this, &CAnserDlg::OnTypeChanged);
   connect(m_grid, &CComboListCtrl::CellDoubleClicked, this, &CAnserDlg::OnGridDblClk);
   connect(m_grid, &CComboListCtrl::EntriesRequested, this, &CAnserDlg::OnGridEntries);
@@ -273,18 +313,60 @@ void CAnserDlg::OnFinishClicked() {
   // A cell still being edited commits when the focus leaves it; a mouse click has done so
   // already, a click from the keyboard or a program has not.
   m_btnFinish->setFocus(Qt::OtherFocusReason);
-  const int rows =
-      std::min({m_nQuestions, m_grid->rowCount(), static_cast<int>(m_questionsCopy.size())});
+  WriteGridInto(m_questionsCopy);
+  accept();
+}
+
+void CAnserDlg::WriteGridInto(quorvel::QuestionList& list) const {
+  const int rows = std::min({m_nQuestions, m_grid->rowCount(), static_cast<int>(list.size())});
   for (int i = 0; i < rows; ++i) {
     const QString answer = m_grid->CellText(i, kColAnswer);
     if (answer.isEmpty()) continue;  // no answer entered: the record keeps its key and points
-    quorvel::QuestionItem& item = m_questionsCopy[static_cast<size_t>(i)];
+    quorvel::QuestionItem& item = list[static_cast<size_t>(i)];
     item.keyMask = quorvel::AnswerKeyMask(answer);
     item.fullScore = quorvel::CellPoints(m_grid->CellText(i, kColFull));
     item.partialScore = quorvel::CellPoints(m_grid->CellText(i, kColPartial));
     item.wrongScore = quorvel::CellPoints(m_grid->CellText(i, kColWrong));
   }
-  accept();
+}
+
+bool CAnserDlg::LoadKeyFile(const QString& path) {
+  std::vector<quorvel::AnswerKeyEntry> entries;
+  std::string error;
+  quorvel::QuestionList keyed = m_questionsCopy;
+  if (!quorvel::ReadAnswerKeyFile(path.toStdString(), entries, &error) ||
+      !quorvel::ApplyAnswerKey(entries, keyed, &error)) {
+    ShowMessage(this, tr("答案文件读取失败：%1").arg(QString::fromStdString(error)));
+    return false;
+  }
+  // The file's key becomes the dialog's list: a question it leaves without a key ("-") shows an
+  // empty answer cell, which keeps that record (now keyless) on "完成设置".
+  m_questionsCopy = std::move(keyed);
+  for (int i = 0; i < std::min(m_nQuestions, m_grid->rowCount()); ++i) {
+    const quorvel::QuestionItem& q = m_questionsCopy[static_cast<size_t>(i)];
+    m_grid->SetCellText(i, kColAnswer, QString::fromStdString(quorvel::MaskToLetters(q.keyMask)));
+    m_grid->SetCellText(i, kColFull, QString::fromStdString(quorvel::FormatPoints(q.fullScore)));
+    m_grid->SetCellText(i, kColPartial,
+                        QString::fromStdString(quorvel::FormatPoints(q.partialScore)));
+    m_grid->SetCellText(i, kColWrong, QString::fromStdString(quorvel::FormatPoints(q.wrongScore)));
+  }
+  return true;
+}
+
+bool CAnserDlg::SaveKeyFile(const QString& path) {
+  m_btnSaveKey->setFocus(Qt::OtherFocusReason);  // commits a cell still being edited
+  quorvel::QuestionList list = m_questionsCopy;
+  WriteGridInto(list);
+  const std::string text = quorvel::AnswerKeyFileText(quorvel::AnswerKeyOf(list));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !file.commit()) {
+    ShowMessage(this, tr("答案文件保存失败：%1").arg(file.errorString()));
+    return false;
+  }
+  return true;
 }
 
 void CAnserDlg::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 
 #include "template/question_list.h"
 
@@ -12,6 +13,7 @@ class CButtonST;
 class CComboListCtrl;
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 
 class CAnserDlg : public QDialog {
   Q_OBJECT
@@ -40,6 +42,19 @@ class CAnserDlg : public QDialog {
   // The help text below the left panel, in the interface's language.
   static QString HelpText();
 
+  // Answer-key files, the format quorvel-grade reads (one line per question: letters, full,
+  // partial and wrong points), through the buttons "载入答案" and "保存答案". Their points need
+  // not be among the grid's entries.
+  // Loading fills every row of the grid and the dialog's list at once (a "-" line: no key);
+  // false, with a message and nothing changed, when the file is unreadable, has a bad line or
+  // another number of questions.
+  bool LoadKeyFile(const QString& path);
+  // Saves what "完成设置" would hand back; false with a message when the file cannot be written.
+  bool SaveKeyFile(const QString& path);
+  // Where the buttons ask for the file (an empty result: cancelled); tests replace the dialogs.
+  using KeyFileChooser = std::function<QString(QWidget* parent)>;
+  void SetKeyFileChoosers(KeyFileChooser open, KeyFileChooser save);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +71,8 @@ class CAnserDlg : public QDialog {
   void OnGridDblClk(int row, int column);
   void OnGridEntries(int column, QStringList* entries);
   void OnFinishClicked();
+  // The grid's rows with an answer, written into list as "完成设置" writes them.
+  void WriteGridInto(quorvel::QuestionList& list) const;
   bool IsSingleChoice() const;
 
   int m_nQuestions = 0;
@@ -70,4 +87,8 @@ class CAnserDlg : public QDialog {
   QCheckBox* m_chkC = nullptr;
   QCheckBox* m_chkD = nullptr;
   CComboListCtrl* m_grid = nullptr;
+  QPushButton* m_btnLoadKey = nullptr;
+  QPushButton* m_btnSaveKey = nullptr;
+  KeyFileChooser m_chooseKeyToLoad;
+  KeyFileChooser m_chooseKeyToSave;
 };

@@ -1,9 +1,9 @@
 #include "ui/results/results_hooks.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include "results/sheets.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/message_box.h"
 
 namespace quorvel::ui {
@@ -13,12 +13,9 @@ ResultsHooks DefaultResultsHooks() {
   hooks.confirm = [](QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, kProgramName, question) == QMessageBox::Yes;
   };
-  hooks.openFile = [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
-  };
-  hooks.saveFile = [](QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
-  };
+  // Dialogs that never open the files they list: the book's folder is often among them.
+  hooks.openFile = ChooseFileToOpen;
+  hooks.saveFile = ChooseFileToSave;
   hooks.removeSheet = results::RemoveSheet;
   return hooks;
 }

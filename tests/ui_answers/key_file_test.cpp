@@ -1,0 +1,225 @@
+// Answer-key files in the answer settings window: "载入答案" fills the grid and the dialog's list
+// from a file quorvel-grade reads (points beyond the grid's entries included), "保存答案" writes
+// what "完成设置" would hand back, in that format.
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <fstream>
+#include <sstream>
+
+#include "template/answer_key.h"
+#include "tests/ui_answers/test_support.h"
+#include "ui/answers/anser_dlg.h"
+#include "ui/widgets/control_ids.h"
+#include "ui/widgets/message_box.h"
+
+namespace {
+
+quorvel::QuestionList FourQuestions() {
+  quorvel::QuestionList list(4);
+  for (auto& q : list) q.optionCount = 4;
+  return list;
+}
+
+void WriteText(const QString& path, const std::string& text) {
+  std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
+std::string ReadText(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+QStringList Row(const CComboListCtrl* grid, int row) {
+  QStringList texts;
+  for (int c = 0; c < grid->columnCount(); ++c) texts << grid->CellText(row, c);
+  return texts;
+}
+
+struct Key {
+  int mask;
+  float full, partial, wrong;
+};
+
+void CompareKeys(const quorvel::QuestionList& list, const std::vector<Key>& expected) {
+  QCOMPARE(list.size(), expected.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    QCOMPARE(list[i].keyMask, expected[i].mask);
+    QCOMPARE(list[i].fullScore, expected[i].full);
+    QCOMPARE(list[i].partialScore, expected[i].partial);
+    QCOMPARE(list[i].wrongScore, expected[i].wrong);
+  }
+}
+
+}  // namespace
+
+class KeyFileTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QStringList messages_;
+
+  // The dialog's buttons asking for `path`.
+  static void ChooseFile(CAnserDlg& dlg, const QString& path) {
+    auto choose = [path](QWidget*) { return path; };
+    dlg.SetKeyFileChoosers(choose, choose);
+  }
+  static void Press(CAnserDlg& dlg, const char* button) {
+    auto* b = dlg.findChild<QPushButton*>(button);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  static CComboListCtrl* Grid(CAnserDlg& dlg) {
+    return dlg.findChild<CComboListCtrl*>(ControlName(CAnserDlg::kIdGrid));
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    SetMessageSink([this](QWidget*, const QString& text) { messages_ << text; });
+  }
+  void cleanupTestCase() { SetMessageSink(nullptr); }
+  void init() { messages_.clear(); }
+
+  void loadedFileFillsTheGridAndIsHandedBack() {
+    quorvel::QuestionList list = FourQuestions();
+    list[2].keyMask = 8;  // a key set before, which the file's "-" takes away
+    list[2].fullScore = 1.0f;
+    const QString path = dir_.filePath("key.txt");
+    WriteText(path, "# demo\nB 5.0 2.0 0.0\r\nac 5 2.5 0.25\n-\nD 0.5 0.0 1.0\n");
+    CAnserDlg dlg(list);
+    dlg.show();
+    ChooseFile(dlg, path);
+    Press(dlg, "loadKeyButton");
+    QVERIFY(messages_.isEmpty());
+    CComboListCtrl* grid = Grid(dlg);
+    QCOMPARE(Row(grid, 0), (QStringList{"1", "B", "5.0", "2.0", "0.0"}));
+    QCOMPARE(Row(grid, 1), (QStringList{"2", "AC", "5.0", "2.5", "0.25"}));
+    QCOMPARE(Row(grid, 2), (QStringList{"3", "", "0.0", "0.0", "0.0"}));
+    QCOMPARE(Row(grid, 3), (QStringList{"4", "D", "0.5", "0.0", "1.0"}));
+    QTest::mouseClick(dlg.findChild<QToolButton*>(ControlName(CAnserDlg::kIdFinish)),
+                      Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    CompareKeys(
+        dlg.m_questionsCopy,
+        {{2, 5.0f, 2.0f, 0.0f}, {5, 5.0f, 2.5f, 0.25f}, {0, 0, 0, 0}, {8, 0.5f, 0.0f, 1.0f}});
+    // What quorvel-grade makes of the same file.
+    quorvel::QuestionList graded = FourQuestions();
+    std::string error;
+    QVERIFY(quorvel::ApplyAnswerKeyFile(path.toStdString(), graded, &error));
+    for (size_t i = 0; i < graded.size(); ++i) {
+      QCOMPARE(dlg.m_questionsCopy[i].keyMask, graded[i].keyMask);
+      QCOMPARE(dlg.m_questionsCopy[i].fullScore, graded[i].fullScore);
+    }
+  }
+
+  void badFileChangesNothing_data() {
+    QTest::addColumn<QString>("text");  // empty: no file at all
+    QTest::addColumn<QString>("said");
+    QTest::newRow("three lines for four questions") << "A 1 0 0\nB 1 0 0\nC 1 0 0\n"
+                                                    << "4";
+    QTest::newRow("a bad line") << "A 1 0 0\nB one 0 0\nC 1 0 0\nD 1 0 0\n"
+                                << ":2:";
+    QTest::newRow("no file") << ""
+                             << "missing.txt";
+  }
+  void badFileChangesNothing() {
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    const QString path = dir_.filePath(text.isEmpty() ? "missing.txt" : "bad.txt");
+    if (!text.isEmpty()) WriteText(path, text.toStdString());
+    quorvel::QuestionList list = FourQuestions();
+    list[0].keyMask = 1;
+    list[0].fullScore = 1.5f;
+    CAnserDlg dlg(list);
+    dlg.show();
+    ChooseFile(dlg, path);
+    Press(dlg, "loadKeyButton");
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith("答案文件读取失败：") && messages_[0].contains(said),
+             qPrintable(messages_[0]));
+    for (int r = 0; r < 4; ++r) {
+      QCOMPARE(Row(Grid(dlg), r), (QStringList{QString::number(r + 1), "", "1.0", "0.0", "0.0"}));
+    }
+    CompareKeys(dlg.m_questionsCopy, {{1, 1.5f, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+  }
+
+  // The saved file holds the grid's rows with an answer and, for the others, the key in force;
+  // loading it into a new dialog gives the same key back.
+  void savedFileIsWhatFinishHandsBack() {
+    quorvel::QuestionList list = FourQuestions();
+    list[1].keyMask = 5;  // not shown in the grid, kept since its row stays empty
+    list[1].fullScore = 1.5f;
+    list[1].partialScore = 0.5f;
+    CAnserDlg dlg(list);
+    dlg.show();
+    CComboListCtrl* grid = Grid(dlg);
+    grid->SetCellText(0, CAnserDlg::kColAnswer, "B");
+    grid->SetCellText(0, CAnserDlg::kColFull, "2.0");
+    grid->SetCellText(3, CAnserDlg::kColAnswer, "AD");
+    grid->SetCellText(3, CAnserDlg::kColWrong, "0.5");
+    const QString path = dir_.filePath("saved.txt");
+    ChooseFile(dlg, path);
+    Press(dlg, "saveKeyButton");
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(ReadText(path),
+             std::string("# Answer key: one line per question in template order.\n"
+                         "# answer letters (- for none), full points, partial points, wrong "
+                         "points\n"
+                         "B 2.0 0.0 0.0\n"
+                         "AC 1.5 0.5 0.0\n"
+                         "- 0.0 0.0 0.0\n"
+                         "AD 1.0 0.0 0.5\n"));
+    // Saving hands nothing back by itself.
+    CompareKeys(dlg.m_questionsCopy,
+                {{0, 0, 0, 0}, {5, 1.5f, 0.5f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}});
+
+    CAnserDlg again(FourQuestions());
+    again.show();
+    QVERIFY(again.LoadKeyFile(path));
+    QTest::mouseClick(again.findChild<QToolButton*>(ControlName(CAnserDlg::kIdFinish)),
+                      Qt::LeftButton);
+    CompareKeys(again.m_questionsCopy,
+                {{2, 2.0f, 0, 0}, {5, 1.5f, 0.5f, 0}, {0, 0, 0, 0}, {9, 1.0f, 0, 0.5f}});
+  }
+
+  // Enter and Esc on the key-file buttons neither press them nor end the dialog.
+  void enterAndEscOnTheButtonsDoNothing() {
+    CAnserDlg dlg(FourQuestions());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    int asked = 0;
+    auto count = [&asked](QWidget*) {
+      ++asked;
+      return QString();
+    };
+    dlg.SetKeyFileChoosers(count, count);
+    for (const char* name : {"loadKeyButton", "saveKeyButton"}) {
+      auto* b = dlg.findChild<QPushButton*>(name);
+      b->setFocus();
+      for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(b, key);
+    }
+    QCOMPARE(asked, 0);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.result(), 0);
+  }
+
+  void unwritableFileIsSaid() {
+    CAnserDlg dlg(FourQuestions());
+    dlg.show();
+    ChooseFile(dlg, dir_.filePath("no/such/folder/key.txt"));
+    Press(dlg, "saveKeyButton");
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_[0].startsWith("答案文件保存失败："));
+  }
+};
+
+int RunKeyFileTest(int argc, char** argv) {
+  KeyFileTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "key_file_test.moc"
