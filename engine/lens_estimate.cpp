@@ -19,8 +19,8 @@ constexpr int kSamplesPerChain = 48;
 
 // Steps of the coarse scan over lambda before the golden-section search narrows the best step down
 // to kLambdaTolerance.
-constexpr double kScanStep = 0.05;
-constexpr double kLambdaTolerance = 1e-5;
+constexpr double kScanStep = 0.1;
+constexpr double kLambdaTolerance = 1e-4;
 // Step of the numerical second derivative that gives the error of lambda.
 constexpr double kCurvatureStep = 0.01;
 
