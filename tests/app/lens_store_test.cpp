@@ -1,0 +1,181 @@
+// The lenses kept per camera in a settings file of a temporary folder: what one run saves, a later
+// run (a new QSettings on the same file) loads, for that camera on that port only.
+#include "app/lens_store.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/lens_learner.h"
+#include "engine/testing/lens_squares.h"
+
+using quorvel::CameraIdentity;
+using quorvel::LensModel;
+using quorvel::LensStore;
+
+namespace {
+
+const cv::Size kFrame(640, 480);
+
+LensModel Lens(double lambda, double lambda2 = 0.0, cv::Size picture = kFrame) {
+  LensModel lens = quorvel::IdealLens(picture);
+  lens.lambda = lambda;
+  lens.lambda2 = lambda2;
+  return lens;
+}
+
+}  // namespace
+
+class LensStoreTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString File() const { return dir_.filePath("quorvel.conf"); }
+
+ private slots:
+  void init() { QFile::remove(File()); }
+
+  void savedLensIsThereForALaterRun() {
+    const CameraIdentity camera{"HD Pro Webcam C920", "usb-0000:00:14.0-2"};
+    {
+      QSettings settings(File(), QSettings::IniFormat);
+      LensStore(&settings).Save(camera, kFrame, Lens(-0.27), 17);
+    }
+    // The file says whose lens it is and what it is.
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("camera=HD Pro Webcam C920"), text.constData());
+    QVERIFY2(text.contains("bus=usb-0000:00:14.0-2"), text.constData());
+    QVERIFY2(text.contains("lambda=-0.27"), text.constData());
+    QSettings later(File(), QSettings::IniFormat);
+    const auto stored = LensStore(&later).Load(camera, kFrame);
+    QVERIFY(stored.has_value());
+    QCOMPARE(stored->lens.lambda, -0.27);
+    QCOMPARE(stored->lens.lambda2, 0.0);
+    QCOMPARE(stored->passes, 17);
+    QCOMPARE(stored->lens.centre, quorvel::IdealLens(kFrame).centre);
+    QCOMPARE(stored->lens.norm, 400.0);
+  }
+
+  // Name and bus path together pick the camera: the same model on another port, another camera
+  // on this port, and names and paths that would run together if they were simply joined.
+  void cameraIsKnownByNameAndBusPath() {
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity wide{"USB 2.0 Camera: HD/wide", "usb-0000:00:14.0-1"};
+    const CameraIdentity joined{"a@b", "c"}, split{"a", "b@c"};
+    store.Save(wide, kFrame, Lens(-0.45, 0.12), 30);
+    store.Save(joined, kFrame, Lens(-0.1), 5);
+    store.Save(split, kFrame, Lens(-0.2), 6);
+    store.Save({"摄像头", ""}, kFrame, Lens(0.03), 8);
+    const CameraIdentity notUtf8{std::string("cam\xff\xfe", 5), "usb-2"};
+    store.Save(notUtf8, kFrame, Lens(-0.05), 4);
+
+    QCOMPARE(store.Load(wide, kFrame)->lens.lambda2, 0.12);
+    QVERIFY(!store.Load({wide.name, "usb-0000:00:14.0-3"}, kFrame));
+    QVERIFY(!store.Load({"USB 2.0 Camera", wide.busPath}, kFrame));
+    QCOMPARE(store.Load(joined, kFrame)->lens.lambda, -0.1);
+    QCOMPARE(store.Load(split, kFrame)->lens.lambda, -0.2);
+    QCOMPARE(store.Load({"摄像头", ""}, kFrame)->lens.lambda, 0.03);
+    QCOMPARE(store.Load(notUtf8, kFrame)->lens.lambda, -0.05);
+    QVERIFY(!store.Load({"cam", "usb-2"}, kFrame));
+  }
+
+  // lambda is in half diagonals: the same camera at another size of the same shape keeps it, at
+  // another shape (a cropping mode) it is learnt anew.
+  void lensFollowsThePictureSizeOfTheSameShape() {
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity camera{"cam", "usb-1"};
+    store.Save(camera, kFrame, Lens(-0.3), 9);
+    const auto bigger = store.Load(camera, {1280, 960});
+    QVERIFY(bigger.has_value());
+    QCOMPARE(bigger->lens.lambda, -0.3);
+    QCOMPARE(bigger->lens.norm, 800.0);
+    QCOMPARE(bigger->lens.centre, cv::Point2d(639.5, 479.5));
+    QVERIFY(!store.Load(camera, {1280, 720}));
+  }
+
+  void saveReplacesAndForgetRemoves() {
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity camera{"cam", "usb-1"};
+    store.Save(camera, kFrame, Lens(-0.3, 0.1), 9);
+    store.Save(camera, kFrame, Lens(-0.25), 32);
+    QCOMPARE(store.Load(camera, kFrame)->lens.lambda, -0.25);
+    QCOMPARE(store.Load(camera, kFrame)->lens.lambda2, 0.0);
+    QCOMPARE(store.Load(camera, kFrame)->passes, 32);
+    store.Forget(camera);
+    QVERIFY(!store.Load(camera, kFrame));
+  }
+
+  // A settings file edited by hand: what is not a webcam's lens is not loaded.
+  void valuesThatAreNoLensAreNotLoaded_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("lambda not a number") << "lambda"
+                                         << "barrel";
+    QTest::newRow("lambda far beyond a lens") << "lambda"
+                                              << "-7";
+    QTest::newRow("lambda NaN") << "lambda"
+                                << "nan";
+    QTest::newRow("lambda2 beyond a lens") << "lambda2"
+                                           << "40";
+    QTest::newRow("no passes") << "passes"
+                               << "0";
+    QTest::newRow("width missing") << "width"
+                                   << "";
+    QTest::newRow("height negative") << "height"
+                                     << "-480";
+  }
+  void valuesThatAreNoLensAreNotLoaded() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity camera{"cam", "usb-1"};
+    store.Save(camera, kFrame, Lens(-0.3), 9);
+    QVERIFY(store.Load(camera, kFrame).has_value());
+    settings.beginGroup("lenses");
+    const QString group = settings.childGroups().value(0);
+    settings.endGroup();
+    const QString path = "lenses/" + group + "/" + key;
+    if (value.isEmpty()) {
+      settings.remove(path);
+    } else {
+      settings.setValue(path, value);
+    }
+    QVERIFY(!store.Load(camera, kFrame));
+  }
+
+  // What a run learnt and saved starts the next run's learner corrected, before any pass.
+  void aLaterRunStartsCorrected() {
+    namespace syn = quorvel::synthetic;
+    const CameraIdentity camera{"cam", "usb-0000:00:1d.0-1.2"};
+    {
+      quorvel::LensLearner learner(kFrame);
+      for (int i = 0; i < 10; ++i) {
+        quorvel::SquareSides sides = syn::ThroughLens(
+            syn::IdealSquareSides({{290.0 + 15 * (i % 4), 230.0 + 8 * (i % 3)}, 440, 330, 1, 0}),
+            Lens(-0.22));
+        syn::AddTracingNoise(sides, 0.2, i);
+        learner.AddPass(sides);
+      }
+      QVERIFY(learner.HasLens());
+      QSettings settings(File(), QSettings::IniFormat);
+      LensStore(&settings).Save(camera, kFrame, learner.Lens(), learner.Passes());
+    }
+    QSettings settings(File(), QSettings::IniFormat);
+    const auto stored = LensStore(&settings).Load(camera, kFrame);
+    QVERIFY(stored.has_value());
+    quorvel::LensLearner next(kFrame);
+    next.Seed(stored->lens, stored->passes);
+    QVERIFY(next.HasLens());
+    QVERIFY(std::abs(next.Lens().lambda + 0.22) < 0.005);
+  }
+};
+
+QTEST_GUILESS_MAIN(LensStoreTest)
+#include "lens_store_test.moc"
