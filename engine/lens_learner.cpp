@@ -10,6 +10,7 @@ LensLearner::LensLearner(cv::Size picture, LensLearnerOptions options)
 
 void LensLearner::Reset() {
   next_ = count_ = 0;
+  total_ = 0;
   haveLastEnds_ = false;
   lens_ = IdealLens(picture_);
   hasLens_ = false;
@@ -45,6 +46,7 @@ void LensLearner::Count(const Counted& pass) {
   kept_[next_] = pass;
   next_ = (next_ + 1) % kKept;
   count_ = std::min(count_ + 1, kKept);
+  ++total_;
 }
 
 void LensLearner::Update() {

@@ -49,6 +49,8 @@ class LensLearner {
   const LensModel& Lens() const { return lens_; }
   // Trusted passes counted (seeds included), at most kKept.
   int Passes() const { return count_; }
+  // Trusted passes counted since construction or Reset, seeds included, without a bound.
+  long long TotalPasses() const { return total_; }
   // The median absolute deviation of the counted lambdas.
   double Spread() const { return spread_; }
   cv::Size Picture() const { return picture_; }
@@ -71,6 +73,7 @@ class LensLearner {
   std::array<Counted, kKept> kept_{};  // a ring: next_ is the oldest once full
   int next_ = 0;
   int count_ = 0;
+  long long total_ = 0;
   std::array<cv::Point2f, 4> lastEnds_{};  // first point of each side in the last counted pass
   bool haveLastEnds_ = false;
   LensModel lens_;

@@ -1,5 +1,5 @@
-// The lenses kept per camera in a settings file of a temporary folder: what one run saves, a later
-// run (a new QSettings on the same file) loads, for that camera on that port only.
+// The lenses kept per camera in a settings file of a temporary folder: what one run learns and
+// saves, a later run (a new QSettings on the same file) loads, for that camera on that port only.
 #include "app/lens_store.h"
 
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "engine/lens_learner.h"
+#include "app/camera_lens.h"
 #include "engine/testing/lens_squares.h"
 
 using quorvel::CameraIdentity;
@@ -23,6 +23,15 @@ LensModel Lens(double lambda, double lambda2 = 0.0, cv::Size picture = kFrame) {
   lens.lambda = lambda;
   lens.lambda2 = lambda2;
   return lens;
+}
+
+// A located pass of a square drawn through `lens`, at a place that changes with i.
+quorvel::SquareSides PassThrough(const LensModel& lens, int i) {
+  namespace syn = quorvel::synthetic;
+  quorvel::SquareSides sides = syn::ThroughLens(
+      syn::IdealSquareSides({{290.0 + 15 * (i % 4), 230.0 + 8 * (i % 3)}, 440, 330, 1, 0}), lens);
+  syn::AddTracingNoise(sides, 0.2, i);
+  return sides;
 }
 
 }  // namespace
@@ -150,30 +159,55 @@ class LensStoreTest : public QObject {
     QVERIFY(!store.Load(camera, kFrame));
   }
 
-  // What a run learnt and saved starts the next run's learner corrected, before any pass.
+  // Runs with one camera: the first learns the lens and keeps it; the next starts corrected
+  // before its first pass; a run that counts no pass of its own writes nothing.
   void aLaterRunStartsCorrected() {
-    namespace syn = quorvel::synthetic;
     const CameraIdentity camera{"cam", "usb-0000:00:1d.0-1.2"};
     {
-      quorvel::LensLearner learner(kFrame);
-      for (int i = 0; i < 10; ++i) {
-        quorvel::SquareSides sides = syn::ThroughLens(
-            syn::IdealSquareSides({{290.0 + 15 * (i % 4), 230.0 + 8 * (i % 3)}, 440, 330, 1, 0}),
-            Lens(-0.22));
-        syn::AddTracingNoise(sides, 0.2, i);
-        learner.AddPass(sides);
-      }
-      QVERIFY(learner.HasLens());
       QSettings settings(File(), QSettings::IniFormat);
-      LensStore(&settings).Save(camera, kFrame, learner.Lens(), learner.Passes());
+      LensStore store(&settings);
+      quorvel::CameraLens run(store, camera, kFrame);
+      QVERIFY(!run.Corrected());
+      QVERIFY(run.Lens().IsIdeal());
+      int changes = 0;
+      for (int i = 0; i < 10; ++i) changes += run.AddPass(PassThrough(Lens(-0.22), i));
+      QVERIFY(run.Corrected());
+      QVERIFY(std::abs(run.Lens().lambda + 0.22) < 0.005);
+      // The lens appears once, then moves by less than a tenth of a pixel at the corners.
+      QVERIFY2(changes >= 1 && changes <= 2, qPrintable(QString::number(changes)));
+      QVERIFY(run.Keep(store));
     }
     QSettings settings(File(), QSettings::IniFormat);
-    const auto stored = LensStore(&settings).Load(camera, kFrame);
-    QVERIFY(stored.has_value());
-    quorvel::LensLearner next(kFrame);
-    next.Seed(stored->lens, stored->passes);
-    QVERIFY(next.HasLens());
+    LensStore store(&settings);
+    quorvel::CameraLens next(store, camera, kFrame);
+    QVERIFY(next.Corrected());
     QVERIFY(std::abs(next.Lens().lambda + 0.22) < 0.005);
+    QCOMPARE(next.Learner().Passes(), 10);
+    store.Forget(camera);
+    QVERIFY(!next.Keep(store));
+    QVERIFY(!store.Load(camera, kFrame));
+
+    // Another camera on another port starts uncorrected.
+    quorvel::CameraLens other(store, {"cam", "usb-0000:00:1d.0-1.3"}, kFrame);
+    QVERIFY(!other.Corrected());
+  }
+
+  // A lens kept from before counts as at most kSeedPasses passes: a run whose passes all show
+  // another lens (the camera's focus changed) takes over soon, and keeps the new lens.
+  void aRunTakesOverFromAnOutdatedLens() {
+    const CameraIdentity camera{"cam", "usb-3"};
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    store.Save(camera, kFrame, Lens(-0.4), 32);
+    quorvel::CameraLens run(store, camera, kFrame);
+    QCOMPARE(run.Lens().lambda, -0.4);
+    int passes = 0;
+    while (std::abs(run.Lens().lambda + 0.1) > 0.01 && passes < 40) {
+      run.AddPass(PassThrough(Lens(-0.1), passes++));
+    }
+    QVERIFY2(passes <= quorvel::CameraLens::kSeedPasses + 1, qPrintable(QString::number(passes)));
+    QVERIFY(run.Keep(store));
+    QVERIFY(std::abs(store.Load(camera, kFrame)->lens.lambda + 0.1) < 0.01);
   }
 };
 
