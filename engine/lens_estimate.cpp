@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace quorvel {
 namespace {
@@ -33,7 +34,21 @@ struct Sample {
 struct Samples {
   std::array<Sample, kLensMaxChains * kSamplesPerChain> all;
   std::array<int, kLensMaxChains + 1> start{};  // chain i: all[start[i]] up to all[start[i + 1]]
+  double largestS = 0.0;                        // the largest squared radius among them
 };
+
+// Whether the model keeps the order of radii out to squared radius sMax: the ideal radius
+// r / (1 + lambda s + lambda2 s^2) must grow with r there. Beyond, it folds the picture over,
+// and folded chains can look straight.
+bool KeepsOrder(double lambda, double lambda2, double sMax) {
+  constexpr int kChecks = 16;
+  for (int i = 0; i <= kChecks; ++i) {
+    const double s = sMax * i / kChecks;
+    if (1.0 + s * (lambda + s * lambda2) <= 0.0) return false;
+    if (1.0 - s * (lambda + 3.0 * s * lambda2) <= 0.0) return false;
+  }
+  return true;
+}
 
 void Prepare(std::span<const EdgeChain> chains, const LensModel& base, Samples& out) {
   int n = 0;
@@ -47,6 +62,7 @@ void Prepare(std::span<const EdgeChain> chains, const LensModel& base, Samples& 
       for (size_t k = from; k < to; ++k) sum += cv::Point2d(chain[k]);
       const cv::Point2d p = (sum / static_cast<double>(to - from) - base.centre) / base.norm;
       out.all[n++] = {p.x, p.y, p.x * p.x + p.y * p.y};
+      out.largestS = std::max(out.largestS, out.all[n - 1].s);
     }
   }
   out.start[chains.size()] = n;
@@ -154,7 +170,12 @@ struct Problem {
     }
     return sum;
   }
-  double Cost(double lambda, double lambda2) const { return Fit(lambda, lambda2).cost; }
+  double Cost(double lambda, double lambda2) const {
+    if (!KeepsOrder(lambda, lambda2, samples.largestS)) {
+      return std::numeric_limits<double>::infinity();
+    }
+    return Fit(lambda, lambda2).cost;
+  }
 };
 
 // The minimum of f over [low, high]: a scan in steps of kScanStep, then a golden-section search
@@ -229,6 +250,16 @@ LensModel Fit(const Problem& problem) {
   double lambda =
       Minimise([&](double l) { return problem.Cost(l, 0.0); }, o.lambdaLow, o.lambdaHigh);
   double lambda2 = 0.0;
+  if (o.fitLambda2 && o.scanLambda2) {
+    constexpr double kLambda2Step = 0.1;
+    double best = problem.Cost(lambda, lambda2);
+    for (double l2 = o.lambda2Low; l2 <= o.lambda2High + 1e-9; l2 += kLambda2Step) {
+      const double l = Minimise([&](double x) { return problem.Cost(x, l2); }, o.lambdaLow,
+                                o.lambdaHigh);
+      const double cost = problem.Cost(l, l2);
+      if (cost < best) best = cost, lambda = l, lambda2 = l2;
+    }
+  }
   if (o.fitLambda2) RefineBothTerms(problem, lambda, lambda2);
   return problem.Lens(lambda, lambda2);
 }
@@ -291,6 +322,28 @@ LensEstimate EstimateLens(std::span<const EdgeChain> chains, cv::Size picture,
   out.trustworthy = out.chainsUsed >= 2 && out.lambdaError <= options.maxLambdaError &&
                     out.residual <= options.maxResidual;
   return out;
+}
+
+double LargestBowing(const EdgeChain& chain, const LensModel& lens) {
+  if (chain.size() < 3) return 0.0;
+  Moments m;
+  for (const cv::Point2f& p : chain) {
+    const cv::Point2d u = UndistortPoint(lens, p);
+    m.Add(u.x, u.y, 1.0);
+  }
+  const Line line = LineOf(m);
+  double worst = 0.0;
+  for (const cv::Point2f& p : chain) {
+    const cv::Point2d u = UndistortPoint(lens, p);
+    worst = std::max(worst, std::abs(line.Distance(u.x, u.y)));
+  }
+  return worst;
+}
+
+double LargestBowing(const SquareSides& sides, const LensModel& lens) {
+  double worst = 0.0;
+  for (const EdgeChain& chain : sides) worst = std::max(worst, LargestBowing(chain, lens));
+  return worst;
 }
 
 LensEstimate EstimateLens(const SquareSides& sides, cv::Size picture,

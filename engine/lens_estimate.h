@@ -21,8 +21,12 @@ struct LensEstimateOptions {
   // barrel of wide-angle webcams; beyond it the model would fold the corners of the picture.
   double lambdaLow = -0.9;
   double lambdaHigh = 0.4;
-  // Also fit lambda2 (the wide-angle term), after lambda alone.
+  // Also fit lambda2 (the wide-angle term): Newton steps from lambda alone...
   bool fitLambda2 = false;
+  // ...or, slower (a scan of lambda2 in steps of 0.1, lambda fitted at each), from the best of a
+  // scan: for lenses whose bowing turns back towards the corners, where lambda alone points the
+  // wrong way.
+  bool scanLambda2 = false;
   double lambda2Low = -1.0;
   double lambda2High = 1.0;
   // Chains with fewer points are left out.
@@ -58,6 +62,12 @@ struct LensEstimate {
 // in order along a line that is straight on paper. At most kLensMaxChains chains are looked at.
 LensEstimate EstimateLens(std::span<const EdgeChain> chains, cv::Size picture,
                           const LensEstimateOptions& options = {});
+
+// How bowed the chain still is once undistorted by `lens`: the largest distance of one of its
+// points from their total-least-squares line, in pixels; 0 for fewer than 3 points.
+double LargestBowing(const EdgeChain& chain, const LensModel& lens);
+// The largest of the four sides'.
+double LargestBowing(const SquareSides& sides, const LensModel& lens);
 
 // The same for the four sides of one sheet's square.
 LensEstimate EstimateLens(const SquareSides& sides, cv::Size picture,

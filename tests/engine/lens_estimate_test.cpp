@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-#include <opencv2/imgproc.hpp>
-
 #include "engine/testing/lens_squares.h"
 #include "template/frame_size.h"
 
@@ -22,25 +20,6 @@ LensModel Lens(double lambda) {
   LensModel lens = IdealLens(kFrame);
   lens.lambda = lambda;
   return lens;
-}
-
-// The largest distance of a chain's point from its least-squares line, in pixels: how bowed the
-// side still looks.
-double Bowing(const EdgeChain& chain) {
-  cv::Vec4f line;
-  cv::fitLine(chain, line, cv::DIST_L2, 0, 0.01, 0.01);
-  const cv::Point2d normal(-line[1], line[0]), through(line[2], line[3]);
-  double worst = 0;
-  for (const cv::Point2f& p : chain) {
-    worst = std::max(worst, std::abs((cv::Point2d(p) - through).dot(normal)));
-  }
-  return worst;
-}
-
-double WorstBowing(const SquareSides& sides) {
-  double worst = 0;
-  for (const EdgeChain& chain : sides) worst = std::max(worst, Bowing(chain));
-  return worst;
 }
 
 struct DrawnCase {
@@ -155,9 +134,9 @@ TEST(LensEstimate, StraightensSidesSeenThroughOpenCvLenses) {
       ASSERT_TRUE(synthetic::InsidePicture(sides, kFrame, 10)) << c.what;
       const LensEstimate one = EstimateLens(sides, kFrame);
       const LensEstimate two = EstimateLens(sides, kFrame, twoTerms);
-      const double before = WorstBowing(sides);
-      const double after = WorstBowing(synthetic::UndoLens(sides, one.lens));
-      const double after2 = WorstBowing(synthetic::UndoLens(sides, two.lens));
+      const double before = LargestBowing(sides, IdealLens(kFrame));
+      const double after = LargestBowing(sides, one.lens);
+      const double after2 = LargestBowing(sides, two.lens);
       std::printf(
           "%-27s (%3.0f,%3.0f) bowing %5.2f px; lambda %.4f: %.3f px (rms %.3f); "
           "lambda %.4f lambda2 %.4f: %.3f px\n",
