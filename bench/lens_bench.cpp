@@ -72,22 +72,26 @@ void BM_EstimateLensKinkedSide(benchmark::State& state) {
 }
 BENCHMARK(BM_EstimateLensKinkedSide)->Unit(benchmark::kMicrosecond);
 
+// The learner's step per located pass; a strong barrel costs the second term's fit as well.
 void BM_LensLearnerPass(benchmark::State& state) {
+  const double lambda = state.range(0) / 100.0;
   std::vector<SquareSides> passes;
   for (int i = 0; i < 16; ++i) {
-    passes.push_back(Pass(-0.3, {290.0 + 15 * (i % 4), 225.0 + 10 * (i / 4)}, 10 + i));
+    passes.push_back(Pass(lambda, {290.0 + 15 * (i % 4), 225.0 + 10 * (i / 4)}, 10 + i));
   }
   LensLearner learner(kFrame);
   size_t i = 0;
   for (auto _ : state) {
     learner.AddPass(passes[i++ % passes.size()]);
   }
-  if (state.iterations() >= static_cast<benchmark::IterationCount>(passes.size())) {
-    CheckLambda(learner.Lens().lambda, -0.3);
+  if (state.iterations() >= static_cast<benchmark::IterationCount>(passes.size()) &&
+      std::abs(learner.Lens().lambda - lambda) > 0.02) {
+    std::fprintf(stderr, "learnt %f instead of %f\n", learner.Lens().lambda, lambda);
+    std::abort();
   }
   state.counters["passes"] = learner.Passes();
 }
-BENCHMARK(BM_LensLearnerPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LensLearnerPass)->Arg(-10)->Arg(-30)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel

@@ -31,7 +31,12 @@ bool LensLearner::Moved(const SquareSides& sides) const {
 }
 
 LensEstimate LensLearner::AddPass(const SquareSides& sides) {
-  const LensEstimate estimate = EstimateLens(sides, picture_, options_.estimate);
+  LensEstimate estimate = EstimateLens(sides, picture_, options_.estimate);
+  if (!options_.estimate.fitLambda2 && std::abs(estimate.lens.lambda) >= options_.secondTermFrom) {
+    LensEstimateOptions both = options_.estimate;
+    both.fitLambda2 = true;
+    estimate = EstimateLens(sides, picture_, both);
+  }
   const bool allSides = std::none_of(sides.begin(), sides.end(),
                                      [](const EdgeChain& chain) { return chain.empty(); });
   if (!estimate.trustworthy || !allSides || !Moved(sides)) return estimate;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "engine/testing/lens_squares.h"
@@ -37,8 +39,11 @@ SquareSides PassThrough(const LensModel& lens, int i, double kinkDegrees = 0.0) 
   return sides;
 }
 
+// (The lens is of the division model's one term: the second term, which would trade against the
+// first within the jitter, is left out, so that lambda itself can be checked.)
 TEST(LensLearner, GivesTheLensOnceEnoughPassesAgree) {
-  const LensLearnerOptions options;
+  LensLearnerOptions options;
+  options.secondTermFrom = std::numeric_limits<double>::infinity();
   LensLearner learner(kFrame, options);
   for (int i = 0; i < 12; ++i) {
     const LensEstimate pass = learner.AddPass(PassThrough(Lens(-0.25), i));
@@ -119,6 +124,46 @@ TEST(LensLearner, StartsFromASeedAndLetsNewPassesTakeOver) {
   EXPECT_FALSE(learner.HasLens());
   EXPECT_EQ(learner.Passes(), 0);
   EXPECT_TRUE(learner.Lens().IsIdeal());
+}
+
+// Through OpenCV's model of real webcams, with a tracer's jitter: the lens learnt over a run
+// straightens the sides of the squares of later passes to a fraction of a pixel, the wide-angle
+// lenses with the second term.
+TEST(LensLearner, LearnsWebcamLensesThatStraightenLaterPasses) {
+  struct WebcamCase {
+    const char* what;
+    double focal;
+    cv::Vec<double, 5> coefficients;
+    double bowing;  // the most left on the later passes' sides, pixels
+  } const cases[] = {
+      {"good webcam", 600, {-0.08, 0.02, 0, 0, 0}, 0.05},
+      {"wide k1 -0.33", 470, {-0.33, 0.12, 0.0005, 0.001, 0}, 0.2},
+      {"wide k1 -0.51", 430, {-0.51, 0.25, 0, 0, -0.03}, 0.25},
+      // The bowing turns back so strongly near the corners that the two terms follow it only so
+      // far (one term alone leaves 2.7 px).
+      {"wide k1 -0.51, short focal", 380, {-0.51, 0.3, 0, 0, 0}, 1.5},
+  };
+  for (const WebcamCase& c : cases) {
+    LensLearner learner(kFrame);
+    for (int i = 0; i < 24; ++i) {
+      SquareSides sides = synthetic::ThroughOpenCvLens(
+          synthetic::IdealSquareSides(PoseOfPass(i), 2.0), kFrame, c.focal, c.coefficients);
+      synthetic::AddTracingNoise(sides, 0.2, 100 + i);
+      learner.AddPass(sides);
+    }
+    ASSERT_TRUE(learner.HasLens()) << c.what << " spread " << learner.Spread();
+    double worst = 0;
+    for (int j = 0; j < 6; ++j) {
+      const synthetic::SquarePose later{{285.0 + 12 * j, 235.0 + 3 * j}, 440, 330, 4.0 - j, 0.05};
+      worst = std::max(
+          worst, LargestBowing(synthetic::ThroughOpenCvLens(synthetic::IdealSquareSides(later, 2.0),
+                                                            kFrame, c.focal, c.coefficients),
+                               learner.Lens()));
+    }
+    std::printf("%-27s lambda %.4f lambda2 %.4f: later sides bowed %.3f px\n", c.what,
+                learner.Lens().lambda, learner.Lens().lambda2, worst);
+    EXPECT_LT(worst, c.bowing) << c.what;
+  }
 }
 
 // A pass with a side missing (the tracer lost it) or untrustworthy counts for nothing.
