@@ -6,11 +6,11 @@
 namespace quorvel {
 namespace {
 
-// How far the picture's corners (all as far from the centre) move between the two lenses, in
-// pixels.
-double CornerShift(const LensModel& a, const LensModel& b) {
-  const cv::Point2d corner(0, 0);
-  return cv::norm(UndistortPoint(a, corner) - UndistortPoint(b, corner));
+// How far a point of the square's outer parts (kOuterRadius from the centre) moves between the
+// two lenses, in pixels.
+double Shift(const LensModel& a, const LensModel& b) {
+  const cv::Point2d p = a.centre + cv::Point2d(LensLearner::kOuterRadius * a.norm, 0.0);
+  return cv::norm(UndistortPoint(a, p) - UndistortPoint(b, p));
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ CameraLens::CameraLens(const LensStore& store, CameraIdentity camera, cv::Size p
 
 bool CameraLens::AddPass(const SquareSides& sides) {
   learner_.AddPass(sides);
-  if (CornerShift(learner_.Lens(), inUse_) <= kChangePixels) return false;
+  if (Shift(learner_.Lens(), inUse_) <= kChangePixels) return false;
   inUse_ = learner_.Lens();
   return true;
 }

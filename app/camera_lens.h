@@ -16,7 +16,8 @@ class CameraLens {
   // A lens kept from earlier runs counts as this many trusted passes at most: consistent passes
   // of a run take over after about as many, should the camera's lens have changed.
   static constexpr int kSeedPasses = LensLearner::kKept / 2;
-  // The lens in use counts as changed when a picture corner moves this many pixels with it.
+  // The lens in use counts as changed when a point where the square's sides lie (the learner's
+  // outer radius) moves this many pixels with it.
   static constexpr double kChangePixels = 0.1;
 
   // Loads what `store` keeps for `camera` (for pictures of `picture`'s size) as the start.
@@ -24,7 +25,7 @@ class CameraLens {
              LensLearnerOptions options = {});
 
   // Takes the traced sides of one located pass (picture coordinates of the uncorrected frame).
-  // True when the lens to straighten with changed (by more than kChangePixels at the corners)
+  // True when the lens to straighten with changed (by more than kChangePixels)
   // since the last time it said so or since the start.
   bool AddPass(const SquareSides& sides);
 

@@ -54,29 +54,44 @@ void LensLearner::Count(const Counted& pass) {
   ++total_;
 }
 
+namespace {
+
+// The median of the first n values (reordered); an even count takes the mean of the two middle.
+double Median(std::array<double, LensLearner::kKept>& values, int n) {
+  std::sort(values.begin(), values.begin() + n);
+  return 0.5 * (values[(n - 1) / 2] + values[n / 2]);
+}
+
+// The median absolute deviation of the first n values from m.
+double MedianDeviation(const std::array<double, LensLearner::kKept>& values, int n, double m) {
+  std::array<double, LensLearner::kKept> deviation;
+  for (int i = 0; i < n; ++i) deviation[i] = std::abs(values[i] - m);
+  return Median(deviation, n);
+}
+
+}  // namespace
+
 void LensLearner::Update() {
-  // The median by lambda; lambda2 comes with its own pass (the two terms trade against each
-  // other, so that their separate medians need not belong together). An even count takes the
-  // mean of the two middle passes.
-  std::array<Counted, kKept> sorted;
-  std::copy_n(kept_.begin(), count_, sorted.begin());
-  const auto end = sorted.begin() + count_;
-  std::sort(sorted.begin(), end,
-            [](const Counted& a, const Counted& b) { return a.lambda < b.lambda; });
+  // Passes fitted with both terms may trade one against the other and still straighten alike:
+  // what they agree on is the correction where the sheet's sides lie. Each pass is summed up by
+  // the lambda that alone would correct as much at an inner and at an outer radius
+  // (lambda + lambda2 r^2, linear in both terms); the medians of these give the lens back. For
+  // passes of one term both are that term.
+  std::array<double, kKept> inner, outer;
+  for (int i = 0; i < count_; ++i) {
+    inner[i] = kept_[i].lambda + kept_[i].lambda2 * kInnerRadius * kInnerRadius;
+    outer[i] = kept_[i].lambda + kept_[i].lambda2 * kOuterRadius * kOuterRadius;
+  }
   hasLens_ = false;
   lens_ = IdealLens(picture_);
+  spread_ = 0.0;
   if (count_ == 0) return;
-  const Counted& high = sorted[count_ / 2];
-  const Counted& low = sorted[(count_ - 1) / 2];
-  const double lambda = 0.5 * (low.lambda + high.lambda);
-  std::array<double, kKept> deviation;
-  for (int i = 0; i < count_; ++i) deviation[i] = std::abs(sorted[i].lambda - lambda);
-  std::nth_element(deviation.begin(), deviation.begin() + count_ / 2, deviation.begin() + count_);
-  spread_ = deviation[count_ / 2];
+  const double a = Median(inner, count_), b = Median(outer, count_);
+  spread_ = std::max(MedianDeviation(inner, count_, a), MedianDeviation(outer, count_, b));
   if (count_ < options_.minPasses || spread_ > options_.maxSpread) return;
   hasLens_ = true;
-  lens_.lambda = lambda;
-  lens_.lambda2 = 0.5 * (low.lambda2 + high.lambda2);
+  lens_.lambda2 = (b - a) / (kOuterRadius * kOuterRadius - kInnerRadius * kInnerRadius);
+  lens_.lambda = a - lens_.lambda2 * kInnerRadius * kInnerRadius;
 }
 
 }  // namespace quorvel

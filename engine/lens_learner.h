@@ -1,9 +1,10 @@
 // Learns the camera's lens over a reading run from the traced sides of the located passes: each
-// pass gives a plumb-line estimate, and the lens is the median of the trusted ones, given only
-// once enough of them agree. A bowed or creased sheet bends the sides too, but it moves with the
-// paper where a lens stays with the camera: passes of squares at different places that agree
-// tell the lens, a single bent sheet does not. The summary is bounded (the most recent kKept
-// trusted passes), so the cost of a pass does not grow over a run. Plain and single-threaded.
+// pass gives a plumb-line estimate, and the lens is the median of the trusted ones (of the
+// correction each makes where the sheet's sides lie), given only once enough of them agree. A bowed
+// or creased sheet bends the sides too, but it moves with the paper where a lens stays with the
+// camera: passes of squares at different places that agree tell the lens, a single bent sheet does
+// not. The summary is bounded (the most recent kKept trusted passes), so the cost of a pass does
+// not grow over a run. Plain and single-threaded.
 #pragma once
 
 #include <array>
@@ -19,8 +20,9 @@ struct LensLearnerOptions {
   LensEstimateOptions estimate;
   // Trusted passes before a lens is given.
   int minPasses = 5;
-  // The trusted passes' lambdas may lie at most this far from their median (median absolute
-  // deviation) for the median to count as the lens; beyond it the bowing follows the paper.
+  // The trusted passes may lie at most this far from their median (median absolute deviation,
+  // of the lambda that alone would correct as much at either of the radii kInnerRadius and
+  // kOuterRadius) for the median to count as the lens; beyond it the bowing follows the paper.
   double maxSpread = 0.03;
   // A pass counts only when one of the ends of its sides lies at least this many pixels from
   // where it was in the last pass counted: a sheet held still gives one estimate, not many.
@@ -34,6 +36,10 @@ struct LensLearnerOptions {
 class LensLearner {
  public:
   static constexpr int kKept = 32;  // trusted passes kept, the most recent
+  // Radii (in half diagonals) at which passes are compared: about where the sheet square's sides
+  // lie when the square fills 60 to 75 % of the frame.
+  static constexpr double kInnerRadius = 0.5;
+  static constexpr double kOuterRadius = 0.8;
 
   explicit LensLearner(cv::Size picture, LensLearnerOptions options = {});
 
@@ -55,7 +61,7 @@ class LensLearner {
   int Passes() const { return count_; }
   // Trusted passes counted since construction or Reset, seeds included, without a bound.
   long long TotalPasses() const { return total_; }
-  // The median absolute deviation of the counted lambdas.
+  // The median absolute deviation of the counted passes (see maxSpread).
   double Spread() const { return spread_; }
   cv::Size Picture() const { return picture_; }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/camera_lens.h"
+#include "engine/lens_estimate.h"
 #include "engine/testing/lens_squares.h"
 
 using quorvel::CameraIdentity;
@@ -162,7 +163,11 @@ class LensStoreTest : public QObject {
   // Runs with one camera: the first learns the lens and keeps it; the next starts corrected
   // before its first pass; a run that counts no pass of its own writes nothing.
   void aLaterRunStartsCorrected() {
+    namespace syn = quorvel::synthetic;
     const CameraIdentity camera{"cam", "usb-0000:00:1d.0-1.2"};
+    const quorvel::SquareSides still =
+        syn::ThroughLens(syn::IdealSquareSides({{310, 245}, 430, 320, 2, 0.04}), Lens(-0.22));
+    LensModel learnt;
     {
       QSettings settings(File(), QSettings::IniFormat);
       LensStore store(&settings);
@@ -172,16 +177,22 @@ class LensStoreTest : public QObject {
       int changes = 0;
       for (int i = 0; i < 10; ++i) changes += run.AddPass(PassThrough(Lens(-0.22), i));
       QVERIFY(run.Corrected());
-      QVERIFY(std::abs(run.Lens().lambda + 0.22) < 0.005);
+      // What is kept is the learner's latest; the lens in use follows it to within 0.1 px.
+      learnt = run.Learner().Lens();
+      // The lens learnt straightens the 4.6 px bowing of a square's sides through that lens.
+      QVERIFY(quorvel::LargestBowing(still, quorvel::IdealLens(kFrame)) > 4.0);
+      QVERIFY2(quorvel::LargestBowing(still, run.Lens()) < 0.05,
+               qPrintable(QString::number(quorvel::LargestBowing(still, run.Lens()))));
       // The lens appears once, then moves by less than a tenth of a pixel at the corners.
-      QVERIFY2(changes >= 1 && changes <= 2, qPrintable(QString::number(changes)));
+      QVERIFY2(changes >= 1 && changes <= 3, qPrintable(QString::number(changes)));
       QVERIFY(run.Keep(store));
     }
     QSettings settings(File(), QSettings::IniFormat);
     LensStore store(&settings);
     quorvel::CameraLens next(store, camera, kFrame);
     QVERIFY(next.Corrected());
-    QVERIFY(std::abs(next.Lens().lambda + 0.22) < 0.005);
+    QCOMPARE(next.Lens().lambda, learnt.lambda);
+    QCOMPARE(next.Lens().lambda2, learnt.lambda2);
     QCOMPARE(next.Learner().Passes(), 10);
     store.Forget(camera);
     QVERIFY(!next.Keep(store));
