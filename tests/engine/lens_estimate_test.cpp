@@ -88,6 +88,28 @@ TEST(LensEstimate, LeavesOutASideKinkedByACrease) {
   }
 }
 
+// A pencil mark touching the square, or a finger on it: here and there along the sides a short
+// run of traced points strays 3 to 8 px off the side. The lens comes out as without them.
+TEST(LensEstimate, StrayPointsPullLittle) {
+  const SquarePose pose{{312, 244}, 440, 330, 3, 0.05};
+  for (const double lambda : {-0.4, -0.15, 0.1}) {
+    SquareSides sides =
+        synthetic::ThroughLens(synthetic::IdealSquareSides(pose, 2.0), Lens(lambda));
+    synthetic::AddTracingNoise(sides, 0.15, 11);
+    for (int side = 0; side < 4; ++side) {
+      EdgeChain& chain = sides[side];
+      const cv::Point2f across = side % 2 == 0 ? cv::Point2f(0, 1) : cv::Point2f(1, 0);
+      for (size_t start : {chain.size() / 5, chain.size() * 3 / 5}) {
+        for (size_t k = start; k < start + 4; ++k) chain[k] += across * (3.0f + side + k % 2 * 2);
+      }
+    }
+    const LensEstimate e = EstimateLens(sides, kFrame);
+    EXPECT_NEAR(e.lens.lambda, lambda, 0.01) << lambda;
+    EXPECT_TRUE(e.trustworthy) << lambda << " residual " << e.residual;
+    EXPECT_EQ(e.chainsUsed, 4) << lambda;
+  }
+}
+
 TEST(LensEstimate, NoChainsOrTooShortChainsGiveNoEstimate) {
   SquareSides sides;
   sides[0] = {{10, 10}, {20, 10}, {30, 11}};
