@@ -110,6 +110,24 @@ TEST(LensEstimate, StrayPointsPullLittle) {
   }
 }
 
+// The reading loop traces the sides in the frame turned by 180 degrees: the lens's centre stays,
+// and the lens comes out the same.
+TEST(LensEstimate, FrameTurnedBy180DegreesGivesTheSameLens) {
+  SquareSides sides = synthetic::ThroughLens(
+      synthetic::IdealSquareSides({{300, 250}, 450, 340, 4, 0.06}), Lens(-0.28));
+  synthetic::AddTracingNoise(sides, 0.2, 5);
+  SquareSides turned;
+  for (int i = 0; i < 4; ++i) {
+    for (const cv::Point2f& p : sides[(i + 2) % 4]) {
+      turned[i].emplace_back(kFrame.width - 1 - p.x, kFrame.height - 1 - p.y);
+    }
+  }
+  const LensEstimate a = EstimateLens(sides, kFrame), b = EstimateLens(turned, kFrame);
+  EXPECT_NEAR(a.lens.lambda, b.lens.lambda, 1e-4);
+  EXPECT_NEAR(a.lens.lambda, -0.28, 0.01);
+  EXPECT_NEAR(a.residual, b.residual, 1e-3);
+}
+
 TEST(LensEstimate, NoChainsOrTooShortChainsGiveNoEstimate) {
   SquareSides sides;
   sides[0] = {{10, 10}, {20, 10}, {30, 11}};
