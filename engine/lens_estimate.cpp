@@ -254,13 +254,15 @@ LensModel Fit(const Problem& problem) {
     constexpr double kLambda2Step = 0.1;
     double best = problem.Cost(lambda, lambda2);
     for (double l2 = o.lambda2Low; l2 <= o.lambda2High + 1e-9; l2 += kLambda2Step) {
-      const double l = Minimise([&](double x) { return problem.Cost(x, l2); }, o.lambdaLow,
-                                o.lambdaHigh);
+      const double l =
+          Minimise([&](double x) { return problem.Cost(x, l2); }, o.lambdaLow, o.lambdaHigh);
       const double cost = problem.Cost(l, l2);
       if (cost < best) best = cost, lambda = l, lambda2 = l2;
     }
   }
-  if (o.fitLambda2) RefineBothTerms(problem, lambda, lambda2);
+  if (o.fitLambda2 || std::abs(lambda) >= o.secondTermFrom) {
+    RefineBothTerms(problem, lambda, lambda2);
+  }
   return problem.Lens(lambda, lambda2);
 }
 

@@ -23,6 +23,10 @@ struct LensEstimateOptions {
   double lambdaHigh = 0.4;
   // Also fit lambda2 (the wide-angle term): Newton steps from lambda alone...
   bool fitLambda2 = false;
+  // ...also when fitLambda2 is off, for chains whose lambda alone comes out at least this strong
+  // (barrel or pincushion): the wide-angle lenses, whose bowing one term leaves at up to 0.5 px on
+  // a square's sides (0.15 px with both). Infinity: never.
+  double secondTermFrom = std::numeric_limits<double>::infinity();
   // ...or, slower (a scan of lambda2 in steps of 0.1, lambda fitted at each), from the best of a
   // scan: for lenses whose bowing turns back towards the corners, where lambda alone points the
   // wrong way.

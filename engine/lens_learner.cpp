@@ -6,7 +6,9 @@
 namespace quorvel {
 
 LensLearner::LensLearner(cv::Size picture, LensLearnerOptions options)
-    : picture_(picture), options_(options), lens_(IdealLens(picture)) {}
+    : picture_(picture), options_(options), lens_(IdealLens(picture)) {
+  options_.estimate.secondTermFrom = options_.secondTermFrom;
+}
 
 void LensLearner::Reset() {
   next_ = count_ = 0;
@@ -31,12 +33,7 @@ bool LensLearner::Moved(const SquareSides& sides) const {
 }
 
 LensEstimate LensLearner::AddPass(const SquareSides& sides) {
-  LensEstimate estimate = EstimateLens(sides, picture_, options_.estimate);
-  if (!options_.estimate.fitLambda2 && std::abs(estimate.lens.lambda) >= options_.secondTermFrom) {
-    LensEstimateOptions both = options_.estimate;
-    both.fitLambda2 = true;
-    estimate = EstimateLens(sides, picture_, both);
-  }
+  const LensEstimate estimate = EstimateLens(sides, picture_, options_.estimate);
   const bool allSides = std::none_of(sides.begin(), sides.end(),
                                      [](const EdgeChain& chain) { return chain.empty(); });
   if (!estimate.trustworthy || !allSides || !Moved(sides)) return estimate;

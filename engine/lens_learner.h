@@ -27,9 +27,9 @@ struct LensLearnerOptions {
   // A pass counts only when one of the ends of its sides lies at least this many pixels from
   // where it was in the last pass counted: a sheet held still gives one estimate, not many.
   double minMovePixels = 12.0;
-  // A pass whose one-term lambda is at least this strong (barrel or pincushion) is fitted again
-  // with lambda2: the wide-angle lenses, whose bowing the one term leaves at up to 0.5 px on the
-  // square's sides (0.15 px with both). Infinity: one term only (unless `estimate` asks for both).
+  // Passes whose one-term lambda is at least this strong are fitted with lambda2 as well (what
+  // LensEstimateOptions::secondTermFrom says; this one takes its place). Infinity: one term only,
+  // unless `estimate` asks for both.
   double secondTermFrom = 0.2;
 };
 
