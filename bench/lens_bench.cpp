@@ -62,6 +62,14 @@ void BM_EstimateLensTwoTerms(benchmark::State& state) {
 }
 BENCHMARK(BM_EstimateLensTwoTerms)->Unit(benchmark::kMicrosecond);
 
+// The distortion centre fitted too.
+void BM_EstimateLensWithCentre(benchmark::State& state) {
+  LensEstimateOptions options;
+  options.fitCentre = true;
+  TimeEstimate(state, Pass(-0.3, {310, 245}, 3), options, -0.3);
+}
+BENCHMARK(BM_EstimateLensWithCentre)->Unit(benchmark::kMicrosecond);
+
 // A creased side left out costs a second fit.
 void BM_EstimateLensKinkedSide(benchmark::State& state) {
   LensModel lens = IdealLens(kFrame);

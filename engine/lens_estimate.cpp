@@ -32,7 +32,8 @@ struct Sample {
 };
 
 struct Samples {
-  std::array<Sample, kLensMaxChains * kSamplesPerChain> all;
+  std::array<cv::Point2d, kLensMaxChains * kSamplesPerChain> shown;  // the runs' mean points, px
+  std::array<Sample, kLensMaxChains * kSamplesPerChain> all;  // the same about the lens's centre
   std::array<int, kLensMaxChains + 1> start{};  // chain i: all[start[i]] up to all[start[i + 1]]
   double largestS = 0.0;                        // the largest squared radius among them
 };
@@ -50,6 +51,16 @@ bool KeepsOrder(double lambda, double lambda2, double sMax) {
   return true;
 }
 
+// The samples about the lens's centre, in units of its norm.
+void Centre(const LensModel& lens, Samples& out) {
+  out.largestS = 0.0;
+  for (int k = 0; k < out.start.back(); ++k) {
+    const cv::Point2d p = (out.shown[k] - lens.centre) / lens.norm;
+    out.all[k] = {p.x, p.y, p.x * p.x + p.y * p.y};
+    out.largestS = std::max(out.largestS, out.all[k].s);
+  }
+}
+
 void Prepare(std::span<const EdgeChain> chains, const LensModel& base, Samples& out) {
   int n = 0;
   for (size_t i = 0; i < chains.size(); ++i) {
@@ -60,12 +71,12 @@ void Prepare(std::span<const EdgeChain> chains, const LensModel& base, Samples& 
       const size_t from = r * chain.size() / runs, to = (r + 1) * chain.size() / runs;
       cv::Point2d sum;
       for (size_t k = from; k < to; ++k) sum += cv::Point2d(chain[k]);
-      const cv::Point2d p = (sum / static_cast<double>(to - from) - base.centre) / base.norm;
-      out.all[n++] = {p.x, p.y, p.x * p.x + p.y * p.y};
-      out.largestS = std::max(out.largestS, out.all[n - 1].s);
+      out.shown[n++] = sum / static_cast<double>(to - from);
     }
   }
-  out.start[chains.size()] = n;
+  // The entries past the last chain all end it, so that start.back() counts the samples.
+  std::fill(out.start.begin() + static_cast<std::ptrdiff_t>(chains.size()), out.start.end(), n);
+  Centre(base, out);
 }
 
 // Weighted sums of points.
@@ -178,11 +189,12 @@ struct Problem {
   }
 };
 
-// The minimum of f over [low, high]: a scan in steps of kScanStep, then a golden-section search
-// between the neighbours of the best step.
+// The minimum of f over [low, high]: a scan in steps of scanStep, then a golden-section search
+// between the neighbours of the best step, down to `tolerance`.
 template <typename F>
-double Minimise(F f, double low, double high) {
-  const int steps = std::max(1, static_cast<int>(std::ceil((high - low) / kScanStep)));
+double Minimise(F f, double low, double high, double scanStep = kScanStep,
+                double tolerance = kLambdaTolerance) {
+  const int steps = std::max(1, static_cast<int>(std::ceil((high - low) / scanStep)));
   const double step = (high - low) / steps;
   int best = 0;
   double bestCost = f(low);
@@ -194,7 +206,7 @@ double Minimise(F f, double low, double high) {
   const double g = (std::sqrt(5.0) - 1.0) / 2.0;
   double x1 = b - g * (b - a), x2 = a + g * (b - a);
   double f1 = f(x1), f2 = f(x2);
-  while (b - a > kLambdaTolerance) {
+  while (b - a > tolerance) {
     if (f1 < f2) {
       b = x2, x2 = x1, f2 = f1;
       x1 = b - g * (b - a), f1 = f(x1);
@@ -266,6 +278,31 @@ LensModel Fit(const Problem& problem) {
   return problem.Lens(lambda, lambda2);
 }
 
+// Moves the distortion centre, one axis at a time, to where the chains come out straightest,
+// refitting the lens's terms after each round. `samples` is what `problem` reads.
+LensModel FitCentre(Problem& problem, Samples& samples, LensModel lens) {
+  constexpr int kRounds = 3;
+  constexpr double kCentreStep = 10.0, kCentreTolerance = 0.05;  // pixels
+  const double reach = problem.options.centreReachPixels;
+  const cv::Point2d start = problem.base.centre;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int axis = 0; axis < 2; ++axis) {
+      auto cost = [&](double offset) {
+        LensModel moved = lens;
+        (axis == 0 ? moved.centre.x : moved.centre.y) = (axis == 0 ? start.x : start.y) + offset;
+        Centre(moved, samples);
+        return problem.Cost(lens.lambda, lens.lambda2);
+      };
+      const double offset = Minimise(cost, -reach, reach, kCentreStep, kCentreTolerance);
+      (axis == 0 ? lens.centre.x : lens.centre.y) = (axis == 0 ? start.x : start.y) + offset;
+    }
+    Centre(lens, samples);
+    problem.base.centre = lens.centre;
+    lens = Fit(problem);
+  }
+  return lens;
+}
+
 double Rms(const ChainFit& fit) {
   return fit.weights > 0 ? std::sqrt(fit.squares / fit.weights) : 0.0;
 }
@@ -303,6 +340,8 @@ LensEstimate EstimateLens(std::span<const EdgeChain> chains, cv::Size picture,
     ++out.chainsLeftOut;
     lens = Fit(problem);
   }
+
+  if (options.fitCentre) lens = FitCentre(problem, samples, lens);
 
   out.lens = lens;
   out.chainsUsed = std::popcount(problem.mask);

@@ -33,6 +33,12 @@ struct LensEstimateOptions {
   bool scanLambda2 = false;
   double lambda2Low = -1.0;
   double lambda2High = 1.0;
+  // Also move the distortion centre from the picture's centre to where the chains come out
+  // straightest, at most centreReachPixels each way: a webcam's principal point lies some pixels
+  // off the middle, which through a wide lens leaves bowing (0.4 px for 10 px off at k1 -0.33).
+  // Costs about five times as much.
+  bool fitCentre = false;
+  double centreReachPixels = 40.0;
   // Chains with fewer points are left out.
   int minChainPoints = 8;
   // Distance of a point from its chain's line, in pixels, at which its weight has fallen to one
@@ -52,8 +58,8 @@ struct LensEstimateOptions {
 };
 
 struct LensEstimate {
-  LensModel lens;                    // the fitted model; centre and norm from the picture
-  double residual = 0.0;             // rms distance of the kept points from their lines, pixels
+  LensModel lens;         // the fitted model; norm from the picture, centre too unless fitCentre
+  double residual = 0.0;  // rms distance of the kept points from their lines, pixels
   double uncorrectedResidual = 0.0;  // the same with no correction (lambda 0, lambda2 0)
   double lambdaError = std::numeric_limits<double>::infinity();  // standard error of lambda
   int chainsUsed = 0;        // chains kept (long enough, not bent by something else)

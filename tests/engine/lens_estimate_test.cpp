@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <opencv2/calib3d.hpp>
+
 #include "engine/testing/lens_squares.h"
 #include "template/frame_size.h"
 
@@ -55,6 +57,44 @@ TEST(LensEstimate, RecoversTheLambdaASquareWasDrawnWith) {
     // Undistorting a strong barrel enlarges the jitter towards the corners.
     EXPECT_LE(e.residual, 1.5 * c.noise + 0.01) << c.what;
     EXPECT_EQ(e.lens.centre, IdealLens(kFrame).centre);
+  }
+}
+
+// A webcam's principal point some pixels off the picture's middle: with the centre fixed there the
+// wide lens's sides stay bowed by up to 0.7 px; the centre fitted takes them to a few hundredths
+// and lands near the principal point.
+TEST(LensEstimate, FitsTheCentreOfALensOffTheMiddle) {
+  const double focal = 470;
+  const cv::Vec<double, 5> lens(-0.33, 0.12, 0, 0, 0);
+  LensEstimateOptions fixed, moving;
+  fixed.secondTermFrom = moving.secondTermFrom = 0.2;
+  moving.fitCentre = true;
+  for (const cv::Point2d off : {cv::Point2d(10, -8), cv::Point2d(20, 15), cv::Point2d(-25, 5)}) {
+    const cv::Point2d c = IdealLens(kFrame).centre + off;
+    const cv::Matx33d k(focal, 0, c.x, 0, focal, c.y, 0, 0, 1);
+    SquareSides sides;
+    const SquareSides ideal = synthetic::IdealSquareSides({{300, 250}, 440, 330, 5, 0.08});
+    for (int i = 0; i < 4; ++i) {
+      std::vector<cv::Point3d> rays;
+      for (const cv::Point2f& p : ideal[i]) {
+        rays.emplace_back((p.x - c.x) / focal, (p.y - c.y) / focal, 1.0);
+      }
+      std::vector<cv::Point2d> shown;
+      cv::projectPoints(rays, cv::Vec3d(), cv::Vec3d(), k, lens, shown);
+      for (const cv::Point2d& p : shown) sides[i].emplace_back(p);
+    }
+    const LensEstimate a = EstimateLens(sides, kFrame, fixed);
+    const LensEstimate b = EstimateLens(sides, kFrame, moving);
+    EXPECT_GT(LargestBowing(sides, a.lens), 0.3) << off;
+    EXPECT_LT(LargestBowing(sides, b.lens), 0.06) << off;
+    EXPECT_LT(cv::norm(b.lens.centre - c), 4.0) << off << " found " << b.lens.centre;
+    EXPECT_TRUE(b.trustworthy) << off;
+
+    // With a tracer's jitter the centre wanders more, the sides come out nearly as straight.
+    SquareSides jittered = sides;
+    synthetic::AddTracingNoise(jittered, 0.2, 21);
+    const LensEstimate j = EstimateLens(jittered, kFrame, moving);
+    EXPECT_LT(LargestBowing(sides, j.lens), 0.2) << off;
   }
 }
 
