@@ -13,6 +13,9 @@ namespace {
 // Lambdas beyond these are no lens a webcam has: a value edited by hand, or a fault.
 constexpr double kLambdaLimit = 1.0;
 constexpr double kLambda2Limit = 2.0;
+// The distortion centre's offset from the picture's centre, in half diagonals: a principal point
+// lies within a few percent of the middle.
+constexpr double kOffsetLimit = 0.25;
 
 // One settings group per camera under "lenses", named by a hash of name and bus path (which may
 // hold any bytes, '/' among them, a group separator to QSettings); the group holds both, so that
@@ -54,10 +57,18 @@ std::optional<StoredLens> LensStore::Load(const CameraIdentity& camera, cv::Size
   const int width = settings_.value("width").toInt(&okWidth);
   const int height = settings_.value("height").toInt(&okHeight);
   const int passes = settings_.value("passes").toInt(&okPasses);
+  bool okX = false, okY = false;
+  const double offsetX = settings_.value("centreX", 0.0).toDouble(&okX);
+  const double offsetY = settings_.value("centreY", 0.0).toDouble(&okY);
   const bool same = FromValue(settings_.value("camera")) == camera.name &&
                     FromValue(settings_.value("bus")) == camera.busPath;
   settings_.endGroup();
-  if (!same || !(okLambda && okLambda2 && okWidth && okHeight && okPasses)) return std::nullopt;
+  if (!same || !(okLambda && okLambda2 && okWidth && okHeight && okPasses && okX && okY)) {
+    return std::nullopt;
+  }
+  if (!(std::abs(offsetX) <= kOffsetLimit && std::abs(offsetY) <= kOffsetLimit)) {
+    return std::nullopt;
+  }
   if (!(std::abs(lambda) <= kLambdaLimit && std::abs(lambda2) <= kLambda2Limit) || width <= 0 ||
       height <= 0 || passes <= 0 || picture.width <= 0 || picture.height <= 0) {
     return std::nullopt;
@@ -70,6 +81,7 @@ std::optional<StoredLens> LensStore::Load(const CameraIdentity& camera, cv::Size
   stored.lens = IdealLens(picture);
   stored.lens.lambda = lambda;
   stored.lens.lambda2 = lambda2;
+  stored.lens.centre += cv::Point2d(offsetX, offsetY) * stored.lens.norm;
   stored.passes = passes;
   return stored;
 }
@@ -82,6 +94,12 @@ void LensStore::Save(const CameraIdentity& camera, cv::Size picture, const LensM
   settings_.setValue("bus", AsValue(camera.busPath));
   settings_.setValue("lambda", lens.lambda);
   if (lens.lambda2 != 0.0) settings_.setValue("lambda2", lens.lambda2);
+  // The centre's offset in half diagonals, so that it scales with the picture.
+  const cv::Point2d offset = (lens.centre - IdealLens(picture).centre) / lens.norm;
+  if (offset != cv::Point2d()) {
+    settings_.setValue("centreX", offset.x);
+    settings_.setValue("centreY", offset.y);
+  }
   settings_.setValue("width", picture.width);
   settings_.setValue("height", picture.height);
   settings_.setValue("passes", passes);

@@ -21,7 +21,8 @@ struct CameraIdentity {
 };
 
 struct StoredLens {
-  LensModel lens;  // for the picture size asked for: centre and norm from it
+  LensModel lens;  // for the picture size asked for: norm from it, the centre where it was
+                   // learnt (in half diagonals from the middle)
   int passes = 0;  // trusted passes it was learnt from (at most what the learner keeps)
 };
 

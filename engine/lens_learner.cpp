@@ -20,7 +20,8 @@ void LensLearner::Reset() {
 }
 
 void LensLearner::Seed(const LensModel& lens, int passes) {
-  for (int i = 0; i < std::min(passes, kKept); ++i) Count({lens.lambda, lens.lambda2});
+  const cv::Point2d offset = lens.centre - IdealLens(picture_).centre;
+  for (int i = 0; i < std::min(passes, kKept); ++i) Count({lens.lambda, lens.lambda2, offset});
   Update();
 }
 
@@ -39,7 +40,8 @@ LensEstimate LensLearner::AddPass(const SquareSides& sides) {
   if (!estimate.trustworthy || !allSides || !Moved(sides)) return estimate;
   for (int i = 0; i < 4; ++i) lastEnds_[i] = sides[i].front();
   haveLastEnds_ = true;
-  Count({estimate.lens.lambda, estimate.lens.lambda2});
+  Count({estimate.lens.lambda, estimate.lens.lambda2,
+         estimate.lens.centre - IdealLens(picture_).centre});
   Update();
   return estimate;
 }
@@ -74,10 +76,14 @@ void LensLearner::Update() {
   // the lambda that alone would correct as much at an inner and at an outer radius
   // (lambda + lambda2 r^2, linear in both terms); the medians of these give the lens back. For
   // passes of one term both are that term.
-  std::array<double, kKept> inner, outer;
+  // The distortion centre (fitted when the estimate's options ask for it) is the median of each
+  // coordinate.
+  std::array<double, kKept> inner, outer, x, y;
   for (int i = 0; i < count_; ++i) {
     inner[i] = kept_[i].lambda + kept_[i].lambda2 * kInnerRadius * kInnerRadius;
     outer[i] = kept_[i].lambda + kept_[i].lambda2 * kOuterRadius * kOuterRadius;
+    x[i] = kept_[i].offset.x;
+    y[i] = kept_[i].offset.y;
   }
   hasLens_ = false;
   lens_ = IdealLens(picture_);
@@ -89,6 +95,7 @@ void LensLearner::Update() {
   hasLens_ = true;
   lens_.lambda2 = (b - a) / (kOuterRadius * kOuterRadius - kInnerRadius * kInnerRadius);
   lens_.lambda = a - lens_.lambda2 * kInnerRadius * kInnerRadius;
+  lens_.centre += cv::Point2d(Median(x, count_), Median(y, count_));
 }
 
 }  // namespace quorvel

@@ -72,6 +72,7 @@ class LensLearner {
   struct Counted {
     double lambda = 0.0;
     double lambda2 = 0.0;
+    cv::Point2d offset;  // of the distortion centre from the picture's centre, pixels
   };
 
   void Count(const Counted& pass);

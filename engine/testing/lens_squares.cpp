@@ -72,8 +72,9 @@ SquareSides UndoLens(const SquareSides& shown, const LensModel& lens) {
 }
 
 SquareSides ThroughOpenCvLens(const SquareSides& ideal, cv::Size picture, double focal,
-                              const cv::Vec<double, 5>& distCoeffs) {
-  const cv::Point2d centre((picture.width - 1) / 2.0, (picture.height - 1) / 2.0);
+                              const cv::Vec<double, 5>& distCoeffs, cv::Point2d principalOffset) {
+  const cv::Point2d centre =
+      cv::Point2d((picture.width - 1) / 2.0, (picture.height - 1) / 2.0) + principalOffset;
   const cv::Matx33d k(focal, 0, centre.x, 0, focal, centre.y, 0, 0, 1);
   SquareSides out;
   for (int i = 0; i < 4; ++i) {

@@ -40,9 +40,11 @@ SquareSides ThroughLens(const SquareSides& ideal, const LensModel& lens);
 SquareSides UndoLens(const SquareSides& shown, const LensModel& lens);
 
 // Every point through OpenCV's lens model (cv::projectPoints): focal length `focal` pixels, the
-// principal point at the picture's centre, coefficients k1, k2, p1, p2 (and k3).
+// principal point `principalOffset` pixels from the picture's centre, coefficients k1, k2, p1, p2
+// (and k3).
 SquareSides ThroughOpenCvLens(const SquareSides& ideal, cv::Size picture, double focal,
-                              const cv::Vec<double, 5>& distCoeffs);
+                              const cv::Vec<double, 5>& distCoeffs,
+                              cv::Point2d principalOffset = {});
 
 // Adds Gaussian noise of `sigma` pixels to both coordinates of every point (a tracer's jitter).
 void AddTracingNoise(SquareSides& sides, double sigma, uint32_t seed);

@@ -108,6 +108,28 @@ class LensStoreTest : public QObject {
     QVERIFY(!store.Load(camera, {1280, 720}));
   }
 
+  // A distortion centre off the middle is kept in half diagonals: it follows the picture's size.
+  void centreOffTheMiddleIsKept() {
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity camera{"cam", "usb-4"};
+    LensModel lens = Lens(-0.3, 0.05);
+    lens.centre += cv::Point2d(12, -8);
+    store.Save(camera, kFrame, lens, 20);
+    const auto same = store.Load(camera, kFrame);
+    QVERIFY(same.has_value());
+    QVERIFY(cv::norm(same->lens.centre - lens.centre) < 1e-9);
+    const auto bigger = store.Load(camera, {1280, 960});
+    QVERIFY(bigger.has_value());
+    QVERIFY(cv::norm(bigger->lens.centre - cv::Point2d(639.5 + 24, 479.5 - 16)) < 1e-9);
+    // A centre at the middle writes no offset.
+    store.Save(camera, kFrame, Lens(-0.3), 20);
+    settings.sync();
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("centreX"));
+  }
+
   void saveReplacesAndForgetRemoves() {
     QSettings settings(File(), QSettings::IniFormat);
     LensStore store(&settings);
@@ -139,6 +161,10 @@ class LensStoreTest : public QObject {
                                    << "";
     QTest::newRow("height negative") << "height"
                                      << "-480";
+    QTest::newRow("centre far off the middle") << "centreX"
+                                               << "0.6";
+    QTest::newRow("centre not a number") << "centreY"
+                                         << "middle";
   }
   void valuesThatAreNoLensAreNotLoaded() {
     QFETCH(QString, key);

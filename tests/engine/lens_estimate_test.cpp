@@ -6,8 +6,6 @@
 
 #include <cstdio>
 
-#include <opencv2/calib3d.hpp>
-
 #include "engine/testing/lens_squares.h"
 #include "template/frame_size.h"
 
@@ -71,18 +69,8 @@ TEST(LensEstimate, FitsTheCentreOfALensOffTheMiddle) {
   moving.fitCentre = true;
   for (const cv::Point2d off : {cv::Point2d(10, -8), cv::Point2d(20, 15), cv::Point2d(-25, 5)}) {
     const cv::Point2d c = IdealLens(kFrame).centre + off;
-    const cv::Matx33d k(focal, 0, c.x, 0, focal, c.y, 0, 0, 1);
-    SquareSides sides;
-    const SquareSides ideal = synthetic::IdealSquareSides({{300, 250}, 440, 330, 5, 0.08});
-    for (int i = 0; i < 4; ++i) {
-      std::vector<cv::Point3d> rays;
-      for (const cv::Point2f& p : ideal[i]) {
-        rays.emplace_back((p.x - c.x) / focal, (p.y - c.y) / focal, 1.0);
-      }
-      std::vector<cv::Point2d> shown;
-      cv::projectPoints(rays, cv::Vec3d(), cv::Vec3d(), k, lens, shown);
-      for (const cv::Point2d& p : shown) sides[i].emplace_back(p);
-    }
+    const SquareSides sides = synthetic::ThroughOpenCvLens(
+        synthetic::IdealSquareSides({{300, 250}, 440, 330, 5, 0.08}), kFrame, focal, lens, off);
     const LensEstimate a = EstimateLens(sides, kFrame, fixed);
     const LensEstimate b = EstimateLens(sides, kFrame, moving);
     EXPECT_GT(LargestBowing(sides, a.lens), 0.3) << off;

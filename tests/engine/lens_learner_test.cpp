@@ -166,6 +166,39 @@ TEST(LensLearner, LearnsWebcamLensesThatStraightenLaterPasses) {
   }
 }
 
+// With the centre fitted in every pass, a run learns a principal point 18 px off the middle
+// as well, and straightens later squares where the centre kept in the middle leaves 0.3 px.
+TEST(LensLearner, LearnsACentreOffTheMiddleWhenAsked) {
+  const double focal = 470;
+  const cv::Vec<double, 5> coefficients(-0.33, 0.12, 0, 0, 0);
+  const cv::Point2d offset(15, -10), principal = IdealLens(kFrame).centre + offset;
+  auto view = [&](const synthetic::SquarePose& pose) {
+    return synthetic::ThroughOpenCvLens(synthetic::IdealSquareSides(pose, 2.0), kFrame, focal,
+                                        coefficients, offset);
+  };
+  LensLearnerOptions withCentre;
+  withCentre.estimate.fitCentre = true;
+  LensLearner fixed(kFrame), moving(kFrame, withCentre);
+  for (int i = 0; i < 16; ++i) {
+    SquareSides sides = view(PoseOfPass(i));
+    synthetic::AddTracingNoise(sides, 0.2, 300 + i);
+    fixed.AddPass(sides);
+    moving.AddPass(sides);
+  }
+  ASSERT_TRUE(fixed.HasLens());
+  ASSERT_TRUE(moving.HasLens());
+  EXPECT_EQ(fixed.Lens().centre, IdealLens(kFrame).centre);
+  EXPECT_LT(cv::norm(moving.Lens().centre - principal), 5.0) << moving.Lens().centre;
+  double worstFixed = 0, worstMoving = 0;
+  for (int j = 0; j < 4; ++j) {
+    const SquareSides later = view({{290.0 + 15 * j, 238.0 + 4 * j}, 440, 330, 3.0 - j, 0.05});
+    worstFixed = std::max(worstFixed, LargestBowing(later, fixed.Lens()));
+    worstMoving = std::max(worstMoving, LargestBowing(later, moving.Lens()));
+  }
+  EXPECT_GT(worstFixed, 0.25);
+  EXPECT_LT(worstMoving, 0.1);
+}
+
 // A pass with a side missing (the tracer lost it) or untrustworthy counts for nothing.
 TEST(LensLearner, PassesWithoutFourSidesDoNotCount) {
   LensLearner learner(kFrame);
