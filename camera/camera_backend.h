@@ -41,4 +41,8 @@ class CameraBackend {
   // Opens the camera at `index`; nullptr when there is none or it cannot be opened, with a short
   // reason in `error` when one is given.
   virtual std::unique_ptr<CameraStream> OpenDevice(int index, std::string* error) = 0;
+
+  // Where the camera at `index` is plugged in (V4L2's bus_info), which tells apart two cameras of
+  // one name; empty when there is no such camera or the layer does not know.
+  virtual std::string DeviceBusPath(int /*index*/) { return {}; }
 };

@@ -58,6 +58,10 @@ int CCameraDS::DeviceName(int index, char* buffer32) {
   return 1;
 }
 
+std::string CCameraDS::DeviceBusPath(int index) {
+  return Backend()->DeviceBusPath(index);
+}
+
 int CCameraDS::IsDeviceBusy(const char* name) {
   if (name == nullptr) return 0;
   const std::shared_ptr<CameraBackend> backend = Backend();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <opencv2/core.hpp>
 
@@ -32,6 +33,11 @@ class CCameraDS {
   // 1 when another program holds it; < 0 when the test could not be made. Every camera with the
   // name is tested; one that is held is enough for 1.
   static int IsDeviceBusy(const char* name);
+
+  // Where camera `index` is plugged in (V4L2's bus_info, full length); empty when there is no
+  // such camera or the device layer does not tell. With the name it identifies the camera across
+  // runs.
+  static std::string DeviceBusPath(int index);
 
   // Opens the camera at position `index`. An open source is closed first. false leaves it closed.
   bool Open(int index);

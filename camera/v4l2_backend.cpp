@@ -213,6 +213,11 @@ class V4l2Backend final : public CameraBackend {
     return stream;
   }
 
+  std::string DeviceBusPath(int index) override {
+    CameraNode node;
+    return FindNode(index, node) ? node.bus : std::string();
+  }
+
  private:
   bool FindNode(int index, CameraNode& node) {
     std::vector<CameraNode> cameras;

@@ -55,7 +55,7 @@ int V4l2NodeList::List(std::vector<CameraNode>& cameras) {
       known = known_.insert_or_assign(path, std::move(fresh)).first;
     }
     present.insert(path);
-    if (known->second.capture) cameras.push_back({path, known->second.name});
+    if (known->second.capture) cameras.push_back({path, known->second.name, known->second.bus});
   }
   // A node that left /dev, or no longer answers, is queried anew should it come back.
   std::erase_if(known_, [&](const auto& node) { return present.count(node.first) == 0; });
@@ -71,6 +71,8 @@ bool V4l2NodeList::Query(const std::string& path, KnownNode& known) {
   const char* card = reinterpret_cast<const char*>(cap.card);
   known.name.assign(card, strnlen(card, sizeof(cap.card)));
   if (known.name.empty()) known.name = path;
+  const char* bus = reinterpret_cast<const char*>(cap.bus_info);
+  known.bus.assign(bus, strnlen(bus, sizeof(cap.bus_info)));
   return true;
 }
 

@@ -20,10 +20,12 @@ namespace quorvel {
 // Capabilities of the node itself, not of the whole device it belongs to.
 uint32_t NodeCaps(const v4l2_capability& cap);
 
-// A camera's node: "/dev/videoN" and the driver's card name (the path when the card is empty).
+// A camera's node: "/dev/videoN", the driver's card name (the path when the card is empty) and
+// the bus path of the port it is plugged into (bus_info, e.g. "usb-0000:00:14.0-2"; may be empty).
 struct CameraNode {
   std::string path;
   std::string name;
+  std::string bus;
 };
 
 class V4l2NodeList {
@@ -42,6 +44,7 @@ class V4l2NodeList {
     NodeIdentity identity;
     bool capture = false;  // its device capabilities include video capture
     std::string name;
+    std::string bus;
   };
 
   // Opens the node and asks for its capabilities; false when either fails.

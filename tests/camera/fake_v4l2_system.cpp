@@ -243,6 +243,7 @@ int FakeV4l2System::DoIoctl(int fd, OpenFile& file, NodeState& node, unsigned lo
       *cap = {};
       std::memcpy(cap->driver, "fake", 5);
       std::memcpy(cap->card, s.card.data(), std::min(s.card.size(), sizeof(cap->card)));
+      std::memcpy(cap->bus_info, s.bus.data(), std::min(s.bus.size(), sizeof(cap->bus_info)));
       cap->device_caps = s.caps;
       cap->capabilities = s.caps | V4L2_CAP_DEVICE_CAPS;
       return 0;

@@ -27,6 +27,7 @@ class FakeV4l2System final : public V4l2System {
     std::string entry;  // name in /dev, e.g. "video0"
     uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     std::string card = "Fake camera";  // stored raw, at most 32 bytes, no terminator when 32
+    std::string bus;                   // bus_info, stored the same way
     int openError = 0;                 // errno that opening fails with ...
     int opensBeforeError = 0;          // ... after this many opens have succeeded
     int conversionError = 0;           // errno that libv4l2 refuses the fd with

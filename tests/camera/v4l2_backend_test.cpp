@@ -120,6 +120,25 @@ TEST_F(V4l2BackendTest, CardNamesOfAllLengthsBecomeNames) {
   EXPECT_STREQ(name, "/dev/video1");
 }
 
+// Two cameras of one model tell apart by the port they are plugged into; a bus path of the
+// field's full 32 bytes has no terminator.
+TEST_F(V4l2BackendTest, BusPathsTellCamerasOfOneNameApart) {
+  Node left = Camera("video0", "HD Webcam"), right = Camera("video2", "HD Webcam");
+  left.bus = "usb-0000:00:14.0-1";
+  right.bus = "usb-0000:00:14.0-2.4.1.3.2.1.1.1";  // 32 bytes
+  ASSERT_EQ(right.bus.size(), 32u);
+  fake_->AddNode(left);
+  fake_->AddNode(right);
+  fake_->AddNode(Camera("video4", "No bus"));
+  UseBackend();
+  EXPECT_EQ(CCameraDS::DeviceBusPath(0), "usb-0000:00:14.0-1");
+  EXPECT_EQ(CCameraDS::DeviceBusPath(1), right.bus);
+  EXPECT_EQ(CCameraDS::DeviceBusPath(2), "");
+  EXPECT_EQ(CCameraDS::DeviceBusPath(3), "");
+  EXPECT_EQ(CCameraDS::DeviceBusPath(-1), "");
+  EXPECT_EQ(fake_->OpenFds(), 0);
+}
+
 TEST_F(V4l2BackendTest, BusyTestStartsTheCameraAndGivesItBack) {
   struct Case {
     const char* what;
