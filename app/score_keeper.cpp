@@ -47,7 +47,11 @@ bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::Questi
     return false;
   }
   m_source = source.toStdString();
-  SetStatus(tr("记录成绩到 %1").arg(QString::fromStdString(m_book->path())));
+  // A book made just now is said so: a mistyped --book names a file the teacher did not mean.
+  // (A book opened for writing has no other note.)
+  const QString path = QString::fromStdString(m_book->path());
+  SetStatus(m_book->note().empty() ? tr("记录成绩到 %1").arg(path)
+                                   : tr("记录成绩到 %1（新建的成绩册）").arg(path));
   return true;
 }
 

@@ -238,6 +238,10 @@
         <translation>Recording into %1</translation>
     </message>
     <message>
+        <source>记录成绩到 %1（新建的成绩册）</source>
+        <translation>Recording into %1 (a new results book)</translation>
+    </message>
+    <message>
         <source>这张卷子在待确认列表里，请在成绩记录中确认</source>
         <translation>This sheet waits for a look: confirm it in the results</translation>
     </message>

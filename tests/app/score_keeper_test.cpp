@@ -1,6 +1,7 @@
 // The score keeper on a real results book that already holds other exams and keys (so an exam's
 // id and its key's id differ): what it records from the tracker's events, what waits for a look,
 // and what is still waiting when the program is started again.
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,6 +143,27 @@ class ScoreKeeperTest : public QObject {
   void cleanup() {
     keeper_.reset();
     SetMessageSink(nullptr);
+  }
+
+  // The status says where the sheets go, and that the book was made just now when it was (a
+  // mistyped --book names a new file); a book in a folder that does not exist is not made.
+  void statusSaysWhenTheBookIsNew() {
+    StartKeeper();  // the book of init()
+    QCOMPARE(keeper_->Status(), QStringLiteral("记录成绩到 %1").arg(BookPath()));
+    keeper_.reset();
+    const QString fresh = dir_.filePath("fresh.sqlite");
+    keeper_ = std::make_unique<ScoreKeeper>(&flash_);
+    keeper_->SetBookPath(fresh);
+    QVERIFY(keeper_->BeginRun(TemplatePicture(), Questions(), QStringLiteral("Camera 1")));
+    QCOMPARE(keeper_->Status(), QStringLiteral("记录成绩到 %1（新建的成绩册）").arg(fresh));
+    keeper_.reset();
+    const QString typo = dir_.filePath("no-such-folder/book.sqlite");
+    keeper_ = std::make_unique<ScoreKeeper>(&flash_);
+    keeper_->SetBookPath(typo);
+    QVERIFY(!keeper_->BeginRun(TemplatePicture(), Questions(), QStringLiteral("Camera 1")));
+    QVERIFY2(keeper_->Status().startsWith(QStringLiteral("成绩记录已关闭：")),
+             qPrintable(keeper_->Status()));
+    QVERIFY(!QFileInfo::exists(dir_.filePath("no-such-folder")));
   }
 
   // A confirmed sheet is recorded under the run's exam and key with the number it was read with.

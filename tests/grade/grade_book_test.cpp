@@ -44,7 +44,8 @@ TEST_F(GradeBook, RecordsEveryGradedSheetWithItsScoreMarksAndPicture) {
   const ToolRun r =
       Grade("--exam \"Quiz 1\" --book " + BookPath() + " " + scan + " " + blank + " " + right);
   EXPECT_EQ(r.code, 1) << r.err;  // the blank picture holds no sheet
-  EXPECT_EQ(r.err, "");
+  // A book made by this run is said so (a mistyped --book would make one the teacher never meant).
+  EXPECT_EQ(r.err, "quorvel-grade: note: " + BookPath() + ": a new results book was made here\n");
 
   const auto shown = RunResults("--book " + BookPath() + " show \"Quiz 1\"");
   ASSERT_EQ(shown.code, 0) << shown.out;
@@ -94,6 +95,7 @@ TEST_F(GradeBook, LaterRunsAddToTheExamAndKeepItsTemplate) {
   Write("key2.txt", key);
   const ToolRun again = Grade(book + "--key " + Path("key2.txt") + " " + scan);
   EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(again.err.find("note:"), std::string::npos) << again.err;  // the book was there
   const auto shown = RunResults("--book " + BookPath() + " show Quiz");
   EXPECT_NE(shown.out.find("\t10.5\t#1\t"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\t8.5\t#2\t"), std::string::npos) << shown.out;

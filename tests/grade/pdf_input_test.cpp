@@ -169,7 +169,11 @@ TEST_F(PdfInput, RunsAgainRecordEachPageAndPictureOnce) {
   for (int pass = 0; pass < 2; ++pass) {
     const ToolRun r = Grade(run);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "") << "run " << pass;
+    // Only the first run makes the book, and says so.
+    EXPECT_EQ(r.err, pass == 0
+                         ? "quorvel-grade: note: " + book + ": a new results book was made here\n"
+                         : "")
+        << "run " << pass;
     size_t counted = 0;
     const auto records = RecordsOf(book, "Quiz", &counted);
     ASSERT_EQ(records.size(), 3u) << "run " << pass;

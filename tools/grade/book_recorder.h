@@ -49,6 +49,9 @@ class BookRecorder {
   // says why, for the teacher).
   recording::RecordResult Record(const std::string& source, SheetForBook sheet, std::string* error);
 
+  // What to tell about how the book was opened (a new book made), or empty.
+  const std::string& BookNote() const { return book_->note(); }
+
  private:
   std::unique_ptr<results::Book> book_;
   std::unique_ptr<recording::SheetRecorder> recorder_;

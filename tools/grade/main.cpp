@@ -355,6 +355,8 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = "cannot record in the results book: " + why;
       return false;
     }
+    if (!run.book->BookNote().empty())
+      std::cerr << kProgram << ": note: " << run.book->BookNote() << "\n";
   }
   if (!o.csvPath.empty()) {
     run.csv.open(o.csvPath, std::ios::binary | std::ios::trunc);
