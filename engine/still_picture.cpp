@@ -95,12 +95,11 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
     }
     result.sheet = work.sheetGrayImage;
-    const int component = result.outcome.locateCode;
-    if (component > 0 && static_cast<size_t>(component) < work.components.size()) {
-      const internal::ComponentSummary& square = work.components[component];
+    const cv::Rect& square = result.outcome.squareBox;
+    if (!square.empty()) {
       result.squareInPicture = {
-          (square.maxX - square.minX + 1) * static_cast<double>(picture.cols) / frameSize.width,
-          (square.maxY - square.minY + 1) * static_cast<double>(picture.rows) / frameSize.height};
+          square.width * static_cast<double>(picture.cols) / frameSize.width,
+          square.height * static_cast<double>(picture.rows) / frameSize.height};
     }
   }
   return result;
