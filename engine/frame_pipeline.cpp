@@ -14,6 +14,7 @@
 #include "engine/mark_detector.h"
 #include "engine/motion_check.h"
 #include "engine/sheet_locator.h"
+#include "engine/side_lens_fit.h"
 
 namespace quorvel {
 
@@ -150,7 +151,11 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
   if (!alwaysWarp && work.lens.IsIdeal() && SidesBow(corners, work.sides) <= work.locator.maxBow) {
     return false;
   }
-  if (!BuildSheetMapping(corners, work.sides, work.lens, work.grayFrame.size(), work.mapping)) {
+  LensModel lens = work.lens;
+  if (lens.IsIdeal() && work.locator.fitLens) {
+    FitLensToSides(corners, work.sides, work.grayFrame.size(), lens);
+  }
+  if (!BuildSheetMapping(corners, work.sides, lens, work.grayFrame.size(), work.mapping)) {
     return false;
   }
   WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
@@ -172,9 +177,12 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
       outcome.straightening = Straightening::kAlongSides;
       return found.component;
     }
-    if (!lost) return code;
+    // A square whose sides were traced and found straight keeps the locator's warp. One whose
+    // sides show no line from its corners on is likely something else (a shadow's edge, a hand)
+    // that the search below may tell from the sheet's square.
+    if (!lost && !work.sides[0].empty()) return code;
   }
-  if (code > 0 || code == kLocateTooCloseToBound) return code;
+  if (code == kLocateTooCloseToBound) return code;
   FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
                        work.candidates, work.candidateBoxes);
   for (const SquareCorners& corners : work.candidates) {

@@ -41,6 +41,10 @@ struct LocatorOptions {
   // When the locator finds no square (except one too close to the picture's edge), a search of
   // the frame's dark outlines for it; at most this many outlines are tried (0: no search).
   int searchCandidates = 3;
+  // With an ideal `lens` in the work set: a sheet straightened along its sides is seen through
+  // the lens that its sides' bowing tells, fitted pass by pass, so that its interior follows a
+  // lens's bowing as its sides do.
+  bool fitLens = true;
 };
 
 // Which way a located pass straightened its sheet.

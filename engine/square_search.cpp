@@ -9,8 +9,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kBlock = 31;          // side of the neighbourhood the mean is taken over (pixels)
-constexpr double kBelowMean = 12;   // darker than the neighbourhood's mean by this much: dark
+constexpr int kPaperReach = 21;     // closing size: wider than the line, narrower than a shadow
+constexpr double kDarkShare = 140;  // of 255: darker than this share of the paper around is dark
 constexpr double kMinShare = 0.10;  // of the picture's area, for an outline's bounding box
 
 }  // namespace
@@ -20,8 +20,14 @@ int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearch
   candidates.clear();
   boxes.clear();
   if (gray.empty() || gray.type() != CV_8UC1) return 0;
-  cv::adaptiveThreshold(gray, work.dark, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
-                        kBlock, kBelowMean);
+  // The paper's own brightness around every pixel (the dark line and marks closed over), and
+  // each pixel against it: a shadow or dim light darkens the paper and the line alike.
+  if (work.kernel.empty()) {
+    work.kernel = cv::getStructuringElement(cv::MORPH_RECT, {kPaperReach, kPaperReach});
+  }
+  cv::morphologyEx(gray, work.paper, cv::MORPH_CLOSE, work.kernel);
+  cv::divide(gray, work.paper, work.dark, 255.0);
+  cv::threshold(work.dark, work.dark, kDarkShare, 255, cv::THRESH_BINARY_INV);
   cv::findContours(work.dark, work.outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   const double minArea = kMinShare * gray.total();
   work.boxes.clear();

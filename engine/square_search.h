@@ -1,5 +1,5 @@
 // Finding the sheet's square when the dark-mark mask loses its line (blur, dim light, a shadow
-// across it): dark against the local mean of the stretched frame, outlines of the dark parts,
+// across it): dark against the paper around in the stretched frame, outlines of the dark parts,
 // the largest outline's extreme points taken as the corners, tried from the largest outline on.
 // Only the corners are found here; the sides are traced and checked as for any square.
 #pragma once
@@ -14,7 +14,9 @@ namespace quorvel {
 
 // Scratch of the search, kept by the work set.
 struct SquareSearchWork {
-  cv::Mat dark;  // CV_8UC1: darker than the local mean
+  cv::Mat kernel;  // the closing's square
+  cv::Mat paper;   // CV_8UC1: the frame with its dark lines and marks closed over
+  cv::Mat dark;    // CV_8UC1: darker than the paper around
   std::vector<std::vector<cv::Point>> outlines;
   std::vector<cv::Rect> boxes;
   std::vector<int> order;

@@ -9,9 +9,14 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/bubble_grading.h"
 #include "engine/frame_pipeline.h"
+#include "engine/label_components.h"
 #include "engine/lens_model.h"
+#include "engine/mark_detector.h"
+#include "engine/sheet_locator.h"
 #include "engine/sheet_mapping.h"
+#include "engine/side_lens_fit.h"
 #include "engine/square_sides.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "template/frame_size.h"
@@ -117,9 +122,9 @@ class Scene {
   cv::Matx33d toSheet_;
 };
 
-class Straightening : public ::testing::TestWithParam<Condition> {
- protected:
-  void SetUp() override {
+// Forty questions of four options with one bubble filled in each, drawn.
+struct DrawnQuestions {
+  DrawnQuestions() {
     questions_ = synthetic::MakeQuestions(40, 4, 4);
     for (size_t i = 0; i < questions_.size(); ++i) {
       filled_.push_back(1u << (i % 4));
@@ -128,6 +133,13 @@ class Straightening : public ::testing::TestWithParam<Condition> {
     }
     sheet_ = synthetic::DrawSheet(questions_, filled_);
   }
+  QuestionList questions_;
+  std::vector<uint32_t> filled_;
+  cv::Mat sheet_;
+};
+
+class Straightening : public ::testing::TestWithParam<Condition>, protected DrawnQuestions {
+ protected:
   // The condition's view of the sheet, its sides traced from rough corners into sides_.
   void Trace() {
     view_ = scene_.Render(sheet_);
@@ -138,10 +150,9 @@ class Straightening : public ::testing::TestWithParam<Condition> {
   cv::Mat view_;
   SquareCorners corners_;
   SquareSides sides_;
-  QuestionList questions_;
-  std::vector<uint32_t> filled_;
-  cv::Mat sheet_;
 };
+
+class ExactSwitch : public ::testing::Test, protected DrawnQuestions {};
 
 // Every traced point lies on the sheet's outer edge (half a pixel outside its border pixels),
 // the corners too; the sides bow as much as the condition bends them.
@@ -174,23 +185,34 @@ TEST_P(Straightening, TracedSidesLieOnTheOuterEdge) {
   }
 }
 
+// The largest distance between a bubble window's centre and the sheet point that the mapping
+// shows there.
+double WorstWindow(const Scene& scene, const SheetMapping& mapping, const QuestionList& questions) {
+  double worst = 0.0;
+  for (const QuestionItem& q : questions) {
+    for (const BubbleSpot& b : q.bubbles) {
+      const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+      worst = std::max(worst, cv::norm(scene.SheetAt(MapSheetPoint(mapping, centre)) - centre));
+    }
+  }
+  return worst;
+}
+
 // Every bubble window's centre, taken through the mapping into the picture, shows that very
-// point of the drawn sheet, to within half a pixel; and the straightened picture shows the
+// point of the drawn sheet, to within half a pixel when the lens is known, and within three
+// quarters when the lens is the one the sides' bowing tells; the straightened picture shows the
 // drawn sheet's dots in their windows.
 TEST_P(Straightening, WindowsLandOnTheirBoxes) {
   ASSERT_NO_FATAL_FAILURE(Trace());
   const Scene& scene = scene_;
   const cv::Mat& view = view_;
   SheetMapping mapping;
+  LensModel fitted;
+  FitLensToSides(corners_, sides_, kSheet, fitted);
+  ASSERT_TRUE(BuildSheetMapping(corners_, sides_, fitted, kSheet, mapping));
+  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.75);
   ASSERT_TRUE(BuildSheetMapping(corners_, sides_, scene.lens(), kSheet, mapping));
-  double worst = 0.0;
-  for (const QuestionItem& q : questions_) {
-    for (const BubbleSpot& b : q.bubbles) {
-      const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
-      worst = std::max(worst, cv::norm(scene.SheetAt(MapSheetPoint(mapping, centre)) - centre));
-    }
-  }
-  EXPECT_LT(worst, 0.5);
+  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.5);
 
   cv::Mat marks = view.clone(), sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
   WarpAlongSides(mapping, marks, sheetMarks, view, sheetGray);
@@ -227,8 +249,107 @@ TEST_P(Straightening, PassReadsTheBentSheet) {
   for (const EdgeChain& chain : work.sides) EXPECT_FALSE(chain.empty());
 }
 
+// The lens that the traced sides tell is the one the picture was drawn through (none for a
+// sheet only creased or curled, whose sides bow but not as a lens bows them).
+TEST_P(Straightening, SidesTellTheLens) {
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  LensModel fitted;
+  FitLensToSides(corners_, sides_, kSheet, fitted);
+  EXPECT_NEAR(fitted.lambda, GetParam().lambda, 0.015);
+}
+
 INSTANTIATE_TEST_SUITE_P(Conditions, Straightening, ::testing::ValuesIn(kConditions),
                          [](const auto& info) { return info.param.name; });
+
+// What the square's locator alone gives on a camera frame: the frame in gray turned by 180
+// degrees and stretched, its dark marks dilated and labelled, the sheet located and graded.
+struct LocatorAlone {
+  int code = 0;
+  float score = 0.0f;
+  cv::Mat sheetMarks;
+};
+
+LocatorAlone LocateAlone(const cv::Mat& frame, const QuestionList& questions) {
+  cv::Mat gray, turned;
+  cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+  cv::rotate(gray, turned, cv::ROTATE_180);
+  StretchContrast(turned);
+  cv::Mat raw = cv::Mat::zeros(turned.size(), CV_8UC1), dilated;
+  DetectDarkMarks(turned, raw);
+  cv::dilate(raw, dilated, cv::Mat::ones(3, 3, CV_8UC1));
+  LabelMap map;
+  map.Create(turned.cols, turned.rows);
+  const int count = LabelComponents(dilated, map);
+  LocatorAlone alone;
+  alone.sheetMarks = cv::Mat::zeros(turned.size(), CV_8UC1);
+  cv::Mat sheetGray = cv::Mat::zeros(turned.size(), CV_8UC1);
+  alone.code = LocateSheet(map, count, raw, alone.sheetMarks, turned, sheetGray);
+  if (alone.code > 0) alone.score = GradeSheet(alone.sheetMarks, sheetGray, questions);
+  return alone;
+}
+
+// Frames for the switch: the bent views, and views the locator refuses in one way or another.
+std::vector<std::pair<std::string, cv::Mat>> SwitchFrames(const cv::Mat& sheet) {
+  std::vector<std::pair<std::string, cv::Mat>> frames;
+  for (const Condition& c : kConditions) {
+    frames.emplace_back(c.name, synthetic::AsCameraFrame(Scene(c).Render(sheet)));
+  }
+  const cv::Mat plain = synthetic::ViewSheet(sheet, synthetic::DefaultQuad());
+  cv::Mat blurred, dim, shadow = plain.clone();
+  cv::GaussianBlur(plain, blurred, cv::Size(0, 0), 2.5);
+  plain.convertTo(dim, CV_8UC1, 0.25, 20);
+  // A shadow across the sheet: a band where everything gets a third of the light.
+  shadow(cv::Rect(0, 200, 640, 60)) *= 0.3;
+  frames.emplace_back("blurred", synthetic::AsCameraFrame(blurred));
+  frames.emplace_back("dim", synthetic::AsCameraFrame(dim));
+  frames.emplace_back("shadow", synthetic::AsCameraFrame(shadow));
+  const std::array<cv::Point2f, 4> close = {cv::Point2f(4, 30), cv::Point2f(600, 30),
+                                            cv::Point2f(600, 450), cv::Point2f(4, 450)};
+  frames.emplace_back("too_close", synthetic::AsCameraFrame(synthetic::ViewSheet(sheet, close)));
+  frames.emplace_back("blank", synthetic::AsCameraFrame(cv::Mat(kSheet, CV_8UC1, cv::Scalar(200))));
+  return frames;
+}
+
+// With the exact locator every pass gives what the square's locator alone gives: the same code,
+// status, score and straightened marks, frame for frame; without it the bent sheets read right.
+TEST_F(ExactSwitch, GivesTheLocatorsReadingFrameForFrame) {
+  // The key is what was filled: a sheet read right scores a point per question.
+  for (size_t i = 0; i < questions_.size(); ++i)
+    questions_[i].keyMask = static_cast<int>(filled_[i]);
+  int spoiled = 0;
+  for (const auto& [name, frame] : SwitchFrames(sheet_)) {
+    SCOPED_TRACE(name);
+    const LocatorAlone alone = LocateAlone(frame, questions_);
+    FrameWorkSet exact;
+    exact.locator.exact = true;
+    const FrameOutcome outcome =
+        ProcessStillFrame(frame, exact, questions_, nullptr, FrameOrientation::kAsCameraSees);
+    EXPECT_EQ(outcome.locateCode, alone.code);
+    EXPECT_EQ(outcome.located, alone.code > 0);
+    EXPECT_EQ(outcome.straightening, quorvel::Straightening::kPerspective);
+    EXPECT_FLOAT_EQ(outcome.score, alone.score);
+    if (alone.code > 0 || alone.code == kLocateNoSquare) {
+      EXPECT_EQ(cv::countNonZero(exact.sheetMarkImage != alone.sheetMarks), 0);
+    }
+    for (const EdgeChain& chain : exact.sides) EXPECT_TRUE(chain.empty());
+
+    FrameWorkSet extended;
+    const FrameOutcome read =
+        ProcessStillFrame(frame, extended, questions_, nullptr, FrameOrientation::kAsCameraSees);
+    const bool bent = name != "too_close" && name != "blank";
+    if (bent) {
+      EXPECT_TRUE(read.located) << read.statusText;
+      EXPECT_FLOAT_EQ(read.score, static_cast<float>(questions_.size()));
+      spoiled += alone.code <= 0 || alone.score != read.score;
+    } else {
+      // Nothing found: the locator's own status stays.
+      EXPECT_EQ(read.statusText, outcome.statusText);
+      EXPECT_FALSE(read.located);
+    }
+  }
+  // The bends and the hard light are what the locator alone cannot read.
+  EXPECT_GE(spoiled, 5);
+}
 
 }  // namespace
 }  // namespace quorvel
