@@ -73,6 +73,21 @@ const char* StatusForLocateCode(int code) {
 
 }  // namespace
 
+namespace {
+LocatorOptions& ProgramLocatorOptions() {
+  static LocatorOptions options;
+  return options;
+}
+}  // namespace
+
+const LocatorOptions& DefaultLocatorOptions() {
+  return ProgramLocatorOptions();
+}
+
+void SetDefaultLocatorOptions(const LocatorOptions& options) {
+  ProgramLocatorOptions() = options;
+}
+
 void FrameWorkSet::Create(int width, int height) {
   const cv::Size size(std::max(width, 0), std::max(height, 0));
   for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,

@@ -47,6 +47,11 @@ struct LocatorOptions {
   bool fitLens = true;
 };
 
+// The options a work set starts with: LocatorOptions{} unless the program set others at its start
+// (a command-line switch), before any work set is made; not to be changed while passes run.
+const LocatorOptions& DefaultLocatorOptions();
+void SetDefaultLocatorOptions(const LocatorOptions& options);
+
 // Which way a located pass straightened its sheet.
 enum class Straightening {
   kPerspective,    // the locator's perspective warp from four corners
@@ -76,7 +81,7 @@ struct FrameWorkSet {
   // Scratch of GradeImage's cover check.
   CoverWork coverWork;
 
-  LocatorOptions locator;
+  LocatorOptions locator = DefaultLocatorOptions();
   // The camera's lens, in the gray frame's pixels; ideal by default. A lens that is not ideal
   // straightens every located sheet along its traced sides, through the lens.
   LensModel lens;
