@@ -1,7 +1,7 @@
-# Finds the OpenCV modules Quorvel uses (core, imgproc, imgcodecs, videoio) and provides the
-# imported targets quorvel::opencv_<module>. Debian's per-module -dev packages ship no
+# Finds the OpenCV modules Quorvel uses (core, imgproc, imgcodecs, videoio, calib3d) and provides
+# the imported targets quorvel::opencv_<module>. Debian's per-module -dev packages ship no
 # OpenCVConfig.cmake, so the package config is tried first and the plain files second.
-set(_quorvel_cv_modules core imgproc imgcodecs videoio)
+set(_quorvel_cv_modules core imgproc imgcodecs videoio calib3d)
 
 find_package(OpenCV QUIET COMPONENTS ${_quorvel_cv_modules})
 if(OpenCV_FOUND)
@@ -44,4 +44,5 @@ if(QuorvelOpenCV_FOUND)
   target_link_libraries(quorvel::opencv_imgproc INTERFACE quorvel::opencv_core)
   target_link_libraries(quorvel::opencv_imgcodecs INTERFACE quorvel::opencv_imgproc)
   target_link_libraries(quorvel::opencv_videoio INTERFACE quorvel::opencv_imgcodecs)
+  target_link_libraries(quorvel::opencv_calib3d INTERFACE quorvel::opencv_imgproc)
 endif()

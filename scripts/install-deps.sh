@@ -8,6 +8,7 @@ set -euo pipefail
 build_pkgs=(
   g++ cmake ninja-build pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
+  libopencv-calib3d-dev
   qt6-base-dev qt6-svg-dev libgl-dev qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libv4l-dev

@@ -9,6 +9,7 @@
 
 #include "simulator/desk_scene.h"
 #include "simulator/pencil_marks.h"
+#include "simulator/sheet_in_space.h"
 
 namespace quorvel::sim {
 
@@ -125,6 +126,93 @@ void Expose(cv::Mat& linear, const cv::Mat& light, const cv::Vec3d& tint, const 
   }
 }
 
+// The square's corners in page millimetres, clockwise from the top-left.
+std::array<cv::Point2d, 4> SquareCornersMm(const sheet::SheetLayout& layout) {
+  const sheet::RectMm& q = layout.square;
+  return {cv::Point2d(q.x, q.y), cv::Point2d(q.Right(), q.y), cv::Point2d(q.Right(), q.Bottom()),
+          cv::Point2d(q.x, q.Bottom())};
+}
+
+bool SameLens(const UprightLens& a, const UprightLens& b) {
+  return a.fx == b.fx && a.fy == b.fy && a.cx == b.cx && a.cy == b.cy && a.d.k1 == b.d.k1 &&
+         a.d.k2 == b.d.k2 && a.d.p1 == b.d.p1 && a.d.p2 == b.d.p2 && a.d.k3 == b.d.k3;
+}
+
+// The rays of the scene's pixels; a run of frames through one lens computes them once.
+const cv::Mat& SceneRays(const UprightLens& lens) {
+  thread_local UprightLens cachedLens;
+  thread_local cv::Mat cachedRays;
+  if (cachedRays.empty() || !SameLens(lens, cachedLens)) {
+    cachedRays = PixelRays(lens, kSupersample);
+    cachedLens = lens;
+  }
+  return cachedRays;
+}
+
+// The desk as the lens shows it: the desk was drawn as the pinhole sees it (the scene), and
+// every pixel of the lens frame looks up where its ray falls in that picture. Rays beyond the
+// scene's edge see the desk mirrored there.
+void BendDesk(cv::Mat& scene, const UprightLens& lens) {
+  const cv::Mat& rays = SceneRays(lens);
+  cv::Mat map(rays.size(), CV_32FC2);
+  for (int y = 0; y < rays.rows; ++y) {
+    const cv::Vec2d* r = rays.ptr<cv::Vec2d>(y);
+    cv::Vec2f* m = map.ptr<cv::Vec2f>(y);
+    for (int x = 0; x < rays.cols; ++x) {
+      const double u = lens.fx * r[x][0] + lens.cx;
+      const double v = lens.fy * r[x][1] + lens.cy;
+      m[x] = {static_cast<float>((u + 0.5) * kSupersample - 0.5),
+              static_cast<float>((v + 0.5) * kSupersample - 0.5)};
+    }
+  }
+  cv::Mat bent;
+  cv::remap(scene, bent, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REFLECT_101);
+  scene = bent;
+}
+
+// Lays a marked page into the scene along the pixels' rays: each scene pixel shows the page point
+// its ray meets, or keeps the desk where the ray misses the page. Bent paper is lit by how its
+// parts face the lamp.
+void LaySheetInSpace(cv::Mat& scene, const cv::Mat& markedPage, double pixelsPerMm,
+                     const SheetInSpace& space) {
+  const cv::Mat& rays = SceneRays(space.Lens());
+  const bool shaded = !space.FlatPaper();
+  cv::Mat map(rays.size(), CV_32FC2);
+  cv::Mat shade = shaded ? cv::Mat(rays.size(), CV_32F, cv::Scalar(1.0)) : cv::Mat();
+  for (int y = 0; y < rays.rows; ++y) {
+    const cv::Vec2d* r = rays.ptr<cv::Vec2d>(y);
+    cv::Vec2f* m = map.ptr<cv::Vec2f>(y);
+    for (int x = 0; x < rays.cols; ++x) {
+      double light = 1.0;
+      const std::optional<cv::Point2d> mm =
+          space.PageOnRay({r[x][0], r[x][1]}, shaded ? &light : nullptr);
+      // Page pixel centres are at whole numbers: pixel i spans i to i + 1 pixels of the page.
+      m[x] = mm ? cv::Vec2f(static_cast<float>(mm->x * pixelsPerMm - 0.5),
+                            static_cast<float>(mm->y * pixelsPerMm - 0.5))
+                : cv::Vec2f(-1e6f, -1e6f);
+      // The scene holds display values: the light's share goes in through the tone curve.
+      if (shaded && mm) shade.at<float>(y, x) = static_cast<float>(std::pow(light, 1.0 / kGamma));
+    }
+  }
+  if (!shaded) {
+    cv::remap(markedPage, scene, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    return;
+  }
+  // Against the sheet's best-lit part, which keeps the exposure's brightness (the picture holds
+  // no brighter white); the share is 1 wherever the rays miss the paper, so the desk keeps its
+  // light.
+  double most = 1.0;
+  cv::minMaxLoc(shade, nullptr, &most);
+  if (most > 0.0) shade /= most;
+  cv::remap(markedPage, scene, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+  cv::Mat lit;
+  cv::merge(std::vector<cv::Mat>(3, shade), lit);
+  cv::Mat values;
+  scene.convertTo(values, CV_32FC3);
+  values = values.mul(lit);
+  values.convertTo(scene, scene.type());
+}
+
 }  // namespace
 
 PagePicture PagePictureFrom(const cv::Mat& page, double pixelsPerMm,
@@ -134,6 +222,12 @@ PagePicture PagePictureFrom(const cv::Mat& page, double pixelsPerMm,
 
 std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
                                        const PhotoConditions& conditions) {
+  if (InSpace(conditions)) {
+    const SheetInSpace space(layout, conditions);
+    std::vector<cv::Point2d> corners;
+    for (const cv::Point2d& mm : SquareCornersMm(layout)) corners.push_back(space.FramePoint(mm));
+    return corners;
+  }
   const double hw = layout.square.w / 2.0;
   const double hh = layout.square.h / 2.0;
   return {
@@ -141,26 +235,86 @@ std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
       Project(conditions, layout.square.w, hw, hh), Project(conditions, layout.square.w, -hw, hh)};
 }
 
+std::vector<cv::Point2d> SquareOutline(const sheet::SheetLayout& layout,
+                                       const PhotoConditions& conditions, int perSide) {
+  const std::array<cv::Point2d, 4> mm = SquareCornersMm(layout);
+  std::vector<cv::Point2d> outline;
+  if (!InSpace(conditions)) {
+    const std::vector<cv::Point2d> corners = SquareCorners(layout, conditions);
+    for (size_t i = 0; i < 4; ++i) {
+      for (int k = 0; k < perSide; ++k) {
+        outline.push_back(corners[i] + (corners[(i + 1) % 4] - corners[i]) * (k / double(perSide)));
+      }
+    }
+    return outline;
+  }
+  const SheetInSpace space(layout, conditions);
+  for (size_t i = 0; i < 4; ++i) {
+    for (int k = 0; k < perSide; ++k) {
+      outline.push_back(
+          space.FramePoint(mm[i] + (mm[(i + 1) % 4] - mm[i]) * (k / double(perSide))));
+    }
+  }
+  return outline;
+}
+
+namespace {
+
+// How far points may move and keep `margin` from the frame's edges: by loX (lo > 0: they must
+// move right by at least lo) to hiX (hi < 0: left by at least -hi), and so in y.
+struct Room {
+  double loX, hiX, loY, hiY;
+  bool Fits() const { return loX <= hiX && loY <= hiY; }
+};
+
+Room RoomFor(const std::vector<cv::Point2d>& points, double margin) {
+  double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+  for (const cv::Point2d& p : points) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return {margin - minX, kFrameWidth - 1 - margin - maxX, margin - minY,
+          kFrameHeight - 1 - margin - maxY};
+}
+
+// FitInFrame for the lens camera: the sheet moves across the desk, so its outline changes shape
+// as it moves; the move is repeated until the outline keeps the margin.
+bool FitInSpace(const sheet::SheetLayout& layout, PhotoConditions& c, double margin) {
+  constexpr int kOutlinePoints = 24;  // per side
+  bool kept = true;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool fits = true;
+    for (int step = 0; step < 12 && fits; ++step) {
+      const Room room = RoomFor(SquareOutline(layout, c, kOutlinePoints), margin);
+      if (!room.Fits()) {
+        fits = false;
+        break;
+      }
+      const double dx = room.loX > 0.0 ? room.loX + 0.01 : (room.hiX < 0.0 ? room.hiX - 0.01 : 0.0);
+      const double dy = room.loY > 0.0 ? room.loY + 0.01 : (room.hiY < 0.0 ? room.hiY - 0.01 : 0.0);
+      if (dx == 0.0 && dy == 0.0) return kept;
+      c.offsetPx += cv::Point2d(dx, dy);
+    }
+    kept = false;
+    c.squareWidthPx *= 0.98;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool FitInFrame(const sheet::SheetLayout& layout, PhotoConditions& c, double margin) {
+  if (InSpace(c)) return FitInSpace(layout, c, margin);
   bool kept = true;
   for (int attempt = 0; attempt < 100; ++attempt) {
     PhotoConditions centred = c;
     centred.offsetPx = {0.0, 0.0};
-    const std::vector<cv::Point2d> corners = SquareCorners(layout, centred);
-    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (const cv::Point2d& p : corners) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    const double loX = margin - minX;
-    const double hiX = kFrameWidth - 1 - margin - maxX;
-    const double loY = margin - minY;
-    const double hiY = kFrameHeight - 1 - margin - maxY;
-    if (loX <= hiX && loY <= hiY) {
-      c.offsetPx.x = std::clamp(c.offsetPx.x, loX, hiX);
-      c.offsetPx.y = std::clamp(c.offsetPx.y, loY, hiY);
+    const Room room = RoomFor(SquareCorners(layout, centred), margin);
+    if (room.Fits()) {
+      c.offsetPx.x = std::clamp(c.offsetPx.x, room.loX, room.hiX);
+      c.offsetPx.y = std::clamp(c.offsetPx.y, room.loY, room.hiY);
       return kept;
     }
     kept = false;
@@ -196,6 +350,8 @@ cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
   cv::RNG noiseRng(conditions.noiseSeed ? conditions.noiseSeed : seed ^ 0x0015eu);
   const cv::Size big(kFrameWidth * kSupersample, kFrameHeight * kSupersample);
   cv::Mat scene = DrawDesk(big, conditions.clutter, deskRng);
+  const bool inSpace = InSpace(conditions);
+  if (inSpace) BendDesk(scene, MakeUprightLens(conditions.lens, conditions.focalPx));
 
   PhotoConditions top = conditions;  // the top sheet's place
   bool anySheet = false;
@@ -204,14 +360,27 @@ cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
     PhotoConditions placed = conditions;
     placed.rotationDeg = sheet.rotationDeg;
     placed.offsetPx = sheet.offsetPx;
-    const cv::Matx33d h = PageToFrame(page, layout, placed, kSupersample);
-    cv::warpPerspective(*sheet.markedPage, scene, h, big, cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    if (inSpace) {
+      LaySheetInSpace(scene, *sheet.markedPage, page.pixelsPerMm, SheetInSpace(layout, placed));
+    } else {
+      const cv::Matx33d h = PageToFrame(page, layout, placed, kSupersample);
+      cv::warpPerspective(*sheet.markedPage, scene, h, big, cv::INTER_LINEAR,
+                          cv::BORDER_TRANSPARENT);
+    }
     top = placed;
     anySheet = true;
   }
   if (anySheet && !conditions.covers.empty()) {
-    DrawCovers(scene, conditions.covers,
-               [&](cv::Point2d mm) { return PageInScene(layout, top, mm, kSupersample); });
+    if (inSpace) {
+      const SheetInSpace space(layout, top);
+      DrawCovers(scene, conditions.covers, [&](cv::Point2d mm) {
+        const cv::Point2d p = space.FramePoint(mm);
+        return cv::Point2d((p.x + 0.5) * kSupersample - 0.5, (p.y + 0.5) * kSupersample - 0.5);
+      });
+    } else {
+      DrawCovers(scene, conditions.covers,
+                 [&](cv::Point2d mm) { return PageInScene(layout, top, mm, kSupersample); });
+    }
   }
   if (conditions.handReach > 0.0) DrawArm(scene, conditions.handReach, noiseRng);
 

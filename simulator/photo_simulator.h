@@ -11,6 +11,8 @@
 #include <opencv2/core.hpp>
 
 #include "sheet/sheet_layout.h"
+#include "simulator/lens_camera.h"
+#include "simulator/paper_surface.h"
 #include "simulator/printed_page.h"
 #include "simulator/sheet_covers.h"
 #include "template/frame_size.h"
@@ -49,16 +51,21 @@ struct PhotoConditions {
   double rotationDeg = 0.0;      // the sheet turned on the desk, clockwise in the upright view
   cv::Point2d offsetPx{0.0, 0.0};  // the square's centre from the frame's centre, upright view
   double focalPx = 560.0;          // the camera's focal length (about 60 degrees across 640)
-  double exposure = 0.85;          // brightness of lit paper, share of full scale
-  double lightGradient = 0.2;      // brightness falls by this share across the frame
-  double shadowDepth = 0.0;        // a soft shadow takes this share of the light where it falls
-  uint64_t shadowSeed = 0;         // the shadow's shape and place; 0: from the desk's seed
-  double blurSigma = 0.5;          // defocus, Gaussian sigma in frame pixels
-  double noiseSigma = 3.0;         // sensor noise at mid gray, in gray levels
-  int jpegQuality = 85;            // 0: no compression
-  int clutter = 6;                 // objects lying on the desk around the sheet
-  double handReach = 0.0;          // 0: no hand; else an arm from the teacher's side up to this
-                                   // share of the frame's height (upright view)
+  // A lens that bends the picture, and paper that is creased or bowed: either draws the frame
+  // by following each pixel's ray to the paper in three dimensions (see SheetInSpace) instead
+  // of by the pinhole homography. Off and flat by default.
+  LensCamera lens;
+  PaperShape paper;
+  double exposure = 0.85;      // brightness of lit paper, share of full scale
+  double lightGradient = 0.2;  // brightness falls by this share across the frame
+  double shadowDepth = 0.0;    // a soft shadow takes this share of the light where it falls
+  uint64_t shadowSeed = 0;     // the shadow's shape and place; 0: from the desk's seed
+  double blurSigma = 0.5;      // defocus, Gaussian sigma in frame pixels
+  double noiseSigma = 3.0;     // sensor noise at mid gray, in gray levels
+  int jpegQuality = 85;        // 0: no compression
+  int clutter = 6;             // objects lying on the desk around the sheet
+  double handReach = 0.0;      // 0: no hand; else an arm from the teacher's side up to this
+                               // share of the frame's height (upright view)
   MarkStyle marks;
   // Things lying over the sheet (over the top one of a pile), in its page millimetres.
   std::vector<Cover> covers;
@@ -104,12 +111,20 @@ cv::Mat SimulateDesk(const PagePicture& page, const sheet::SheetLayout& layout,
                      uint64_t seed);
 
 // The corners of the square's outer edge in the upright view (top-left, top-right,
-// bottom-right, bottom-left) for these conditions, in frame pixels.
+// bottom-right, bottom-left) for these conditions, in frame pixels (through the lens, when the
+// conditions have one).
 std::vector<cv::Point2d> SquareCorners(const sheet::SheetLayout& layout,
                                        const PhotoConditions& conditions);
 
+// The square's outer edge in the upright view, `perSide` points along each side from its corner
+// on (clockwise from the top-left corner), in frame pixels: through a lens or over bent paper the
+// sides are curves, and the corners alone do not bound them.
+std::vector<cv::Point2d> SquareOutline(const sheet::SheetLayout& layout,
+                                       const PhotoConditions& conditions, int perSide);
+
 // Moves offsetPx (and, when the sheet cannot fit, shrinks squareWidthPx) so that the square
-// keeps `margin` pixels from every edge of the frame; returns false if it had to shrink.
+// keeps `margin` pixels from every edge of the frame; returns false if it had to shrink. With a
+// lens or bent paper the square's whole outline keeps the margin.
 bool FitInFrame(const sheet::SheetLayout& layout, PhotoConditions& conditions, double margin);
 
 // The frame's size is the camera format's; named here too for callers that reach it via sim::.

@@ -91,6 +91,15 @@ TEST(SeedRanges, MeasuringSeedsThatReachATuningBlockAreCaught) {
       {kMeasureSeed, 3 * kRowSeeds + 500, false},
       {kSweepSeed, 500, false},
       {kSequenceSeed, 500, false},
+      // The lens and paper modes: their measured rows stay clear, their tuning blocks are caught.
+      {kLensSeed, 4 * kRowSeeds + kRowSeeds, false},
+      {kCreaseSeed, kRowSeeds, false},
+      {kBowSeed, kRowSeeds, false},
+      {kCombinedSeed, 2 * kRowSeeds, false},
+      {kLensTuningSeed, 1, true},
+      {kCreaseTuningSeed + 4 * kRowSeeds, 1, true},
+      {kBowTuningSeed, 150, true},
+      {kCombinedTuningSeed + kRowSeeds + 10, 1, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TouchesTuningSeeds(c.first, c.count), c.touches)

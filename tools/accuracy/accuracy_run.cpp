@@ -2,13 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <opencv2/imgproc.hpp>
 
 #include "engine/engine.h"
 #include "engine/reading_confidence.h"
+#include "simulator/page/page_picture.h"
+#include "tools/accuracy/seed_ranges.h"
 
 namespace quorvel::accuracy {
+
+double Share(int part, int whole) {
+  return whole == 0 ? 0.0 : 100.0 * part / whole;
+}
+
+std::optional<SheetKind> MakeSheetKind(const sheet::SheetOptions& options) {
+  std::string error;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(options, &error);
+  if (!layout) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+    return std::nullopt;
+  }
+  SheetKind kind{*layout, sim::MakePagePicture(*layout), sheet::TemplateQuestions(*layout)};
+  cv::RNG keyRng(kMeasureSeed);  // one key for every measurement
+  SampleKey(kind.questions, keyRng);
+  return kind;
+}
 
 double Draw(const Range& r, cv::RNG& rng) {
   return r.lo == r.hi ? r.lo : rng.uniform(r.lo, r.hi);
@@ -82,10 +102,11 @@ sim::PhotoConditions DrawOnce(const ConditionRange& r, cv::RNG& rng) {
 }  // namespace
 
 DrawnConditions SampleConditions(const ConditionRange& r, const sheet::SheetLayout& layout,
-                                 cv::RNG& rng) {
+                                 cv::RNG& rng, const ShapeDraw& shape) {
   DrawnConditions drawn;
   for (;;) {
     drawn.conditions = DrawOnce(r, rng);
+    if (shape) shape(drawn.conditions, rng);
     if (sim::FitInFrame(layout, drawn.conditions, kFrameMargin)) return drawn;
     if (++drawn.redraws >= kMostDraws) break;
   }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ struct Range {
   double lo = 0.0;
   double hi = 0.0;
 };
+
+// `part` as a percentage of `whole` (0 when whole is 0).
+double Share(int part, int whole);
+
+// One kind of sheet a measurement draws: its layout, its page picture and its template with the
+// measurements' key.
+struct SheetKind {
+  sheet::SheetLayout layout;
+  sim::PagePicture page;
+  QuestionList questions;
+};
+
+// The sheet of these options with the key drawn from kMeasureSeed; nothing, with the reason
+// printed, when the layout cannot be made.
+std::optional<SheetKind> MakeSheetKind(const sheet::SheetOptions& options);
 
 // A value drawn uniformly from the range (lo itself when the range is one value).
 double Draw(const Range& range, cv::RNG& rng);
@@ -58,8 +75,11 @@ struct DrawnConditions {
 // draw whose square cannot fit (too wide for its tilt and turn) is thrown away and drawn again, so
 // that the figures belong to the widths they name; only a range where nothing fits ends in a
 // shrunk draw, which the result says.
+// `shape`, when given, adds to each draw before it is fitted (a lens, a bent sheet), drawing its
+// values from the same generator.
+using ShapeDraw = std::function<void(sim::PhotoConditions&, cv::RNG&)>;
 DrawnConditions SampleConditions(const ConditionRange& range, const sheet::SheetLayout& layout,
-                                 cv::RNG& rng);
+                                 cv::RNG& rng, const ShapeDraw& shape = {});
 
 // A student's answers: per question nothing (10 %), one option (75 %) or two (15 %).
 std::vector<int> SampleAnswers(const sheet::SheetLayout& layout, cv::RNG& rng);

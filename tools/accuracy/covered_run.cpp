@@ -34,10 +34,6 @@ constexpr sim::CoverKind kCoverKinds[kKinds - 1] = {sim::CoverKind::kHand, sim::
 // quorvel-sheet writes the template picture at this JPEG quality.
 constexpr int kTemplateJpegQuality = 92;
 
-double Share(int part, int whole) {
-  return whole == 0 ? 0.0 : 100.0 * part / whole;
-}
-
 bool SameMarks(const SheetReading& reading, const std::vector<int>& answers) {
   for (size_t i = 0; i < reading.questions.size(); ++i) {
     if (reading.questions[i].markedMask != (i < answers.size() ? answers[i] : 0)) return false;

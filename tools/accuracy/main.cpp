@@ -22,16 +22,13 @@
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
+#include "tools/accuracy/shape_run.h"
 #include "tools/accuracy/turned_run.h"
 
 namespace {
 
 using namespace quorvel;
 using namespace quorvel::accuracy;
-
-double Share(int part, int whole) {
-  return whole == 0 ? 0.0 : 100.0 * part / whole;
-}
 
 std::string Describe(const sim::PhotoConditions& c) {
   char buf[256];
@@ -426,6 +423,7 @@ struct Options {
   int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
   bool coveredTuning = false;
   int coveredPasses = 6;
+  ShapeOptions shapes;  // set: lens, crease, bow or combined frames instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
@@ -530,11 +528,42 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "Sessions: compare the sheet tracker with these numbers of uncertain passes before a "
       "reading needs a look, on the same frames (LIST: N,N,...).",
       "LIST");
+  const QCommandLineOption lens(
+      "lens",
+      "Render N frames a row through the lens camera, flat sheets: the ideal pinhole (zero "
+      "distortion, drawn by the lens renderer), k1 -0.08..+0.03 and -0.25..+0.05 (k2 paired as "
+      "real lenses pair it, 55-65 degrees across), the published calibrations of five 640x480 "
+      "USB webcams in turn, and a k1 sweep -0.50..+0.05 reported in bins of 0.05 (seeds "
+      "10000001.., row r from + r * 100000). The sheets 100x4, 60x4 and 40x3 in turn, square "
+      "384-480 px wide and its whole outline 14 px inside the frame, tilt 0-25 degrees, the rest "
+      "of the condition range; graded as quorvel-grade --as-camera grades them beside the "
+      "template picture. Exits 1 if a wrong score is not flagged uncertain.",
+      "N");
+  const QCommandLineOption crease(
+      "crease",
+      "As --lens, N sheets with one straight crease at a random place and direction across the "
+      "square, the halves 4-16 degrees apart (seeds 11000001..), reported by angle.",
+      "N");
+  const QCommandLineOption bow(
+      "bow",
+      "As --lens, N sheets bowed along their width or height, the edges lifted 2-10 mm (seeds "
+      "12000001..), reported by lift.",
+      "N");
+  const QCommandLineOption combined(
+      "combined",
+      "As --lens, N frames a row through the published webcam lenses of sheets with a crease, "
+      "and with a bow (seeds 13000001..).",
+      "N");
+  const QCommandLineOption tuning(
+      "tuning",
+      "--lens, --crease, --bow, --combined: the seeds kept for tuning (20000001.., 21000001.., "
+      "22000001.., 23000001..) instead of the measuring ones.");
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
                      firstSession, tiltMax,    idDigits,       tuningSessions, doubtfulPasses,
-                     turned,       covered,    coveredTuning,  coveredPasses});
+                     turned,       covered,    coveredTuning,  coveredPasses,  lens,
+                     crease,       bow,        combined,       tuning});
   parser.process(app);
 
   o.frames = parser.value(frames).toInt();
@@ -552,6 +581,11 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                                           : 0;
   o.coveredTuning = parser.isSet(coveredTuning);
   o.coveredPasses = std::max(0, parser.value(coveredPasses).toInt());
+  o.shapes.lensFrames = std::max(0, parser.value(lens).toInt());
+  o.shapes.creaseFrames = std::max(0, parser.value(crease).toInt());
+  o.shapes.bowFrames = std::max(0, parser.value(bow).toInt());
+  o.shapes.combinedFrames = std::max(0, parser.value(combined).toInt());
+  o.shapes.tuning = parser.isSet(tuning);
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.tiltMax = parser.value(tiltMax).toDouble();
@@ -602,6 +636,13 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.turnedSheets > 0) return PlayTurned(o.sheet, o.turnedSheets, o.verbose);
+  if (o.shapes.lensFrames + o.shapes.creaseFrames + o.shapes.bowFrames + o.shapes.combinedFrames >
+      0) {
+    ShapeOptions shapes = o.shapes;
+    shapes.verbose = o.verbose;
+    shapes.dumpDir = o.dumpDir;
+    return PlayShapes(shapes);
+  }
   if (o.coveredSheets > 0) {
     return PlayCovered(
         {o.sheet, o.coveredSheets, o.coveredTuning, o.coveredPasses, o.verbose, o.dumpDir});

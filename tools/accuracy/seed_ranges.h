@@ -19,6 +19,12 @@ inline constexpr uint64_t kSequenceTuningSeed = 6000001;
 // Tuning: covered sheets the cover check was tuned on (--covered with --covered-tuning). Half a
 // block after the measured covered sheets, which therefore hold at most half a block.
 inline constexpr uint64_t kCoveredTuningSeed = 8500001;
+// Tuning: sheets through lenses and creased, bowed or both (--lens, --crease, --bow, --combined
+// with --tuning), one block per mode, each row r from its block + r * kRowSeeds.
+inline constexpr uint64_t kLensTuningSeed = 20000001;
+inline constexpr uint64_t kCreaseTuningSeed = 21000001;
+inline constexpr uint64_t kBowTuningSeed = 22000001;
+inline constexpr uint64_t kCombinedTuningSeed = 23000001;
 
 // Measuring: the accuracy table (row r from kMeasureSeed + r * kRowSeeds), the one-factor sweeps
 // and the reading sessions.
@@ -31,12 +37,19 @@ inline constexpr uint64_t kTurnedSeed = 7000001;
 // Measuring: sheets shown clean and covered by a hand, a pen or a sheet of paper (--covered).
 inline constexpr uint64_t kCoveredSeed = 8000001;
 inline constexpr uint64_t kCoveredSheetsMost = kCoveredTuningSeed - kCoveredSeed;
+// Measuring: sheets through lenses, creased, bowed and both (--lens, --crease, --bow,
+// --combined), one block per mode, row r from its block + r * kRowSeeds.
+inline constexpr uint64_t kLensSeed = 10000001;
+inline constexpr uint64_t kCreaseSeed = 11000001;
+inline constexpr uint64_t kBowSeed = 12000001;
+inline constexpr uint64_t kCombinedSeed = 13000001;
 
 // True when frames first .. first + count - 1 share a seed with a tuning block.
 inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
   const uint64_t last = first + (count == 0 ? 0 : count - 1);
   for (const uint64_t block :
-       {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed, kCoveredTuningSeed}) {
+       {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed, kCoveredTuningSeed,
+        kLensTuningSeed, kCreaseTuningSeed, kBowTuningSeed, kCombinedTuningSeed}) {
     if (first < block + kSeedBlock && last >= block) return true;
   }
   return false;

@@ -15,17 +15,6 @@ namespace quorvel::accuracy {
 
 namespace {
 
-double Share(int part, int whole) {
-  return whole == 0 ? 0.0 : 100.0 * part / whole;
-}
-
-// One kind of sheet: its layout, page and template with the measurements' key.
-struct SheetKind {
-  sheet::SheetLayout layout;
-  sim::PagePicture page;
-  QuestionList questions;
-};
-
 // The sheet with a number block of idDigits digits (0: none), holding as many of the questions
 // as fit beside the block.
 std::optional<SheetKind> MakeKind(sheet::SheetOptions options, int idDigits) {
@@ -34,16 +23,7 @@ std::optional<SheetKind> MakeKind(sheet::SheetOptions options, int idDigits) {
     options.questions =
         std::min(options.questions, sheet::MaxQuestions(options.options, idDigits, options.design));
   }
-  std::string error;
-  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(options, &error);
-  if (!layout) {
-    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
-    return std::nullopt;
-  }
-  SheetKind kind{*layout, sim::MakePagePicture(*layout), sheet::TemplateQuestions(*layout)};
-  cv::RNG keyRng(kMeasureSeed);  // one key for every measurement
-  SampleKey(kind.questions, keyRng);
-  return kind;
+  return MakeSheetKind(options);
 }
 
 // Where the tracker's rule was tried for safety: the camera a little out of focus and steep, past

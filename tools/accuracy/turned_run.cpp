@@ -40,6 +40,18 @@ RouteResult StillRoute(const cv::Mat& frame, const QuestionList& questions,
   return r;
 }
 
+RouteResult GraderRoute(const cv::Mat& frame, const QuestionList& questions,
+                        const std::vector<int>& answers, const TemplateExtras& extras,
+                        const CoverReference& cover, FrameWorkSet& work) {
+  QuestionList list = questions;
+  const StillResult still = GradeImageAnyTurn(frame, false, work, list, extras, &cover);
+  RouteResult r;
+  r.status = still.outcome.statusText;
+  r.gradedTurned = still.turned;
+  if (still.outcome.located) Compare(still.graded, still.outcome, questions, answers, r);
+  return r;
+}
+
 RouteResult CameraRoute(const cv::Mat& frame, const QuestionList& questions,
                         const std::vector<int>& answers, const OrientationMark& mark,
                         FrameWorkSet& work) {

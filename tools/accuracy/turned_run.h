@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/cover_check.h"
 #include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
@@ -33,6 +34,12 @@ struct RouteResult {
 RouteResult StillRoute(const cv::Mat& frame, const QuestionList& questions,
                        const std::vector<int>& answers, const TemplateExtras& extras,
                        FrameWorkSet& work);
+
+// The frame as quorvel-grade --as-camera grades it beside the template picture: every turn the
+// orientation mark allows, the number block, and the cover check against `cover`.
+RouteResult GraderRoute(const cv::Mat& frame, const QuestionList& questions,
+                        const std::vector<int>& answers, const TemplateExtras& extras,
+                        const CoverReference& cover, FrameWorkSet& work);
 
 // The frame as the reading loop's pass over a sheet at rest, with the template's mark.
 RouteResult CameraRoute(const cv::Mat& frame, const QuestionList& questions,
