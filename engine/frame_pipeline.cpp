@@ -162,10 +162,14 @@ cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
 // pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
 bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
                           bool checkBorder, cv::Rect& box) {
-  if (!TraceSquareSides(work.grayFrame, corners, work.sides)) return false;
-  if (!alwaysWarp && work.lens.IsIdeal() && SidesBow(corners, work.sides) <= work.locator.maxBow) {
-    return false;
+  if (!alwaysWarp && work.lens.IsIdeal()) {
+    // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
+    // locator's warp for them.
+    SquareCorners quick = corners;
+    if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick)) return false;
+    if (SidesBow(quick, work.sides) <= work.locator.maxBow) return false;
   }
+  if (!TraceSquareSides(work.grayFrame, corners, work.sides)) return false;
   LensModel lens = work.lens;
   if (lens.IsIdeal() && work.locator.fitLens) {
     FitLensToSides(corners, work.sides, work.grayFrame.size(), lens);

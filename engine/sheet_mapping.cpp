@@ -5,6 +5,12 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <climits>
+#include <cstdint>
+
 namespace quorvel {
 
 namespace {
@@ -123,12 +129,75 @@ cv::Point2d MapSheetPoint(const SheetMapping& m, cv::Point2d s) {
   return m.lens.IsIdeal() ? ideal : DistortPoint(m.lens, ideal);
 }
 
+namespace {
+
+// Source offsets (row step `step`) of the pixels base + k * delta, k = first .. n - 1, into
+// out[k], rounded to the nearest pixel (half to even, as cvRound); -1 outside a source of w x h.
+void CellOffsetsScalar(cv::Point2f base, cv::Point2f delta, int first, int n, int w, int h,
+                       int32_t step, int32_t* out) {
+  for (int k = first; k < n; ++k) {
+    const float f = static_cast<float>(k);
+    const int sx = cvRound(base.x + f * delta.x);
+    const int sy = cvRound(base.y + f * delta.y);
+    const bool inside = static_cast<unsigned>(sx) < static_cast<unsigned>(w) &&
+                        static_cast<unsigned>(sy) < static_cast<unsigned>(h);
+    out[k] = inside ? sy * step + sx : -1;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at a time, the same operations in the same order: the same offsets.
+__attribute__((target("avx2"))) void CellOffsetsAvx2(cv::Point2f base, cv::Point2f delta, int n,
+                                                     int w, int h, int32_t step, int32_t* out) {
+  const __m256 bx = _mm256_set1_ps(base.x), by = _mm256_set1_ps(base.y);
+  const __m256 dx = _mm256_set1_ps(delta.x), dy = _mm256_set1_ps(delta.y);
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+  const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(w), sign);
+  const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(h), sign);
+  const __m256i rowStep = _mm256_set1_epi32(step);
+  const __m256i outside = _mm256_set1_epi32(-1);
+  __m256 f = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  int k = 0;
+  for (; k + 8 <= n; k += 8, f = _mm256_add_ps(f, eight)) {
+    const __m256i sx = _mm256_cvtps_epi32(_mm256_add_ps(bx, _mm256_mul_ps(f, dx)));
+    const __m256i sy = _mm256_cvtps_epi32(_mm256_add_ps(by, _mm256_mul_ps(f, dy)));
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(width, _mm256_xor_si256(sx, sign)),
+                                            _mm256_cmpgt_epi32(height, _mm256_xor_si256(sy, sign)));
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(sy, rowStep), sx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_blendv_epi8(outside, offset, inside));
+  }
+  // The rest one by one, from the same position formula.
+  CellOffsetsScalar(base, delta, k, n, w, h, step, out);
+}
+#endif
+
+}  // namespace
+
 void WarpAlongSides(SheetMapping& m, const cv::Mat& marks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                    cv::Mat& sheetGray) {
+                    cv::Mat& sheetGray, internal::SimdLevel limit) {
   const int cols = static_cast<int>(m.gridX.size());
   const int srcW = gray.cols;
   const int srcH = gray.rows;
   m.row.resize(static_cast<size_t>(cols));
+  m.offsets.resize(static_cast<size_t>(m.sheet.width));
+  // Offsets serve both sources when they share a row step (the work set's pictures do); the
+  // marks are read through a copy of the gray frame's step otherwise.
+  const cv::Mat* marksSource = &marks;
+  if (marks.step[0] != gray.step[0]) {
+    m.marksCopy.create(gray.size(), CV_8UC1);
+    marks.copyTo(m.marksCopy);
+    marksSource = &m.marksCopy;
+    if (m.marksCopy.step[0] != gray.step[0]) return;
+  }
+  const int32_t step = static_cast<int32_t>(gray.step[0]);
+#if defined(__x86_64__) || defined(__i386__)
+  const bool avx2 = internal::UsableSimdLevel(limit) != internal::SimdLevel::kPlain;
+#else
+  const bool avx2 = false;
+  (void)limit;
+#endif
   size_t cell = 0;  // grid row above the sheet row
   for (int y = 0; y < m.sheet.height; ++y) {
     while (cell + 2 < m.gridY.size() && m.gridY[cell + 1] <= y) ++cell;
@@ -138,24 +207,31 @@ void WarpAlongSides(SheetMapping& m, const cv::Mat& marks, cv::Mat& sheetMarks, 
     const cv::Point2f* above = &m.grid[cell * cols];
     const cv::Point2f* below = &m.grid[std::min(cell + 1, m.gridY.size() - 1) * cols];
     for (int i = 0; i < cols; ++i) m.row[i] = above[i] + fy * (below[i] - above[i]);
+    // Along each cell of the row the position moves by a fixed step per pixel. (A mapping has
+    // two grid columns at least: the first pixel and the last.)
+    for (int i = 0; i + 1 < cols; ++i) {
+      const int x0 = m.gridX[i];
+      const int x1 = m.gridX[i + 1];
+      const int end = i + 2 == cols ? m.sheet.width : x1;
+      const cv::Point2f delta =
+          x1 > x0 ? (m.row[i + 1] - m.row[i]) / static_cast<float>(x1 - x0) : cv::Point2f();
+#if defined(__x86_64__) || defined(__i386__)
+      if (avx2) {
+        CellOffsetsAvx2(m.row[i], delta, end - x0, srcW, srcH, step, &m.offsets[x0]);
+        continue;
+      }
+#endif
+      CellOffsetsScalar(m.row[i], delta, 0, end - x0, srcW, srcH, step, &m.offsets[x0]);
+    }
     uchar* outMarks = sheetMarks.ptr<uchar>(y);
     uchar* outGray = sheetGray.ptr<uchar>(y);
-    int i = 0;
+    const uchar* marksData = marksSource->data;
+    const uchar* grayData = gray.data;
+    const int32_t* offsets = m.offsets.data();
     for (int x = 0; x < m.sheet.width; ++x) {
-      while (i + 2 < cols && m.gridX[i + 1] <= x) ++i;
-      const int x0 = m.gridX[i];
-      const int x1 = m.gridX[std::min(i + 1, cols - 1)];
-      const float fx = x1 > x0 ? static_cast<float>(x - x0) / static_cast<float>(x1 - x0) : 0.0f;
-      const cv::Point2f p = m.row[i] + fx * (m.row[std::min(i + 1, cols - 1)] - m.row[i]);
-      const int sx = cvRound(p.x);
-      const int sy = cvRound(p.y);
-      if (sx >= 0 && sy >= 0 && sx < srcW && sy < srcH) {
-        outMarks[x] = marks.ptr<uchar>(sy)[sx];
-        outGray[x] = gray.ptr<uchar>(sy)[sx];
-      } else {
-        outMarks[x] = 0;
-        outGray[x] = 0;
-      }
+      const int32_t o = offsets[x];
+      outMarks[x] = o >= 0 ? marksData[o] : 0;
+      outGray[x] = o >= 0 ? grayData[o] : 0;
     }
   }
 }

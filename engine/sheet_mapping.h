@@ -6,10 +6,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "engine/internal/simd_level.h"
 #include "engine/lens_model.h"
 #include "engine/square_sides.h"
 
@@ -28,6 +30,8 @@ struct SheetMapping {
   std::vector<cv::Point2f> grid;
   std::vector<int> gridX, gridY;
   std::vector<cv::Point2f> row;  // a grid row interpolated for one sheet row
+  std::vector<int32_t> offsets;  // a sheet row's source offsets (-1: outside the picture)
+  cv::Mat marksCopy;             // the marks, when their row step differs from the gray frame's
 };
 
 // Builds the mapping onto a sheet of `sheet` size whose square's outer edge runs through the
@@ -42,8 +46,10 @@ cv::Point2d MapSheetPoint(const SheetMapping& mapping, cv::Point2d s);
 
 // Straightens marks into sheetMarks and gray into sheetGray (all CV_8UC1; sources of one size,
 // outputs of the mapping's sheet size) by nearest neighbour through the coarse grid; pixels
-// mapped from outside the picture get 0.
+// mapped from outside the picture get 0. limit caps the vector instructions used (the pixels are
+// the same at every level).
 void WarpAlongSides(SheetMapping& mapping, const cv::Mat& marks, cv::Mat& sheetMarks,
-                    const cv::Mat& gray, cv::Mat& sheetGray);
+                    const cv::Mat& gray, cv::Mat& sheetGray,
+                    internal::SimdLevel limit = internal::SimdLevel::kAvx512);
 
 }  // namespace quorvel

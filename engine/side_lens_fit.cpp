@@ -8,8 +8,8 @@ namespace {
 
 constexpr double kLow = -0.8;
 constexpr double kHigh = 0.4;
-constexpr int kScan = 13;       // coarse steps over the range before narrowing down
-constexpr int kNarrowing = 20;  // golden-section steps after the coarse scan
+constexpr int kScan = 9;        // coarse steps over the range before narrowing down
+constexpr int kNarrowing = 14;  // golden-section steps after the coarse scan
 constexpr double kGain = 0.5;   // the fitted residual must be at most this share of the ideal's
 constexpr double kMinLambda = 0.01;
 

@@ -8,6 +8,7 @@ namespace quorvel {
 namespace {
 
 constexpr float kStep = 6.0f;          // picture pixels between traced points along a side
+constexpr float kQuickStep = 16.0f;    // the same for a quick trace
 constexpr float kEndSkip = 9.0f;       // left out at either end, where the other side's line runs
 constexpr float kReach = 8.0f;         // searched either way of the expected edge, across the side
 constexpr float kSample = 0.5f;        // spacing of the samples across the side
@@ -42,14 +43,21 @@ bool Sample(const cv::Mat& gray, float x, float y, float& value) {
 // profile shows no such run.
 // The profile is the mean of three, a pixel apart along the side, which evens out the steps
 // of a slanting edge on the pixel grid.
-bool FindEdge(const cv::Mat& gray, cv::Point2f at, cv::Point2f n, float expected, float& edge) {
+// A quick trace takes one profile only.
+bool FindEdge(const cv::Mat& gray, cv::Point2f at, cv::Point2f n, float expected, bool quick,
+              float& edge) {
   const cv::Point2f along(-n.y, n.x);
   std::array<float, kSamples> v;
   for (int i = 0; i < kSamples; ++i) {
     const float s = expected + kReach - kSample * static_cast<float>(i);
     const cv::Point2f p = at + s * n;
     float a = 0.0f, b = 0.0f, c = 0.0f;
-    if (!Sample(gray, p.x - along.x, p.y - along.y, a) || !Sample(gray, p.x, p.y, b) ||
+    if (!Sample(gray, p.x, p.y, b)) return false;
+    if (quick) {
+      v[i] = b;
+      continue;
+    }
+    if (!Sample(gray, p.x - along.x, p.y - along.y, a) ||
         !Sample(gray, p.x + along.x, p.y + along.y, c)) {
       return false;
     }
@@ -87,7 +95,9 @@ float Median5(std::array<float, 5> a, int n) {
 
 // Traces one side from a to b (outer edge, outward normal away from `centre`) into chain.
 bool TraceSide(const cv::Mat& gray, cv::Point2f a, cv::Point2f b, cv::Point2f centre,
-               EdgeChain& chain) {
+               SideTracing tracing, EdgeChain& chain) {
+  const bool quick = tracing == SideTracing::kQuick;
+  const float stride = quick ? kQuickStep : kStep;
   chain.clear();
   const cv::Point2f along = b - a;
   const float length = std::hypot(along.x, along.y);
@@ -98,11 +108,11 @@ bool TraceSide(const cv::Mat& gray, cv::Point2f a, cv::Point2f b, cv::Point2f ce
 
   int positions = 0;
   float expected = 0.0f;
-  for (float t = kEndSkip; t <= length - kEndSkip && positions < kMaxPoints; t += kStep) {
+  for (float t = kEndSkip; t <= length - kEndSkip && positions < kMaxPoints; t += stride) {
     ++positions;
     const cv::Point2f at = a + t * dir;
     float edge = 0.0f;
-    if (!FindEdge(gray, at, n, expected, edge)) continue;
+    if (!FindEdge(gray, at, n, expected, quick, edge)) continue;
     // A point far off the trend is kept for the outlier test but does not move the trend.
     if (chain.empty() || std::abs(edge - expected) < kMaxJump) expected = edge;
     chain.push_back(at + edge * n);
@@ -157,14 +167,15 @@ bool Cross(cv::Point2f p, cv::Point2f d, cv::Point2f q, cv::Point2f e, cv::Point
 
 }  // namespace
 
-bool TraceSquareSides(const cv::Mat& gray, SquareCorners& corners, SquareSides& sides) {
+bool TraceSquareSides(const cv::Mat& gray, SquareCorners& corners, SquareSides& sides,
+                      SideTracing tracing) {
   const cv::Point2f centre = 0.25f * (corners[0] + corners[1] + corners[2] + corners[3]);
   // Chains run left to right and top to bottom: top 0->1, right 1->2, bottom 3->2, left 0->3.
   constexpr int kFrom[4] = {0, 1, 3, 0};
   constexpr int kTo[4] = {1, 2, 2, 3};
   bool ok = gray.type() == CV_8UC1;
   for (int s = 0; s < 4 && ok; ++s) {
-    ok = TraceSide(gray, corners[kFrom[s]], corners[kTo[s]], centre, sides[s]);
+    ok = TraceSide(gray, corners[kFrom[s]], corners[kTo[s]], centre, tracing, sides[s]);
   }
   // Each corner where the end lines of its two sides cross: (side, at its start?) pairs.
   struct End {

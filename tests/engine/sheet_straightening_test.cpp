@@ -216,6 +216,11 @@ TEST_P(Straightening, WindowsLandOnTheirBoxes) {
 
   cv::Mat marks = view.clone(), sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
   WarpAlongSides(mapping, marks, sheetMarks, view, sheetGray);
+  // Every vector level gives the same pixels.
+  cv::Mat plainMarks(kSheet, CV_8UC1), plainGray(kSheet, CV_8UC1);
+  WarpAlongSides(mapping, marks, plainMarks, view, plainGray, internal::SimdLevel::kPlain);
+  EXPECT_EQ(cv::countNonZero(plainMarks != sheetMarks), 0);
+  EXPECT_EQ(cv::countNonZero(plainGray != sheetGray), 0);
   int wrong = 0;
   for (size_t i = 0; i < questions_.size(); ++i) {
     const QuestionItem& q = questions_[i];
