@@ -112,6 +112,8 @@ void FrameWorkSet::Release() {
   search = {};
   candidates = {};
   candidateBoxes = {};
+  registration = {};
+  referenceSheet = nullptr;
 }
 
 bool FrameWorkSet::Matches(const cv::Mat& frame) const {
@@ -161,7 +163,7 @@ cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
 // Traces the sides from rough corners and straightens the sheet along them into the curved
 // pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
 bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
-                          bool checkBorder, cv::Rect& box) {
+                          bool checkBorder, bool align, cv::Rect& box) {
   if (!alwaysWarp && work.lens.IsIdeal()) {
     // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
     // locator's warp for them.
@@ -180,6 +182,12 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
   WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
                  work.curvedGrayImage);
   if (checkBorder && !BorderMarked(work.curvedMarkImage)) return false;
+  if (align && work.referenceSheet &&
+      AlignWithReference(work.mapping, work.curvedGrayImage, *work.referenceSheet,
+                         work.registration)) {
+    WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
+                   work.curvedGrayImage);
+  }
   std::swap(work.sheetMarkImage, work.curvedMarkImage);
   std::swap(work.sheetGrayImage, work.curvedGrayImage);
   box = BoxOf(corners, work.sides);
@@ -188,11 +196,11 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
 
 // After the locator: a square it found whose sides bow is straightened along them; one it lost
 // is searched for. Returns the pass's locate code; the sheet pictures hold what it says.
-int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found,
+int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found, bool align,
                     FrameOutcome& outcome) {
   if (code > 0 || code == kLocateNoSquare) {
     const bool lost = code == kLocateNoSquare;
-    if (StraightenAlongSides(work, found.corners, lost, lost, outcome.squareBox)) {
+    if (StraightenAlongSides(work, found.corners, lost, lost, align, outcome.squareBox)) {
       outcome.straightening = Straightening::kAlongSides;
       return found.component;
     }
@@ -205,7 +213,7 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
   FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
                        work.candidates, work.candidateBoxes);
   for (const SquareCorners& corners : work.candidates) {
-    if (StraightenAlongSides(work, corners, true, false, outcome.squareBox)) {
+    if (StraightenAlongSides(work, corners, true, false, align, outcome.squareBox)) {
       outcome.straightening = Straightening::kFoundBySearch;
       return std::max(1, found.component);
     }
@@ -262,7 +270,9 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
                            square.maxY - square.minY + 1};
     }
     if (!work.locator.exact) {
-      outcome.locateCode = StraightenFound(work, outcome.locateCode, found, outcome);
+      // A sheet read with its windows shifted is not where the blank sheet's picture has it.
+      const bool align = windowShift == cv::Point();
+      outcome.locateCode = StraightenFound(work, outcome.locateCode, found, align, outcome);
     }
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {

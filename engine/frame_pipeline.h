@@ -12,6 +12,7 @@
 #include "engine/lens_model.h"
 #include "engine/orientation_check.h"
 #include "engine/sheet_mapping.h"
+#include "engine/sheet_registration.h"
 #include "engine/square_search.h"
 #include "engine/square_sides.h"
 #include "template/orientation_mark.h"
@@ -96,6 +97,10 @@ struct FrameWorkSet {
   std::vector<cv::Rect> candidateBoxes;
   cv::Mat curvedMarkImage;
   cv::Mat curvedGrayImage;
+  // The blank sheet's picture at the sheet's size (not owned), when the caller has it: a sheet
+  // straightened along its sides is then aligned with it block by block before it is read.
+  const cv::Mat* referenceSheet = nullptr;
+  RegistrationWork registration;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);

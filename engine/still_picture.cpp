@@ -55,6 +55,8 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   // orientation mark the pass grades only a sheet that shows it in place.
   const OrientationMark* mark = extras.orientationMark ? &*extras.orientationMark : nullptr;
   cv::Point windowShift;
+  // A sheet straightened along bent sides is aligned with the blank sheet's picture.
+  work.referenceSheet = cover && !cover->sheet.empty() ? &cover->sheet : nullptr;
   result.outcome =
       ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright), mark);
   if (result.outcome.orientation == OrientationFound::kTurned) {
@@ -72,6 +74,7 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.outcome.statusText = kStatusNoOrientationMark;
     result.turned = false;
   }
+  work.referenceSheet = nullptr;
   // Grading's boxes on the straightened sheet lie in the windows the check leaves out.
   if (result.outcome.located && cover &&
       SheetCovered(work.sheetGrayImage, *cover, work.coverWork)) {

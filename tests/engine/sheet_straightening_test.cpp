@@ -16,6 +16,7 @@
 #include "engine/mark_detector.h"
 #include "engine/sheet_locator.h"
 #include "engine/sheet_mapping.h"
+#include "engine/sheet_registration.h"
 #include "engine/side_lens_fit.h"
 #include "engine/square_sides.h"
 #include "engine/testing/synthetic_sheet.h"
@@ -33,6 +34,7 @@ struct Condition {
   double lambda = 0.0;  // the lens, in the division model (0: ideal)
   double crease = 0.0;  // slope of the fold: right of it the sheet drops this much per pixel
   double curl = 0.0;    // the sides' sag in the middle, in sheet pixels
+  double bulge = 0.0;   // a shift of the sheet's middle that leaves its sides where they are
   bool bends() const { return lambda != 0.0 || crease != 0.0 || curl != 0.0; }
 };
 
@@ -65,6 +67,9 @@ class Scene {
     if (q.x > fold) s.y += condition_.crease * (q.x - fold);
     s.y += condition_.curl * std::sin(kPi * (q.x + 0.5) / kSheet.width);
     s.x += condition_.curl * std::sin(kPi * (q.y + 0.5) / kSheet.height);
+    const double inside =
+        std::sin(kPi * (q.x + 0.5) / kSheet.width) * std::sin(kPi * (q.y + 0.5) / kSheet.height);
+    s += cv::Point2d(1.0, 0.6) * (condition_.bulge * inside * inside);
     return s;
   }
 
@@ -183,6 +188,24 @@ TEST_P(Straightening, TracedSidesLieOnTheOuterEdge) {
   } else {
     EXPECT_LT(SidesBow(corners, sides), 0.3);
   }
+}
+
+// Where the mapping's grid (as the warp interpolates it) shows sheet point s.
+cv::Point2d GridPoint(const SheetMapping& m, cv::Point2d s) {
+  auto cell = [](const std::vector<int>& nodes, double v, size_t& i, double& f) {
+    i = 0;
+    while (i + 2 < nodes.size() && nodes[i + 1] <= v) ++i;
+    f = (v - nodes[i]) / (nodes[i + 1] - nodes[i]);
+  };
+  size_t i = 0, j = 0;
+  double fx = 0.0, fy = 0.0;
+  cell(m.gridX, s.x, i, fx);
+  cell(m.gridY, s.y, j, fy);
+  const size_t cols = m.gridX.size();
+  auto at = [&](size_t r, size_t c) { return cv::Point2d(m.grid[r * cols + c]); };
+  const cv::Point2d top = at(j, i) + fx * (at(j, i + 1) - at(j, i));
+  const cv::Point2d bottom = at(j + 1, i) + fx * (at(j + 1, i + 1) - at(j + 1, i));
+  return top + fy * (bottom - top);
 }
 
 // The largest distance between a bubble window's centre and the sheet point that the mapping
@@ -354,6 +377,45 @@ TEST_F(ExactSwitch, GivesTheLocatorsReadingFrameForFrame) {
   }
   // The bends and the hard light are what the locator alone cannot read.
   EXPECT_GE(spoiled, 5);
+}
+
+class Alignment : public ::testing::Test, protected DrawnQuestions {};
+
+// A curled sheet whose middle bulges besides: its sides tell the curl but not the bulge, and the
+// windows land up to 7 pixels beside their boxes; aligned block by block with the sheet's own
+// picture, they come back most of the way.
+TEST_F(Alignment, BringsTheWindowsBackOntoTheirBoxes) {
+  const Scene scene(Condition{"curl_and_bulge", 0.0, 0.0, 4.0, 6.0});
+  const cv::Mat view = scene.Render(sheet_);
+  SquareCorners corners = scene.RoughCorners();
+  SquareSides sides;
+  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  SheetMapping mapping;
+  ASSERT_TRUE(BuildSheetMapping(corners, sides, IdealLens(kSheet), kSheet, mapping));
+  const double before = WorstWindow(scene, mapping, questions_);
+  EXPECT_GT(before, 3.0);
+  cv::Mat sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
+  WarpAlongSides(mapping, view, sheetMarks, view, sheetGray);
+  RegistrationWork work;
+  ASSERT_TRUE(AlignWithReference(mapping, sheetGray, sheet_, work));
+  // The grid is what moved: measured through it, as the warp reads it.
+  double worst = 0.0;
+  for (const QuestionItem& q : questions_) {
+    for (const BubbleSpot& b : q.bubbles) {
+      const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+      worst = std::max(worst, cv::norm(scene.SheetAt(GridPoint(mapping, centre)) - centre));
+    }
+  }
+  // Blocks of 96 pixels follow the bulge to within a few pixels, not exactly: the shifts are
+  // interpolated between the blocks' centres and fade out towards the sides.
+  EXPECT_LT(worst, 3.0);
+  EXPECT_LT(worst, 0.4 * before);
+
+  // A blank reference (nothing printed to match) leaves the mapping alone.
+  const std::vector<cv::Point2f> grid = mapping.grid;
+  EXPECT_FALSE(
+      AlignWithReference(mapping, sheetGray, cv::Mat(kSheet, CV_8UC1, cv::Scalar(255)), work));
+  EXPECT_EQ(mapping.grid, grid);
 }
 
 }  // namespace
