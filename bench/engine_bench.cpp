@@ -18,6 +18,7 @@
 #include "engine/internal/perspective_warp.h"
 #include "engine/internal/turn_around.h"
 #include "engine/sheet_mapping.h"
+#include "engine/sheet_registration.h"
 #include "engine/side_lens_fit.h"
 #include "engine/square_search.h"
 #include "engine/square_sides.h"
@@ -372,6 +373,29 @@ void BM_StraightenAlongSides(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StraightenAlongSides);
+
+// Aligning the bowed sheet, straightened along its sides, with a template picture block by block
+// (the still-picture route with the template picture): here the flat sheet's straightened gray.
+void BM_AlignWithReference(benchmark::State& state) {
+  Scene& s = TheScene();
+  const auto [corners, sides] = TracedBowed(s);
+  LensModel lens;
+  FitLensToSides(corners, sides, s.frame.size(), lens);
+  SheetMapping mapping;
+  BuildSheetMapping(corners, sides, lens, s.frame.size(), mapping);
+  cv::Mat marks(s.frame.size(), CV_8UC1), gray(s.frame.size(), CV_8UC1);
+  WarpAlongSides(mapping, s.bowedWork.rawMarkImage, marks, s.bowedWork.grayFrame, gray);
+  const cv::Mat reference = s.work.sheetGrayImage.clone();
+  const std::vector<cv::Point2f> grid = mapping.grid;
+  RegistrationWork work;
+  bool aligned = false;
+  bench::RunCountingAllocations(state, [&] {
+    mapping.grid = grid;
+    aligned = AlignWithReference(mapping, gray, reference, work);
+  });
+  if (!aligned) state.SkipWithError("not aligned");
+}
+BENCHMARK(BM_AlignWithReference);
 
 void BM_FindSquareCandidates(benchmark::State& state) {
   Scene& s = TheScene();
