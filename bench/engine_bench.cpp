@@ -385,7 +385,12 @@ void BM_AlignWithReference(benchmark::State& state) {
   BuildSheetMapping(corners, sides, lens, s.frame.size(), mapping);
   cv::Mat marks(s.frame.size(), CV_8UC1), gray(s.frame.size(), CV_8UC1);
   WarpAlongSides(mapping, s.bowedWork.rawMarkImage, marks, s.bowedWork.grayFrame, gray);
-  const cv::Mat reference = s.work.sheetGrayImage.clone();
+  // The flat sheet straightened by a pass of its own (the scene's work set may hold a moving
+  // pass's cleared pictures).
+  FrameWorkSet flat;
+  PrimeStillFrame(s.frame, flat);
+  ProcessFrame(s.frame, flat, s.questions);
+  const cv::Mat reference = flat.sheetGrayImage.clone();
   const std::vector<cv::Point2f> grid = mapping.grid;
   RegistrationWork work;
   bool aligned = false;
