@@ -10,19 +10,22 @@
 #include "camera/camera_ds.h"
 #include "camera/list_cameras.h"
 #include "camera/replay_backend.h"
+#include "engine/frame_pipeline.h"
 #include "ui/i18n/language.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel [--demo | --replay PATH] [--lang zh|en] [--book FILE] [--list-cameras]\n"
-    "               [--help]\n"
+    "usage: quorvel [--demo | --replay PATH] [--lang zh|en] [--book FILE] [--exact-locator]\n"
+    "               [--list-cameras] [--help]\n"
     "  --demo          play the bundled demo frames as the camera, with its template and key\n"
     "  --replay PATH   play a folder of pictures or a video file as the camera\n"
     "  --lang zh|en    the language of the windows: Chinese or English (without it the\n"
     "                  desktop's: Chinese on a Chinese desktop, English otherwise)\n"
     "  --book FILE     record the sheets read into this results book (without it the\n"
     "                  book in the user's data folder)\n"
+    "  --exact-locator find and straighten the sheet only by its square's four corners (no\n"
+    "                  straightening along bowed sides, no search for a square not found)\n"
     "  --list-cameras  print the cameras the system finds and exit\n";
 
 // The texts of the program are Chinese; numbers in files and on screen are read and written the
@@ -72,6 +75,11 @@ bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
       replay = args[++i];
     } else if (a == "--book" && i + 1 < args.size()) {
       book = args[++i];
+    } else if (a == "--exact-locator") {
+      // Before any work set is made: every pass of the run, and every still picture, takes it.
+      quorvel::LocatorOptions exact = quorvel::DefaultLocatorOptions();
+      exact.exact = true;
+      quorvel::SetDefaultLocatorOptions(exact);
     } else {
       std::cerr << "quorvel: unknown argument " << a.toStdString() << "\n" << kUsage;
       exitCode = 2;

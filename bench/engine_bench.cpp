@@ -17,6 +17,11 @@
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/perspective_warp.h"
 #include "engine/internal/turn_around.h"
+#include "engine/sheet_mapping.h"
+#include "engine/sheet_registration.h"
+#include "engine/side_lens_fit.h"
+#include "engine/square_search.h"
+#include "engine/square_sides.h"
 #include "engine/testing/synthetic_sheet.h"
 
 namespace quorvel {
@@ -31,6 +36,10 @@ struct Scene {
   cv::Mat frame;
   FrameWorkSet work;  // after one located pass: every intermediate image of that pass
   float expectedScore = 0.0f;
+  // The same sheet seen through a barrel lens (lambda -0.2): the pass straightens it along its
+  // traced sides, through the lens those sides tell.
+  cv::Mat bowedFrame;
+  FrameWorkSet bowedWork;  // after one located pass on bowedFrame
 
   Scene() {
     questions = synthetic::MakeQuestions(kQuestions, kOptions, 3);
@@ -53,9 +62,35 @@ struct Scene {
     work.Create(frame.cols, frame.rows);
     PrimeStillFrame(frame, work);
     const FrameOutcome out = ProcessFrame(frame, work, questions);
+    Expect(out, "flat");
+
+    LensModel lens = IdealLens(view.size());
+    lens.lambda = -0.2;
+    cv::Mat map(view.size(), CV_32FC2);
+    for (int y = 0; y < map.rows; ++y) {
+      for (int x = 0; x < map.cols; ++x) {
+        const cv::Point2d u = UndistortPoint(lens, cv::Point2d(x, y));
+        map.at<cv::Vec2f>(y, x) = {static_cast<float>(u.x), static_cast<float>(u.y)};
+      }
+    }
+    cv::Mat bowed;
+    cv::remap(view, bowed, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              150 * 180 / 255 + 30);
+    bowedFrame = synthetic::AsCameraFrame(bowed);
+    bowedWork.Create(frame.cols, frame.rows);
+    PrimeStillFrame(bowedFrame, bowedWork);
+    const FrameOutcome bowedOut = ProcessFrame(bowedFrame, bowedWork, questions);
+    Expect(bowedOut, "bowed");
+    if (bowedOut.straightening != Straightening::kAlongSides) {
+      std::fprintf(stderr, "bowed bench scene not straightened along its sides\n");
+      std::abort();
+    }
+  }
+
+  void Expect(const FrameOutcome& out, const char* which) const {
     if (!out.located || out.score != expectedScore) {
-      std::fprintf(stderr, "bench scene not graded as expected: %s %s\n", out.statusText.c_str(),
-                   out.scoreText.c_str());
+      std::fprintf(stderr, "%s bench scene not graded as expected: %s %s\n", which,
+                   out.statusText.c_str(), out.scoreText.c_str());
       std::abort();
     }
   }
@@ -256,6 +291,7 @@ BENCHMARK(BM_SheetCovered);
 
 void BM_ProcessFrame(benchmark::State& state) {
   Scene& s = TheScene();
+  PrimeStillFrame(s.frame, s.work);
   FrameOutcome out;
   bench::RunCountingAllocations(state, [&] { out = ProcessFrame(s.frame, s.work, s.questions); });
   if (!out.located || out.score != s.expectedScore) state.SkipWithError("sheet not graded");
@@ -274,6 +310,135 @@ void BM_ProcessFrame_Moving(benchmark::State& state) {
   if (out.statusText != kStatusMoving) state.SkipWithError("pass not moving");
 }
 BENCHMARK(BM_ProcessFrame_Moving);
+
+// The rough corners the locator finds on the bowed frame, from its last pass's images.
+SquareCorners BowedCorners(Scene& s) {
+  internal::FoundSquare found;
+  cv::Mat marks, gray;
+  s.bowedWork.sheetMarkImage.copyTo(marks);
+  s.bowedWork.sheetGrayImage.copyTo(gray);
+  internal::LocateSummarizedSheet(s.bowedWork.labelMap, s.bowedWork.components,
+                                  s.bowedWork.rawMarkImage, marks, s.bowedWork.grayFrame, gray,
+                                  internal::SheetOutputs::kWrittenInFull, &found);
+  return found.corners;
+}
+
+void BM_TraceSquareSides(benchmark::State& state) {
+  Scene& s = TheScene();
+  const SquareCorners rough = BowedCorners(s);
+  SquareSides sides;
+  SquareCorners corners = rough;
+  bench::RunCountingAllocations(state, [&] {
+    corners = rough;
+    benchmark::DoNotOptimize(TraceSquareSides(s.bowedWork.grayFrame, corners, sides));
+  });
+}
+BENCHMARK(BM_TraceSquareSides);
+
+// The bowed frame's corners and sides as the full trace gives them.
+struct TracedSquare {
+  SquareCorners corners;
+  SquareSides sides;
+};
+
+TracedSquare TracedBowed(Scene& s) {
+  TracedSquare t{BowedCorners(s), {}};
+  TraceSquareSides(s.bowedWork.grayFrame, t.corners, t.sides);
+  return t;
+}
+
+void BM_FitLensToSides(benchmark::State& state) {
+  Scene& s = TheScene();
+  const auto [corners, sides] = TracedBowed(s);
+  LensModel lens;
+  bench::RunCountingAllocations(state, [&] {
+    benchmark::DoNotOptimize(FitLensToSides(corners, sides, s.frame.size(), lens));
+  });
+}
+BENCHMARK(BM_FitLensToSides);
+
+// Building the mapping along the traced sides (through the fitted lens) and remapping the marks
+// and the gray frame through it.
+void BM_StraightenAlongSides(benchmark::State& state) {
+  Scene& s = TheScene();
+  const auto [corners, sides] = TracedBowed(s);
+  LensModel lens;
+  FitLensToSides(corners, sides, s.frame.size(), lens);
+  SheetMapping mapping;
+  cv::Mat marks(s.frame.size(), CV_8UC1), gray(s.frame.size(), CV_8UC1);
+  bench::RunCountingAllocations(state, [&] {
+    BuildSheetMapping(corners, sides, lens, s.frame.size(), mapping);
+    WarpAlongSides(mapping, s.bowedWork.rawMarkImage, marks, s.bowedWork.grayFrame, gray);
+    benchmark::DoNotOptimize(marks.data);
+  });
+}
+BENCHMARK(BM_StraightenAlongSides);
+
+// Aligning the bowed sheet, straightened along its sides, with a template picture block by block
+// (the still-picture route with the template picture): here the flat sheet's straightened gray.
+void BM_AlignWithReference(benchmark::State& state) {
+  Scene& s = TheScene();
+  const auto [corners, sides] = TracedBowed(s);
+  LensModel lens;
+  FitLensToSides(corners, sides, s.frame.size(), lens);
+  SheetMapping mapping;
+  BuildSheetMapping(corners, sides, lens, s.frame.size(), mapping);
+  cv::Mat marks(s.frame.size(), CV_8UC1), gray(s.frame.size(), CV_8UC1);
+  WarpAlongSides(mapping, s.bowedWork.rawMarkImage, marks, s.bowedWork.grayFrame, gray);
+  // The flat sheet straightened by a pass of its own (the scene's work set may hold a moving
+  // pass's cleared pictures).
+  FrameWorkSet flat;
+  PrimeStillFrame(s.frame, flat);
+  ProcessFrame(s.frame, flat, s.questions);
+  const cv::Mat reference = flat.sheetGrayImage.clone();
+  const std::vector<cv::Point2f> grid = mapping.grid;
+  RegistrationWork work;
+  bool aligned = false;
+  bench::RunCountingAllocations(state, [&] {
+    mapping.grid = grid;
+    aligned = AlignWithReference(mapping, gray, reference, work);
+  });
+  if (!aligned) state.SkipWithError("not aligned");
+}
+BENCHMARK(BM_AlignWithReference);
+
+void BM_FindSquareCandidates(benchmark::State& state) {
+  Scene& s = TheScene();
+  SquareSearchWork search;
+  std::vector<SquareCorners> candidates;
+  std::vector<cv::Rect> boxes;
+  bench::RunCountingAllocations(state, [&] {
+    benchmark::DoNotOptimize(
+        FindSquareCandidates(s.bowedWork.grayFrame, 10, 3, search, candidates, boxes));
+  });
+}
+BENCHMARK(BM_FindSquareCandidates);
+
+// A whole pass on the bowed frame: located, traced, lens fitted, straightened along the sides.
+void BM_ProcessFrame_Bowed(benchmark::State& state) {
+  Scene& s = TheScene();
+  PrimeStillFrame(s.bowedFrame, s.bowedWork);
+  FrameOutcome out;
+  bench::RunCountingAllocations(
+      state, [&] { out = ProcessFrame(s.bowedFrame, s.bowedWork, s.questions); });
+  if (!out.located || out.score != s.expectedScore ||
+      out.straightening != Straightening::kAlongSides) {
+    state.SkipWithError("bowed sheet not graded along its sides");
+  }
+}
+BENCHMARK(BM_ProcessFrame_Bowed);
+
+// The flat frame with the exact locator: the pass as it was before the sides were traced.
+void BM_ProcessFrame_Exact(benchmark::State& state) {
+  Scene& s = TheScene();
+  s.work.locator.exact = true;
+  PrimeStillFrame(s.frame, s.work);
+  FrameOutcome out;
+  bench::RunCountingAllocations(state, [&] { out = ProcessFrame(s.frame, s.work, s.questions); });
+  s.work.locator.exact = false;
+  if (!out.located || out.score != s.expectedScore) state.SkipWithError("sheet not graded");
+}
+BENCHMARK(BM_ProcessFrame_Exact);
 
 }  // namespace
 }  // namespace quorvel

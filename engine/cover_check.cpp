@@ -177,6 +177,7 @@ bool PrepareCoverReference(const cv::Mat& templatePicture, const QuestionList& q
     gray = templatePicture;
   }
   if (gray.size() != sheetSize) cv::resize(gray, gray, sheetSize, 0, 0, cv::INTER_AREA);
+  reference.sheet = gray.clone();
 
   cv::Mat mask(sheetSize, CV_8UC1, cv::Scalar(255));
   for (const QuestionItem& item : questions) {

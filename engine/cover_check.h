@@ -22,6 +22,8 @@ struct CoverReference {
   // bubble, at full size: gapRows[r] .. gapRows[r + 1] - 1 index one pair of questions in gaps.
   std::vector<cv::Rect> gaps;
   std::vector<size_t> gapRows;
+  // The template picture in gray at the sheet's size, for aligning a bent sheet with it.
+  cv::Mat sheet;
   bool empty() const { return normalized.empty(); }
 };
 

@@ -14,6 +14,7 @@
 #include "engine/mark_detector.h"
 #include "engine/motion_check.h"
 #include "engine/sheet_locator.h"
+#include "engine/side_lens_fit.h"
 
 namespace quorvel {
 
@@ -72,10 +73,25 @@ const char* StatusForLocateCode(int code) {
 
 }  // namespace
 
+namespace {
+LocatorOptions& ProgramLocatorOptions() {
+  static LocatorOptions options;
+  return options;
+}
+}  // namespace
+
+const LocatorOptions& DefaultLocatorOptions() {
+  return ProgramLocatorOptions();
+}
+
+void SetDefaultLocatorOptions(const LocatorOptions& options) {
+  ProgramLocatorOptions() = options;
+}
+
 void FrameWorkSet::Create(int width, int height) {
   const cv::Size size(std::max(width, 0), std::max(height, 0));
-  for (cv::Mat* m :
-       {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage, &sheetGrayImage}) {
+  for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
+                     &sheetGrayImage, &curvedMarkImage, &curvedGrayImage}) {
     m->create(size, CV_8UC1);
     m->setTo(0);
   }
@@ -83,13 +99,21 @@ void FrameWorkSet::Create(int width, int height) {
 }
 
 void FrameWorkSet::Release() {
-  for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
-                     &sheetGrayImage, &stillFrame, &stillTurned}) {
+  for (cv::Mat* m :
+       {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage, &sheetGrayImage,
+        &stillFrame, &stillTurned, &curvedMarkImage, &curvedGrayImage}) {
     m->release();
   }
   labelMap = LabelMap{};
   components = {};
   scratchQuestions = {};
+  sides = {};
+  mapping = {};
+  search = {};
+  candidates = {};
+  candidateBoxes = {};
+  registration = {};
+  referenceSheet = nullptr;
 }
 
 bool FrameWorkSet::Matches(const cv::Mat& frame) const {
@@ -107,6 +131,97 @@ std::string FormatScore(float score) {
 
 namespace {
 
+constexpr int kMargin = 10;  // the locator's margin rule, for a square the search found
+
+// The border check of the locator on a sheet straightened along its sides, whose border pixels
+// lie half a pixel inside the line's outer edge: a position counts when it or its neighbour
+// further in holds a mark.
+bool BorderMarked(const cv::Mat& marks) {
+  const int w = marks.cols;
+  const int h = marks.rows;
+  int onBorder = 0;
+  internal::ForEachBorderPosition(w, h, [&](int x, int y) {
+    const int ix = x == 0 ? 1 : (x == w - 1 ? w - 2 : x);
+    const int iy = y == 0 ? 1 : (y == h - 1 ? h - 2 : y);
+    onBorder += marks.ptr<uchar>(y)[x] == 255 || marks.ptr<uchar>(iy)[ix] == 255;
+  });
+  return static_cast<float>(onBorder) >= 0.7f * static_cast<float>(2 * (w + h));
+}
+
+cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
+  cv::Rect2f box(corners[0], corners[0]);
+  auto add = [&](cv::Point2f p) { box |= cv::Rect2f(p, cv::Size2f(0.0f, 0.0f)); };
+  for (const cv::Point2f& p : corners) add(p);
+  for (const EdgeChain& chain : sides) {
+    for (const cv::Point2f& p : chain) add(p);
+  }
+  const cv::Point tl(cvFloor(box.x), cvFloor(box.y));
+  const cv::Point br(cvFloor(box.x + box.width), cvFloor(box.y + box.height));
+  return {tl, br + cv::Point(1, 1)};
+}
+
+// Traces the sides from rough corners and straightens the sheet along them into the curved
+// pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
+bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
+                          bool checkBorder, bool align, cv::Rect& box) {
+  if (!alwaysWarp && work.lens.IsIdeal()) {
+    // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
+    // locator's warp for them.
+    SquareCorners quick = corners;
+    if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick)) return false;
+    if (SidesBow(quick, work.sides) <= work.locator.maxBow) return false;
+  }
+  if (!TraceSquareSides(work.grayFrame, corners, work.sides)) return false;
+  LensModel lens = work.lens;
+  if (lens.IsIdeal() && work.locator.fitLens) {
+    FitLensToSides(corners, work.sides, work.grayFrame.size(), lens);
+  }
+  if (!BuildSheetMapping(corners, work.sides, lens, work.grayFrame.size(), work.mapping)) {
+    return false;
+  }
+  WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
+                 work.curvedGrayImage);
+  if (checkBorder && !BorderMarked(work.curvedMarkImage)) return false;
+  if (align && work.referenceSheet &&
+      AlignWithReference(work.mapping, work.curvedGrayImage, *work.referenceSheet,
+                         work.registration)) {
+    WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
+                   work.curvedGrayImage);
+  }
+  std::swap(work.sheetMarkImage, work.curvedMarkImage);
+  std::swap(work.sheetGrayImage, work.curvedGrayImage);
+  box = BoxOf(corners, work.sides);
+  return true;
+}
+
+// After the locator: a square it found whose sides bow is straightened along them; one it lost
+// is searched for. Returns the pass's locate code; the sheet pictures hold what it says.
+int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found, bool align,
+                    FrameOutcome& outcome) {
+  if (code > 0 || code == kLocateNoSquare) {
+    const bool lost = code == kLocateNoSquare;
+    if (StraightenAlongSides(work, found.corners, lost, lost, align, outcome.squareBox)) {
+      outcome.straightening = Straightening::kAlongSides;
+      return found.component;
+    }
+    // A square whose sides were traced and found straight keeps the locator's warp. One whose
+    // sides show no line from its corners on is likely something else (a shadow's edge, a hand)
+    // that the search below may tell from the sheet's square.
+    if (!lost && !work.sides[0].empty()) return code;
+  }
+  if (code == kLocateTooCloseToBound) return code;
+  FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
+                       work.candidates, work.candidateBoxes);
+  for (const SquareCorners& corners : work.candidates) {
+    if (StraightenAlongSides(work, corners, true, false, align, outcome.squareBox)) {
+      outcome.straightening = Straightening::kFoundBySearch;
+      return std::max(1, found.component);
+    }
+  }
+  for (EdgeChain& chain : work.sides) chain.clear();
+  return code;
+}
+
 // Whether a pass compares the frame with the previous one or takes it as a still picture.
 enum class Motion { kCompare, kStill };
 
@@ -115,6 +230,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
                   const OrientationMark* mark, cv::Point windowShift) {
   FrameOutcome outcome;
   for (QuestionItem& item : questions) ResetReading(item);
+  for (EdgeChain& chain : work.sides) chain.clear();
   if (!UsableFrame(frame)) {
     outcome.statusText = kStatusNoDetect;
     return outcome;
@@ -144,9 +260,20 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     // cv::dilate's 3 x 3 square; pixels outside the picture are left out.
     internal::DilateMarks(work.rawMarkImage, work.markImage);
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
+    internal::FoundSquare found;
     outcome.locateCode = internal::LocateSummarizedSheet(
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
-        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull);
+        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, &found);
+    if (outcome.locateCode > 0) {
+      const internal::ComponentSummary& square = work.components[outcome.locateCode];
+      outcome.squareBox = {square.minX, square.minY, square.maxX - square.minX + 1,
+                           square.maxY - square.minY + 1};
+    }
+    if (!work.locator.exact) {
+      // A sheet read with its windows shifted is not where the blank sheet's picture has it.
+      const bool align = windowShift == cv::Point();
+      outcome.locateCode = StraightenFound(work, outcome.locateCode, found, align, outcome);
+    }
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {
       // The square looks the same either way round: only the mark tells which way the sheet lies.

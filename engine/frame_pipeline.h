@@ -9,7 +9,12 @@
 #include "engine/cover_check.h"
 #include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
+#include "engine/lens_model.h"
 #include "engine/orientation_check.h"
+#include "engine/sheet_mapping.h"
+#include "engine/sheet_registration.h"
+#include "engine/square_search.h"
+#include "engine/square_sides.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
 
@@ -25,6 +30,35 @@ inline constexpr const char* kStatusNoDetect = ">no detect";
 // not in place: the sheet lies the other way round, or the mark shows at neither place.
 inline constexpr const char* kStatusUpsideDown = ">upside down";
 inline constexpr const char* kStatusNoMarkSeen = ">no orientation mark";
+
+// How a pass finds and straightens the sheet's square.
+struct LocatorOptions {
+  // Only the square's locator with its one perspective warp from four corners; none of what
+  // follows below is tried.
+  bool exact = false;
+  // Traced sides straying further than this from the lines between their corners (picture
+  // pixels): the sheet is straightened along them instead of by the perspective warp.
+  double maxBow = 0.5;
+  // When the locator finds no square (except one too close to the picture's edge), a search of
+  // the frame's dark outlines for it; at most this many outlines are tried (0: no search).
+  int searchCandidates = 3;
+  // With an ideal `lens` in the work set: a sheet straightened along its sides is seen through
+  // the lens that its sides' bowing tells, fitted pass by pass, so that its interior follows a
+  // lens's bowing as its sides do.
+  bool fitLens = true;
+};
+
+// The options a work set starts with: LocatorOptions{} unless the program set others at its start
+// (a command-line switch), before any work set is made; not to be changed while passes run.
+const LocatorOptions& DefaultLocatorOptions();
+void SetDefaultLocatorOptions(const LocatorOptions& options);
+
+// Which way a located pass straightened its sheet.
+enum class Straightening {
+  kPerspective,    // the locator's perspective warp from four corners
+  kAlongSides,     // along the traced sides of the square the locator found
+  kFoundBySearch,  // along the traced sides of a square the outline search found
+};
 
 // Work images of one reading run, made once and reused frame after frame (all CV_8UC1, W x H).
 struct FrameWorkSet {
@@ -48,6 +82,26 @@ struct FrameWorkSet {
   // Scratch of GradeImage's cover check.
   CoverWork coverWork;
 
+  LocatorOptions locator = DefaultLocatorOptions();
+  // The camera's lens, in the gray frame's pixels; ideal by default. A lens that is not ideal
+  // straightens every located sheet along its traced sides, through the lens.
+  LensModel lens;
+  // The square's sides traced on this pass, in the gray frame's pixels (all four empty when the
+  // pass traced none: moving, no square found, exact locator).
+  SquareSides sides;
+  // Scratch of the straightening along the sides: the mapping, the outline search, and the two
+  // pictures straightened that way, swapped with the sheet pictures when they are taken.
+  SheetMapping mapping;
+  SquareSearchWork search;
+  std::vector<SquareCorners> candidates;
+  std::vector<cv::Rect> candidateBoxes;
+  cv::Mat curvedMarkImage;
+  cv::Mat curvedGrayImage;
+  // The blank sheet's picture at the sheet's size (not owned), when the caller has it: a sheet
+  // straightened along its sides is then aligned with it block by block before it is read.
+  const cv::Mat* referenceSheet = nullptr;
+  RegistrationWork registration;
+
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);
   void Release();
@@ -64,6 +118,10 @@ struct FrameOutcome {
   // With an orientation mark, where the found square showed it; a square that does not show it
   // in place is not graded (located false). kInPlace otherwise.
   OrientationFound orientation = OrientationFound::kInPlace;
+  // How the sheet was straightened, and the bounding box of its square in the gray frame's
+  // pixels (for the locator's square: its component's), both set when locateCode >= 1.
+  Straightening straightening = Straightening::kPerspective;
+  cv::Rect squareBox;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.

@@ -56,7 +56,7 @@ void FitOutput(cv::Mat& out, const cv::Mat& like) {
 // Steps from the largest component on; the outputs are written only when the code is >= 1 or -6.
 int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summaries,
            const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray, cv::Mat& sheetGray,
-           internal::SheetOutputs outputs) {
+           internal::SheetOutputs outputs, internal::FoundSquare* found) {
   const int w = gray.cols;
   const int h = gray.rows;
   if (summaries.size() <= 1) return kLocateNoComponent;
@@ -85,6 +85,7 @@ int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summ
       !SearchCorner(map, best, 0, 1, h - 1, -1, from[3])) {
     return kLocateNoCorner;
   }
+  if (found) *found = {best, from};
   const std::array<cv::Point2f, 4> to = {
       cv::Point2f(0.0f, 0.0f), cv::Point2f(static_cast<float>(w - 1), 0.0f),
       cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
@@ -156,8 +157,9 @@ namespace internal {
 
 int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
                           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                          cv::Mat& sheetGray, SheetOutputs outputs) {
-  const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs);
+                          cv::Mat& sheetGray, SheetOutputs outputs, FoundSquare* found) {
+  if (found) *found = {};
+  const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs, found);
   const bool warped = code > 0 || code == kLocateNoSquare;
   if (!warped && outputs == SheetOutputs::kWrittenInFull) {
     Clear(sheetMarks);

@@ -55,6 +55,8 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
   // orientation mark the pass grades only a sheet that shows it in place.
   const OrientationMark* mark = extras.orientationMark ? &*extras.orientationMark : nullptr;
   cv::Point windowShift;
+  // A sheet straightened along bent sides is aligned with the blank sheet's picture.
+  work.referenceSheet = cover && !cover->sheet.empty() ? &cover->sheet : nullptr;
   result.outcome =
       ProcessStillFrame(*frame, work, questions, &result.graded, OrientationOf(upright), mark);
   if (result.outcome.orientation == OrientationFound::kTurned) {
@@ -72,6 +74,7 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.outcome.statusText = kStatusNoOrientationMark;
     result.turned = false;
   }
+  work.referenceSheet = nullptr;
   // Grading's boxes on the straightened sheet lie in the windows the check leaves out.
   if (result.outcome.located && cover &&
       SheetCovered(work.sheetGrayImage, *cover, work.coverWork)) {
@@ -95,12 +98,11 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
     }
     result.sheet = work.sheetGrayImage;
-    const int component = result.outcome.locateCode;
-    if (component > 0 && static_cast<size_t>(component) < work.components.size()) {
-      const internal::ComponentSummary& square = work.components[component];
+    const cv::Rect& square = result.outcome.squareBox;
+    if (!square.empty()) {
       result.squareInPicture = {
-          (square.maxX - square.minX + 1) * static_cast<double>(picture.cols) / frameSize.width,
-          (square.maxY - square.minY + 1) * static_cast<double>(picture.rows) / frameSize.height};
+          square.width * static_cast<double>(picture.cols) / frameSize.width,
+          square.height * static_cast<double>(picture.rows) / frameSize.height};
     }
   }
   return result;

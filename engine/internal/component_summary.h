@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/label_components.h"
+#include "engine/square_sides.h"
 
 namespace quorvel::internal {
 
@@ -46,10 +47,17 @@ enum class SheetOutputs {
   kWrittenInFull,    // cleared here when nothing is warped, and the warp writes 0 from outside
 };
 
+// What the locator found on its way, for the straightening along the sides: the square's
+// component and its corners (set when the result is >= 1 or -6), 0 and unset otherwise.
+struct FoundSquare {
+  int component = 0;
+  SquareCorners corners;
+};
+
 // LocateSheet for a map whose components are summed up in summaries (count = size - 1, as
 // LabelAndSummarize made them). The outputs must be CV_8UC1 of gray's size.
 int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
                           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                          cv::Mat& sheetGray, SheetOutputs outputs);
+                          cv::Mat& sheetGray, SheetOutputs outputs, FoundSquare* found = nullptr);
 
 }  // namespace quorvel::internal

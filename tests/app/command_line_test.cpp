@@ -15,6 +15,7 @@
 
 #include "app/varko_app.h"
 #include "app/varko_dlg.h"
+#include "engine/frame_pipeline.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "tests/app/template_files.h"
 #include "ui/i18n/language.h"
@@ -125,6 +126,20 @@ class CommandLineTest : public QObject {
   void cleanup() {
     CCameraDS::SetBackend(nullptr);
     quorvel::UseLanguage(quorvel::Language::kChinese);  // what a later test starts with
+    quorvel::SetDefaultLocatorOptions({});
+  }
+
+  void exactLocatorReachesEveryWorkSet() {
+    // Without the switch a work set straightens along bowed sides; with it, only by the corners.
+    QVERIFY(!quorvel::FrameWorkSet().locator.exact);
+    bool windowSeen = false;
+    bool exactInRun = false;
+    const int code = RunProgram(
+        {"--exact-locator"},
+        [&](CVarkoDlg&) { exactInRun = quorvel::FrameWorkSet().locator.exact; }, &windowSeen);
+    QVERIFY(windowSeen);
+    QCOMPARE(code, 0);
+    QVERIFY(exactInRun);
   }
 
   void demoGradesTheDemoSheets() {

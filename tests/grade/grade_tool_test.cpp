@@ -387,3 +387,22 @@ extern "C" const char* __tsan_default_suppressions() {
   return "deadlock:libgdal.so\n";
 }
 #endif
+
+// A creased sheet is straightened along its kinked sides and read right; --exact-locator takes
+// only the square's corners, whose one perspective warp leaves the windows beside their boxes.
+TEST_F(GradeTool, ExactLocatorReadsACreasedSheetByTheCornersAlone) {
+  // Right of the fold the sheet drops by a tenth of a pixel per pixel.
+  cv::Mat mapX(view_.size(), CV_32FC1), mapY(view_.size(), CV_32FC1);
+  for (int y = 0; y < view_.rows; ++y) {
+    for (int x = 0; x < view_.cols; ++x) {
+      mapX.at<float>(y, x) = static_cast<float>(x);
+      mapY.at<float>(y, x) = static_cast<float>(y - 0.1 * std::max(0, x - 330));
+    }
+  }
+  cv::Mat creased;
+  cv::remap(view_, creased, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  const std::string picture = Picture("creased.png", creased);
+  EXPECT_EQ(Grade(picture).out, Line("creased.png", std::string(">ok\t10.5\t") + kLetters));
+  // The warped outline leaves the border where the fold moved it.
+  EXPECT_EQ(Grade("--exact-locator " + picture).out, Line("creased.png", ">no square"));
+}

@@ -68,6 +68,8 @@ constexpr const char* kUsage =
     "  -j N, --jobs N   grade on N threads (default 1; 0: one per processor core)\n"
     "  --upright        pictures show the sheet the right way up (default)\n"
     "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
+    "  --exact-locator  find and straighten the sheet only by its square's four corners (no\n"
+    "                   straightening along bowed sides, no search for a square not found)\n"
     "  -q, --quiet      no progress line (on a terminal it shows a bar, the pictures graded\n"
     "                   per second and the time left); --no-progress says the same\n"
     "  -h, --help       this text\n"
@@ -98,6 +100,7 @@ struct Options {
   int jobs = 1;
   bool upright = true;
   bool progress = true;
+  bool exactLocator = false;
   std::vector<std::string> pictures;
 };
 
@@ -168,6 +171,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
             std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
     } else if (arg == "--upright" && !inlineValue) {
       o.upright = true;
+    } else if (arg == "--exact-locator" && !inlineValue) {
+      o.exactLocator = true;
     } else if (arg == "--as-camera" && !inlineValue) {
       o.upright = false;
     } else if ((arg == "--no-progress" || arg == "--quiet" || arg == "-q") && !inlineValue) {
@@ -386,6 +391,7 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
     quorvel::FrameWorkSet work;
+    work.locator.exact = o.exactLocator;
     quorvel::PictureBuffers buffers;
     std::vector<unsigned char> png;
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list

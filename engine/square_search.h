@@ -1,0 +1,32 @@
+// Finding the sheet's square when the dark-mark mask loses its line (blur, dim light, a shadow
+// across it): dark against the paper around in the stretched frame, outlines of the dark parts,
+// the largest outline's extreme points taken as the corners, tried from the largest outline on.
+// Only the corners are found here; the sides are traced and checked as for any square.
+#pragma once
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "engine/square_sides.h"
+
+namespace quorvel {
+
+// Scratch of the search, kept by the work set.
+struct SquareSearchWork {
+  cv::Mat kernel;  // the closing's square
+  cv::Mat paper;   // CV_8UC1: the frame with its dark lines and marks closed over
+  cv::Mat dark;    // CV_8UC1: darker than the paper around
+  std::vector<std::vector<cv::Point>> outlines;
+  std::vector<cv::Rect> boxes;
+  std::vector<int> order;
+};
+
+// Candidate corners (top-left, top-right, bottom-right, bottom-left) of up to `most` outlines
+// of the stretched CV_8UC1 `gray`, largest bounding box first, each inside the band `margin`
+// pixels within the picture's edges and covering at least a tenth of it. Returns how many it
+// wrote into candidates (resized to that), with each outline's bounding box in boxes.
+int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearchWork& work,
+                         std::vector<SquareCorners>& candidates, std::vector<cv::Rect>& boxes);
+
+}  // namespace quorvel
