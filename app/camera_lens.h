@@ -34,6 +34,7 @@ class CameraLens {
   // Whether Lens corrects anything yet.
   bool Corrected() const { return learner_.HasLens(); }
   const LensLearner& Learner() const { return learner_; }
+  const CameraIdentity& Identity() const { return camera_; }
 
   // Keeps the lens learnt in `store` when this run counted trusted passes of its own and the
   // passes agree on a lens; returns whether it wrote.

@@ -42,8 +42,9 @@ void ReadingSession::SetPauseDivisor(int divisor) {
 }
 
 void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice camera,
-                           const quorvel::TemplateExtras& extras) {
+                           const quorvel::TemplateExtras& extras, quorvel::CameraLens* lens) {
   Join();
+  m_lens = lens;
   m_questions = questions;
   m_extras = extras;
   m_numberThreshold = quorvel::NumberFillThreshold(questions, extras.numberColumns);
@@ -101,6 +102,7 @@ int ReadingSession::ReadingLoop() {
   m_pFrame = m_camera.GrabFrame();
   if (m_pFrame && !m_pFrame->empty()) {
     m_work.Create(m_pFrame->cols, m_pFrame->rows);
+    m_work.lens = m_lens ? m_lens->Lens() : quorvel::LensModel{};
   } else {
     ClearRunning();  // the run ends without sizing anything
   }
@@ -132,6 +134,11 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
   if (outcome.located) {
     quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_extras.numberColumns, m_numberThreshold,
                                quorvel::kDefaultConfidenceBand, m_number);
+  }
+  // The sides traced in the uncorrected frame teach the lens; the next passes straighten
+  // through what it learnt.
+  if (m_lens && !m_work.sides[0].empty() && m_lens->AddPass(m_work.sides)) {
+    m_work.lens = m_lens->Lens();
   }
   ReportPass(outcome);
   std::this_thread::sleep_for(std::chrono::milliseconds(outcome.pauseMs / m_pauseDivisor));

@@ -11,6 +11,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "app/camera_lens.h"
 #include "app/translatable_text.h"
 #include "camera/camera_ds.h"
 #include "engine/frame_pipeline.h"
@@ -85,8 +86,10 @@ class ReadingSession {
   // number). With the template's orientation mark, a sheet held the other way round or without
   // the mark is reported as a pass that located no sheet, its status saying why. Only when no
   // thread works (ThreadEnded()); a finished thread is joined first.
+  // With `lens`, the run straightens through the lens it holds and teaches it the square's sides
+  // traced on every pass; the owner keeps it alive, and touches it only when no thread works.
   void Start(const quorvel::QuestionList& questions, CameraChoice camera,
-             const quorvel::TemplateExtras& extras = {});
+             const quorvel::TemplateExtras& extras = {}, quorvel::CameraLens* lens = nullptr);
   // Any thread, any time: a starting or running run ends after its current pass and pause.
   // Returns at once.
   void RequestStop();
@@ -142,4 +145,5 @@ class ReadingSession {
   quorvel::TemplateExtras m_extras;  // number columns and orientation mark of the template
   int64_t m_numberThreshold = 0;
   quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
+  quorvel::CameraLens* m_lens = nullptr;  // the camera's lens, learnt over the run; may be none
 };

@@ -460,8 +460,9 @@ void CVarkoDlg::OnReadClicked() {
     if (RefuseRecordingWithoutKey()) return;
     m_btnRead->setText(SessionText(kCaptionStop));
     BeginRecording();
+    StartLens();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
-                    m_extras);
+                    m_extras, m_cameraLens ? &*m_cameraLens : nullptr);
   } else {
     RequestStop();
     m_btnRead->setText(SessionText(kCaptionStart));
@@ -517,7 +518,24 @@ void CVarkoDlg::StopReading() {
   // keep delivering those hand-overs (but no clicks) until it has ended.
   DeliverHandOversUntil([this] { return m_session.ThreadEnded(); });
   m_session.Join();
+  KeepLens();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CVarkoDlg::StartLens() {
+  m_cameraLens.reset();
+  // The exact locator straightens by the four corners alone: no lens is learnt or used.
+  if (quorvel::DefaultLocatorOptions().exact || m_cameraList->count() == 0) return;
+  const int index = m_cameraList->currentIndex();
+  // Only a camera the system can tell apart (by the port it is plugged into) keeps its lens from
+  // run to run; a replayed folder or a camera without a bus path learns it anew each run.
+  const quorvel::CameraIdentity camera{m_cameraList->currentText().toStdString(),
+                                       CCameraDS::DeviceBusPath(index)};
+  m_cameraLens.emplace(m_lensStore, camera, cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight));
+}
+
+void CVarkoDlg::KeepLens() {
+  if (m_cameraLens && !m_cameraLens->Identity().busPath.empty()) m_cameraLens->Keep(m_lensStore);
 }
 
 void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {

@@ -13,8 +13,11 @@
 #include <functional>
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <optional>
 
+#include "app/camera_lens.h"
 #include "app/image_view.h"
+#include "app/lens_store.h"
 #include "app/reading_session.h"
 #include "app/score_keeper.h"
 #include "app/sheet_follower.h"
@@ -84,6 +87,9 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Asks the reading run to stop and waits for the reading thread's end while the thread's
   // hand-overs (captions, message boxes, pictures) keep being delivered.
   void StopReading();
+  // The lens of the run about to start, from what is kept for its camera; kept again after it.
+  void StartLens();
+  void KeepLens();
   // Asks a running or starting reading run to end after its current pass; does not wait.
   void RequestStop();
 
@@ -103,6 +109,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
 
   // The reading session the window starts and observes.
   ReadingSession& Session() { return m_session; }
+  // The lens the last run straightened through (ideal before any run and with --exact-locator).
+  quorvel::LensModel RunLens() const {
+    return m_cameraLens ? m_cameraLens->Lens() : quorvel::LensModel{};
+  }
 
   // Where LoadTemplate asks for a picture (an empty result is a cancelled dialog); tests replace
   // the file dialog.
@@ -219,6 +229,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
 
   // Observes the session: declared before it, so that it outlives its membership.
   SheetFollower m_follower;
+  // The lenses learnt per camera, and the lens of the run going on (or last ended): the reading
+  // thread uses it while it runs, so it is declared before the session too.
+  quorvel::LensStore m_lensStore;
+  std::optional<quorvel::CameraLens> m_cameraLens;
   // Last member: destroyed first, after the destructor has waited for the reading thread.
   ReadingSession m_session;
 };
