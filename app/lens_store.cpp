@@ -43,11 +43,10 @@ std::string FromValue(const QVariant& value) {
 }  // namespace
 
 LensStore::LensStore(QSettings* settings)
-    : settings_(settings ? *settings : *(owned_ = new QSettings())) {}
+    : owned_(settings ? nullptr : std::make_unique<QSettings>()),
+      settings_(settings ? *settings : *owned_) {}
 
-LensStore::~LensStore() {
-  delete owned_;
-}
+LensStore::~LensStore() = default;
 
 std::optional<StoredLens> LensStore::Load(const CameraIdentity& camera, cv::Size picture) const {
   settings_.beginGroup(GroupOf(camera));

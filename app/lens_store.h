@@ -4,6 +4,7 @@
 // ports are told apart, and a camera moved to another port is learnt anew.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,8 +48,8 @@ class LensStore {
   void Forget(const CameraIdentity& camera);
 
  private:
-  QSettings& settings_;
-  QSettings* owned_ = nullptr;  // the program's own settings, when none was given
+  std::unique_ptr<QSettings> owned_;  // the program's own settings, when none was given
+  QSettings& settings_;               // after owned_, which it may refer to
 };
 
 }  // namespace quorvel
