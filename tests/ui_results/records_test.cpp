@@ -2,6 +2,7 @@
 // the record that counts told apart from the ones a later record replaced; a live record marked;
 // a corrected letter scored again in the table and in the book; a record removed only after the
 // teacher agreed.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,49 @@ class RecordsTest : public MessageCatchingTest {
     // Choosing the row shows the record's picture.
     QVERIFY(!tab->view()->picture().isNull());
     QCOMPARE(tab->view()->picture().size(), QSize(kPictureWidth, kPictureHeight));
+  }
+
+  // quorvel-grade writes to the book through a connection of its own while the window is open.
+  void examsAddedElsewhereShowOnShowAndActivation() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    ResultsWindow w(b.book());
+    std::string error;
+    std::unique_ptr<results::Book> other =
+        results::Book::Open(b.book().path(), results::BookMode::kWrite, &error);
+    QVERIFY2(other, error.c_str());
+    auto addExam = [&](const std::string& name) {
+      results::Exam exam;
+      results::ExamKey key;
+      QVERIFY2(results::OpenExam(*other, name, "sheet.jpg.dat", "fnv1a64:0000000000000001", exam,
+                                 &error) &&
+                   results::RecordKey(*other, exam.id, b.key().questions, key, &error),
+               error.c_str());
+    };
+    addExam("补考");
+    QCOMPARE(w.examChooser()->findText(QStringLiteral("补考")), -1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.examChooser()->findText(QStringLiteral("补考")) >= 0);
+    QCOMPARE(w.examId(), b.exam().id);  // the exam shown stays
+
+    // Hidden and shown again, and activated while shown.
+    w.hide();
+    addExam("周测");
+    w.show();
+    QVERIFY(w.examChooser()->findText(QStringLiteral("周测")) >= 0);
+    addExam("月考");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    QVERIFY(w.examChooser()->findText(QStringLiteral("月考")) >= 0);
+
+    // A record the window was not told about appears in the exam's table on activation.
+    QCOMPARE(w.records()->table()->rowCount(), 1);
+    const results::SheetRecord added = b.Add("1002", {"A", "-", "-", "-"});
+    QApplication::sendEvent(&w, &activate);
+    QCOMPARE(w.records()->table()->rowCount(), 2);
+    QCOMPARE(w.records()->SheetAt(0), added.id);
+    QVERIFY(messages_.isEmpty());
   }
 
   void correctingALetterScoresAgain() {

@@ -1,10 +1,12 @@
 #include "ui/results/results_window.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "results/exams.h"
@@ -20,6 +22,17 @@ namespace quorvel::ui {
 namespace {
 constexpr int kWidth = 1100;
 constexpr int kHeight = 680;
+// How often a shown window looks whether another program changed the book.
+constexpr int kBookCheckMs = 3000;
+
+// What of the exams a change of the book shows in: their names and record counts.
+std::string StateOf(const std::vector<results::ExamSummary>& exams) {
+  std::string state;
+  for (const results::ExamSummary& e : exams) {
+    state += std::to_string(e.exam.id) + ' ' + e.exam.name + ' ' + std::to_string(e.sheets) + '\n';
+  }
+  return state;
+}
 }  // namespace
 
 ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
@@ -63,6 +76,13 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
   connect(pending_, &PendingTab::countChanged, this, &ResultsWindow::ShowPendingCount);
   ShowPendingCount(pending_->count());  // the sheets that waited in the book already
   ShowExam(0);
+
+  auto* check = new QTimer(this);
+  check->setInterval(kBookCheckMs);
+  connect(check, &QTimer::timeout, this, [this] {
+    if (isVisible()) ReloadIfChanged();
+  });
+  check->start();
 }
 
 int64_t ResultsWindow::examId() const {
@@ -76,6 +96,7 @@ void ResultsWindow::ShowExam(int64_t examId) {
   if (!results::ListExams(book_, exams, &error)) {
     ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
   }
+  shownState_ = StateOf(exams);
   {
     QSignalBlocker block(exams_);
     exams_->clear();
@@ -120,6 +141,31 @@ void ResultsWindow::AddPending(PendingSheet sheet) {
 
 void ResultsWindow::PendingChanged() {
   pending_->Reload();
+}
+
+void ResultsWindow::ReloadAll() {
+  ShowExam(0);
+  pending_->Reload();
+}
+
+std::string ResultsWindow::BookState() {
+  std::vector<results::ExamSummary> exams;
+  if (!results::ListExams(book_, exams, nullptr)) return {};
+  return StateOf(exams);
+}
+
+void ResultsWindow::ReloadIfChanged() {
+  if (BookState() != shownState_) ReloadAll();
+}
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  ReloadAll();
+}
+
+bool ResultsWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) ReloadIfChanged();
+  return QWidget::event(event);
 }
 
 void ResultsWindow::ShowPendingCount(int count) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "results/book.h"
 #include "ui/results/pending_sheet.h"
@@ -55,9 +56,22 @@ class ResultsWindow : public QWidget {
   // A pending sheet was recorded here (after RecordAdded was done for it).
   void sheetRecorded(int64_t sheetId);
 
+ protected:
+  // The book may have changed while the window was hidden or in the background (quorvel-grade
+  // writes to it from another process): it is read again whenever the window is shown or
+  // becomes the active window.
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
  private:
   void ExamChosen();
+  // Reads everything the window shows from the book again, keeping the exam shown.
   void ReloadAll();
+  // Reads it again when the exams or their records changed since the last reading, so that an
+  // activation that finds the book as it was keeps the letters being typed.
+  void ReloadIfChanged();
+  // The exams, their names and record counts as one text; empty when the book failed.
+  std::string BookState();
   void ShowPendingCount(int count);
 
   results::Book& book_;
@@ -68,6 +82,7 @@ class ResultsWindow : public QWidget {
   PendingTab* pending_;
   RosterTab* roster_;
   AnalysisTab* analysis_;
+  std::string shownState_;
 };
 
 }  // namespace quorvel::ui
