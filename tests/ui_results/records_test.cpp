@@ -4,6 +4,7 @@
 // teacher agreed.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "results/roster.h"
 #include "tests/ui_results/test_support.h"
 #include "ui/results/records_tab.h"
 #include "ui/results/results_window.h"
@@ -136,6 +138,77 @@ class RecordsTest : public MessageCatchingTest {
     QCOMPARE(w.records()->table()->rowCount(), 2);
     QCOMPARE(w.records()->SheetAt(0), added.id);
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A click on a header sorts by that column (scores as numbers: 10 above 9), a second click
+  // turns the order; the search box keeps the rows whose number or name it finds.
+  void headerClickSortsAndSearchFilters() {
+    TestBook b(12);
+    std::vector<std::string> all;
+    for (int q = 0; q < 12; ++q) all.push_back(std::string(1, static_cast<char>('A' + q % 4)));
+    std::vector<std::string> nine = all, two = all;
+    for (int q = 9; q < 12; ++q) nine[q] = "-";
+    for (int q = 2; q < 12; ++q) two[q] = "-";
+    b.Add("2003", nine);                                   // 9 points
+    const results::SheetRecord best = b.Add("1001", all);  // 12
+    b.Add("3002", two);                                    // 2
+    ResultsWindow w(b.book());
+    w.show();
+    RecordsTab* tab = w.records();
+    QHeaderView* header = tab->table()->horizontalHeader();
+    auto column = [&](int c) {
+      QStringList cells;
+      for (int r = 0; r < tab->table()->rowCount(); ++r) {
+        if (!tab->table()->isRowHidden(r)) cells << Cell(tab, r, c);
+      }
+      return cells;
+    };
+    auto click = [&](int c) {
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(c) + 5, header->height() / 2));
+    };
+    QCOMPARE(column(kNumberColumn), (QStringList{"3002", "1001", "2003"}));  // newest first
+    click(kScoreColumn);
+    const QStringList up{"2.0", "9.0", "12.0"};
+    const QStringList down{"12.0", "9.0", "2.0"};
+    const QStringList first = column(kScoreColumn);
+    QVERIFY2(first == up || first == down, qPrintable(first.join(' ')));
+    click(kScoreColumn);
+    QCOMPARE(column(kScoreColumn), first == up ? down : up);
+    click(kNumberColumn);
+    const QStringList numbers = column(kNumberColumn);
+    QVERIFY2(numbers == (QStringList{"1001", "2003", "3002"}) ||
+                 numbers == (QStringList{"3002", "2003", "1001"}),
+             qPrintable(numbers.join(' ')));
+    // The row's record goes with its row.
+    QCOMPARE(tab->SheetAt(numbers.indexOf("1001")), best.id);
+
+    QTest::keyClicks(tab->searchEdit(), QStringLiteral("200"));
+    QCOMPARE(column(kNumberColumn), QStringList{"2003"});
+    tab->searchEdit()->setText(QStringLiteral("9999"));
+    QCOMPARE(column(kNumberColumn), QStringList{});
+    tab->searchEdit()->clear();
+    QCOMPARE(column(kNumberColumn).size(), 3);
+    // The sort and the search stay when the book is read again.
+    tab->searchEdit()->setText(QStringLiteral("1001"));
+    tab->Reload();
+    QCOMPARE(column(kNumberColumn), QStringList{"1001"});
+  }
+
+  void searchFindsANameFromTheRoster() {
+    TestBook b;
+    std::string error;
+    results::RosterImport imported;
+    QVERIFY2(results::ImportRoster(b.book(), {{"1001", "王小明", "一班"}, {"1002", "李华", "一班"}},
+                                   imported, &error),
+             error.c_str());
+    b.Add("1001", {"A", "B", "C", "D"});
+    b.Add("1002", {"A", "-", "-", "-"});
+    ResultsWindow w(b.book());
+    RecordsTab* tab = w.records();
+    tab->searchEdit()->setText(QStringLiteral("小明"));
+    QVERIFY(tab->table()->isRowHidden(tab->RowOf(b.Sheets()[1].id)));
+    QVERIFY(!tab->table()->isRowHidden(tab->RowOf(b.Sheets()[0].id)));
   }
 
   void correctingALetterScoresAgain() {
