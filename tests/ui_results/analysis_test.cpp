@@ -7,9 +7,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTest>
 #include <map>
 
@@ -162,6 +164,62 @@ class AnalysisTest : public MessageCatchingTest {
     QVERIFY(ReadAll(hooks.file).startsWith("%PDF"));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QCOMPARE(hooks.asked, (QStringList{"导出 CSV", "导出 Excel", "导出 PDF 报告"}));
+  }
+
+  // The exports stand above the tabs; the dialog starts with the exam's name and the export's
+  // extension, and a name typed without it gets it.
+  void exportsFromEveryTabProposeTheExamsNameAndAddTheExtension() {
+    TestBook b;
+    FillBook(b);
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    AnalysisTab* tab = w.analysis();
+    struct Case {
+      AnalysisTab::Export what;
+      int tab;
+      const char* typed;
+      const char* written;
+      const char* proposed;
+      const char* starts;
+    };
+    const Case cases[] = {
+        {AnalysisTab::Export::kCsv, 0, "scores", "scores.csv", "期中测验.csv",
+         "\xEF\xBB\xBFnumber"},
+        {AnalysisTab::Export::kXlsx, 1, "book", "book.xlsx", "期中测验.xlsx", "PK"},
+        {AnalysisTab::Export::kPdf, 2, "report.PDF", "report.PDF", "期中测验.pdf", "%PDF"},
+        {AnalysisTab::Export::kCsv, 3, "a.txt", "a.txt.csv", "期中测验.csv", "\xEF\xBB\xBFnumber"},
+    };
+    for (const Case& c : cases) {
+      w.tabs()->setCurrentIndex(c.tab);
+      QPushButton* button = tab->exportButton(c.what);
+      QVERIFY2(button->isVisible() && button->isEnabled(), c.written);
+      hooks.proposed.clear();
+      hooks.file = b.Path(QString::fromUtf8(c.typed));
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(hooks.proposed, QStringList{QString::fromUtf8(c.proposed)});
+      const QString written = b.Path(QString::fromUtf8(c.written));
+      QVERIFY2(ReadAll(written).startsWith(c.starts), c.written);
+      QCOMPARE(tab->status()->text(), QStringLiteral("已导出到 %1").arg(written));
+      QVERIFY(tab->status()->isVisible());
+    }
+    QVERIFY(!QFile::exists(b.Path("scores")));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+
+    // Adding the extension makes a name the dialog did not ask about: an existing one is kept
+    // unless the teacher agrees.
+    hooks.file = b.Path("scores");
+    hooks.confirmAnswer = false;
+    hooks.asked.clear();
+    QFile::resize(b.Path("scores.csv"), 0);
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    QCOMPARE(hooks.asked, (QStringList{"导出 CSV", "scores.csv 已经存在，替换它吗？"}));
+    QCOMPARE(QFileInfo(b.Path("scores.csv")).size(), 0);
+    hooks.confirmAnswer = true;
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    QVERIFY(ReadAll(b.Path("scores.csv")).startsWith("\xEF\xBB\xBFnumber"));
   }
 
   void failedExportIsShown() {

@@ -144,7 +144,12 @@ ResultsHooks ScriptedHooks::Hooks() {
     asked << caption;
     return file;
   };
-  hooks.saveFile = hooks.openFile;
+  hooks.saveFile = [this](QWidget*, const QString& caption, const QString&,
+                          const QString& proposedName) {
+    asked << caption;
+    proposed << proposedName;
+    return file;
+  };
   hooks.removeSheet = [this](results::Book& book, int64_t id, std::string* error) {
     removed.push_back(id);
     return RemoveRecordRows(book.path(), id, error);

@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -147,7 +148,11 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   auto* charts = new QHBoxLayout;
   charts->addWidget(histogram_);
   charts->addWidget(questions_);
-  auto* buttons = new QHBoxLayout;
+  // The window puts the exports where every tab shows them.
+  exportBar_ = new QWidget(this);
+  exportBar_->hide();
+  auto* buttons = new QHBoxLayout(exportBar_);
+  buttons->setContentsMargins(0, 0, 0, 0);
   buttons->addWidget(csv_);
   buttons->addWidget(xlsx_);
   buttons->addWidget(pdf_);
@@ -156,7 +161,6 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   layout->addWidget(figures_);
   layout->addLayout(charts, 1);
   layout->addWidget(weak_);
-  layout->addLayout(buttons);
 
   connect(csv_, &QPushButton::clicked, this, [this] { Write(Export::kCsv); });
   connect(xlsx_, &QPushButton::clicked, this, [this] { Write(Export::kXlsx); });
@@ -259,8 +263,21 @@ void AnalysisTab::Write(Export what) {
   const QString filter = what == Export::kCsv    ? tr("CSV 文件 (*.csv)")
                          : what == Export::kXlsx ? tr("Excel 工作簿 (*.xlsx)")
                                                  : tr("PDF 文件 (*.pdf)");
-  const QString path = hooks_.saveFile(this, caption, filter);
+  const QString extension = what == Export::kCsv    ? QStringLiteral(".csv")
+                            : what == Export::kXlsx ? QStringLiteral(".xlsx")
+                                                    : QStringLiteral(".pdf");
+  QString name = Text(exam_.name);
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));  // a name, not a folder
+  QString path = hooks_.saveFile(this, caption, filter, name + extension);
   if (path.isEmpty()) return;
+  if (!path.endsWith(extension, Qt::CaseInsensitive)) {
+    // The dialog asked about replacing the name typed, not this one.
+    path += extension;
+    if (QFileInfo::exists(path) &&
+        !hooks_.confirm(this, tr("%1 已经存在，替换它吗？").arg(QFileInfo(path).fileName()))) {
+      return;
+    }
+  }
   std::string error;
   bool ok = false;
   switch (what) {

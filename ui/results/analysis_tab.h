@@ -42,6 +42,8 @@ class AnalysisTab : public QWidget {
   QLabel* weak() const { return weak_; }
   QLabel* status() const { return status_; }
   QPushButton* exportButton(Export what) const;
+  // The export buttons and the line saying where the last export went, for the window to place.
+  QWidget* exportBar() const { return exportBar_; }
 
  private:
   void ShowHistogram();
@@ -61,6 +63,7 @@ class AnalysisTab : public QWidget {
   QPushButton* csv_;
   QPushButton* xlsx_;
   QPushButton* pdf_;
+  QWidget* exportBar_;
 };
 
 }  // namespace quorvel::ui

@@ -56,6 +56,8 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
   top->addWidget(new QLabel(tr("考试"), this));
   top->addWidget(exams_);
   top->addStretch();
+  top->addWidget(analysis_->exportBar());
+  analysis_->exportBar()->show();
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(tabs_, 1);
