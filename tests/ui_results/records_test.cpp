@@ -211,6 +211,77 @@ class RecordsTest : public MessageCatchingTest {
     QVERIFY(!tab->table()->isRowHidden(tab->RowOf(b.Sheets()[0].id)));
   }
 
+  void examIsRenamedFromTheWindow() {
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    hooks.typed = QStringLiteral("  三年级期中  ");
+    QTest::mouseClick(w.renameButton(), Qt::LeftButton);
+    QCOMPARE(hooks.asked, QStringList{QStringLiteral("“期中测验”的新名字：")});
+    QCOMPARE(w.examChooser()->currentText(), QStringLiteral("三年级期中"));
+    QCOMPARE(w.examId(), b.exam().id);
+    QCOMPARE(w.records()->table()->rowCount(), 1);
+    results::Exam found;
+    std::string error;
+    QCOMPARE(results::FindExam(b.book(), "三年级期中", found, &error), results::Found::kYes);
+    QCOMPARE(found.id, b.exam().id);
+    QVERIFY(messages_.isEmpty());
+
+    // The name of the other exam is refused, and nothing changes.
+    hooks.typed = QStringLiteral("上学期测验");
+    QTest::mouseClick(w.renameButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("已经有一次考试叫“上学期测验”，换一个名字。")});
+    QCOMPARE(w.examChooser()->currentText(), QStringLiteral("三年级期中"));
+    QCOMPARE(w.examChooser()->findText(QStringLiteral("上学期测验")) >= 0, true);
+    QCOMPARE(w.examChooser()->count(), 2);
+    // Cancelled: no change and no message.
+    messages_.clear();
+    hooks.typed.clear();
+    QTest::mouseClick(w.renameButton(), Qt::LeftButton);
+    QCOMPARE(w.examChooser()->currentText(), QStringLiteral("三年级期中"));
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void examIsRegradedWithItsLatestKey() {
+    TestBook b;
+    const results::SheetRecord old = b.Add("1001", {"A", "B", "C", "C"});  // 3 of A B C D
+    // The key of question 4 is mended to C after the sheet was graded.
+    results::ExamKey mended;
+    std::vector<results::KeyQuestion> questions = b.key().questions;
+    questions[3].keyMask = Mask("C");
+    std::string error;
+    QVERIFY2(results::RecordKey(b.book(), b.exam().id, questions, mended, &error), error.c_str());
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    RecordsTab* tab = w.records();
+    QCOMPARE(Cell(tab, 0, kScoreColumn), QStringLiteral("3.0"));
+
+    hooks.confirmAnswer = false;
+    QTest::mouseClick(w.regradeButton(), Qt::LeftButton);
+    QCOMPARE(hooks.asked.size(), 1);
+    QCOMPARE(b.Sheets().size(), size_t{1});
+
+    hooks.confirmAnswer = true;
+    QTest::mouseClick(w.regradeButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("重新评分了 1 份记录。")});
+    QCOMPARE(tab->table()->rowCount(), 2);
+    QCOMPARE(Cell(tab, 0, kScoreColumn), QStringLiteral("4.0"));
+    QCOMPARE(Cell(tab, 0, kStatusColumn), QStringLiteral("计分"));
+    QCOMPARE(Cell(tab, 1, kStatusColumn), QStringLiteral("不计"));
+    const std::vector<results::SheetRecord> sheets = b.Sheets();
+    QCOMPARE(sheets.back().keyId, mended.id);
+    QCOMPARE(sheets.back().replaces, old.id);
+
+    // Nothing left to regrade.
+    messages_.clear();
+    QTest::mouseClick(w.regradeButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("所有记录都已经按最新的答案评分。")});
+    QCOMPARE(b.Sheets().size(), size_t{2});
+  }
+
   void correctingALetterScoresAgain() {
     TestBook b;
     const results::SheetRecord r = b.Add("1001", {"A", "C", "C", "D"});  // question 2 wrong

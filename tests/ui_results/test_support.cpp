@@ -150,6 +150,10 @@ ResultsHooks ScriptedHooks::Hooks() {
     proposed << proposedName;
     return file;
   };
+  hooks.askText = [this](QWidget*, const QString& question, const QString&) {
+    asked << question;
+    return typed;
+  };
   hooks.removeSheet = [this](results::Book& book, int64_t id, std::string* error) {
     removed.push_back(id);
     return RemoveRecordRows(book.path(), id, error);

@@ -60,6 +60,7 @@ struct ScriptedHooks {
   QString file;
   QStringList asked;
   QStringList proposed;
+  QString typed;  // what the user types into a line asked for
   std::vector<int64_t> removed;
   ResultsHooks Hooks();
 };

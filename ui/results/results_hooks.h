@@ -24,6 +24,8 @@ struct ResultsHooks {
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter,
                         const QString& proposed)>
       saveFile;
+  // A line of text the user typed, starting from `text`; empty when the user cancelled.
+  std::function<QString(QWidget* parent, const QString& question, const QString& text)> askText;
   // Removes one record from the book; false with a message in error.
   std::function<bool(results::Book& book, int64_t sheetId, std::string* error)> removeSheet;
 };

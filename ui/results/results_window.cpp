@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +43,10 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
   exams_ = new QComboBox(this);
   exams_->setObjectName(QStringLiteral("examChooser"));
   exams_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  rename_ = new QPushButton(tr("改名…"), this);
+  rename_->setToolTip(tr("给这次考试换个名字"));
+  regrade_ = new QPushButton(tr("按最新答案重新评分"), this);
+  regrade_->setToolTip(tr("用这次考试最新的答案给以前的答案评的记录重新评分"));
   tabs_ = new QTabWidget(this);
   records_ = new RecordsTab(book_, hooks_, tabs_);
   pending_ = new PendingTab(book_, hooks_, tabs_);
@@ -55,6 +60,8 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(tr("考试"), this));
   top->addWidget(exams_);
+  top->addWidget(rename_);
+  top->addWidget(regrade_);
   top->addStretch();
   top->addWidget(analysis_->exportBar());
   analysis_->exportBar()->show();
@@ -63,6 +70,8 @@ ResultsWindow::ResultsWindow(results::Book& book, QWidget* parent)
   layout->addWidget(tabs_, 1);
 
   connect(exams_, &QComboBox::currentIndexChanged, this, &ResultsWindow::ExamChosen);
+  connect(rename_, &QPushButton::clicked, this, &ResultsWindow::Rename);
+  connect(regrade_, &QPushButton::clicked, this, &ResultsWindow::Regrade);
   connect(records_, &RecordsTab::changed, this, [this] {
     roster_->Reload();
     analysis_->Reload();
@@ -114,6 +123,8 @@ void ResultsWindow::ShowExam(int64_t examId) {
 
 void ResultsWindow::ExamChosen() {
   const int64_t id = examId();
+  rename_->setEnabled(id != 0);
+  regrade_->setEnabled(id != 0);
   records_->SetExam(id);
   roster_->SetExam(id);
   results::Exam exam;
@@ -123,6 +134,45 @@ void ResultsWindow::ExamChosen() {
     exam = results::Exam{};
   }
   analysis_->SetExam(exam);
+}
+
+void ResultsWindow::Rename() {
+  const int64_t id = examId();
+  if (id == 0) return;
+  const QString old = exams_->currentText();
+  const QString name = hooks_.askText(this, tr("“%1”的新名字：").arg(old), old).trimmed();
+  if (name.isEmpty() || name == old) return;
+  std::string error;
+  switch (results::RenameExam(book_, id, name.toStdString(), &error)) {
+    case results::Renamed::kYes:
+      break;
+    case results::Renamed::kNameInUse:
+      ShowMessage(this, tr("已经有一次考试叫“%1”，换一个名字。").arg(name));
+      return;
+    case results::Renamed::kNoExam:
+    case results::Renamed::kFailed:
+      ShowMessage(this, tr("没有改名：%1").arg(QString::fromStdString(error)));
+      break;
+  }
+  ShowExam(id);
+}
+
+void ResultsWindow::Regrade() {
+  const int64_t id = examId();
+  if (id == 0) return;
+  if (!hooks_.confirm(this, tr("用“%1”最新的答案重新评分以前的记录？原来的记录留着，但不再计分。")
+                                .arg(exams_->currentText()))) {
+    return;
+  }
+  int regraded = 0;
+  std::string error;
+  if (!results::RegradeExam(book_, id, regraded, &error)) {
+    ShowMessage(this, tr("没有重新评分：%1").arg(QString::fromStdString(error)));
+  } else {
+    ShowMessage(this, regraded > 0 ? tr("重新评分了 %1 份记录。").arg(regraded)
+                                   : tr("所有记录都已经按最新的答案评分。"));
+  }
+  ShowExam(id);
 }
 
 void ResultsWindow::RecordAdded(int64_t sheetId) {

@@ -12,6 +12,7 @@
 #include "ui/results/results_hooks.h"
 
 class QComboBox;
+class QPushButton;
 class QTabWidget;
 
 namespace quorvel::ui {
@@ -46,6 +47,8 @@ class ResultsWindow : public QWidget {
   void PendingChanged();
 
   QComboBox* examChooser() const { return exams_; }
+  QPushButton* renameButton() const { return rename_; }
+  QPushButton* regradeButton() const { return regrade_; }
   QTabWidget* tabs() const { return tabs_; }
   RecordsTab* records() const { return records_; }
   PendingTab* pending() const { return pending_; }
@@ -65,6 +68,10 @@ class ResultsWindow : public QWidget {
 
  private:
   void ExamChosen();
+  // Asks for a new name of the exam shown and gives it (results::RenameExam).
+  void Rename();
+  // Grades the exam's records again with its latest key (results::RegradeExam).
+  void Regrade();
   // Reads everything the window shows from the book again, keeping the exam shown.
   void ReloadAll();
   // Reads it again when the exams or their records changed since the last reading, so that an
@@ -77,6 +84,8 @@ class ResultsWindow : public QWidget {
   results::Book& book_;
   ResultsHooks hooks_;
   QComboBox* exams_;
+  QPushButton* rename_;
+  QPushButton* regrade_;
   QTabWidget* tabs_;
   RecordsTab* records_;
   PendingTab* pending_;
