@@ -113,6 +113,7 @@ class AnalysisTest : public MessageCatchingTest {
     TestBook b;
     FillBook(b);
     ResultsWindow w(b.book());
+    w.analysis()->SetMinimumSheets(0);  // the six sheets here are below the window's minimum
     auto* series =
         qobject_cast<QStackedBarSeries*>(w.analysis()->questionChart()->chart()->series()[0]);
     QVERIFY(series);
@@ -122,6 +123,38 @@ class AnalysisTest : public MessageCatchingTest {
     QCOMPARE(Values(series->barSets()[1]), (QList<qreal>{0, 0, 0, 33}));
     QCOMPARE(series->barSets()[1]->color(), kWeakBar);
     QCOMPARE(w.analysis()->weak()->text(), QStringLiteral("需检查的题（区分度低，红色）：4"));
+    QVERIFY2(w.analysis()->weak()->toolTip().startsWith(QStringLiteral("第 4 题：D ")),
+             qPrintable(w.analysis()->weak()->toolTip()));
+  }
+
+  // From a few sheets D and r say nothing yet: no question is marked, and the tab says why.
+  void fewSheetsMarkNoQuestionWeak() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    auto bars = [&](int set) {
+      auto* series =
+          qobject_cast<QStackedBarSeries*>(w.analysis()->questionChart()->chart()->series()[0]);
+      return series ? Values(series->barSets()[set]) : QList<qreal>{};
+    };
+    QCOMPARE(bars(0), (QList<qreal>{50, 50, 33, 33}));
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 0}));
+    QCOMPARE(
+        w.analysis()->weak()->text(),
+        QStringLiteral(
+            "只有 6 份计分的答卷：区分度（D、r）要有 20 份以上才可靠，所以还不标出需检查的题。"));
+    QVERIFY(w.analysis()->weak()->toolTip().isEmpty());
+
+    // 19 counted sheets: still too few; the 20th shows the marks as the analysis has them.
+    for (int n = 0; n < 13; ++n) b.Add(std::to_string(2000 + n), {"A", "B", "C", "-"});
+    w.analysis()->Reload();
+    QVERIFY(w.analysis()->weak()->text().startsWith(QStringLiteral("只有 19 份")));
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 0}));
+    w.RecordAdded(b.Add("3000", {"A", "B", "C", "-"}).id);
+    QVERIFY2(w.analysis()->weak()->text().startsWith(QStringLiteral("需检查的题")),
+             qPrintable(w.analysis()->weak()->text()));
+    // Question 4 is right only for the weakest sheets: it is the one marked.
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 10}));
   }
 
   void figuresOfTheExam() {

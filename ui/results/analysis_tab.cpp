@@ -177,6 +177,11 @@ void AnalysisTab::SetExam(const results::Exam& exam) {
   Reload();
 }
 
+void AnalysisTab::SetMinimumSheets(int sheets) {
+  minimumSheets_ = sheets;
+  Reload();
+}
+
 void AnalysisTab::Reload() {
   table_ = results::ScoreTable{};
   analysis_ = results::ItemAnalysis{};
@@ -234,12 +239,23 @@ void AnalysisTab::ShowQuestions() {
   right->setColor(kChartBar);
   weak->setColor(kWeakBar);
   QStringList weakNumbers;
+  QStringList weakFigures;
+  const bool enough = analysis_.exam.count >= minimumSheets_;
   for (size_t q = 0; q < analysis_.questions.size(); ++q) {
-    const results::QuestionStats& s = analysis_.questions[q];
+    results::QuestionStats s = analysis_.questions[q];
+    s.weak = s.weak && enough;
     const double share = s.shareRight ? std::round(*s.shareRight * kPercent) : 0.0;
     *right << (s.weak ? 0.0 : share);
     *weak << (s.weak ? share : 0.0);
-    if (s.weak) weakNumbers << QString::number(q + 1);
+    if (s.weak) {
+      weakNumbers << QString::number(q + 1);
+      auto figure = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'f', 2) : QStringLiteral("—");
+      };
+      weakFigures << tr("第 %1 题：D %2，r %3")
+                         .arg(q + 1)
+                         .arg(figure(s.discrimination), figure(s.pointBiserial));
+    }
   }
   auto* series = new QStackedBarSeries;
   series->append(right);
@@ -250,9 +266,18 @@ void AnalysisTab::ShowQuestions() {
   QChart* old = questions_->chart();
   questions_->setChart(chart);
   delete old;
+  if (!enough && !analysis_.questions.empty()) {
+    weak_->setText(
+        tr("只有 %1 份计分的答卷：区分度（D、r）要有 %2 份以上才可靠，所以还不标出需检查的题。")
+            .arg(analysis_.exam.count)
+            .arg(minimumSheets_));
+    weak_->setToolTip(QString());
+    return;
+  }
   weak_->setText(weakNumbers.isEmpty()
                      ? tr("没有需检查的题。")
                      : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(tr("、"))));
+  weak_->setToolTip(weakFigures.join(QLatin1Char('\n')));
 }
 
 void AnalysisTab::Write(Export what) {
