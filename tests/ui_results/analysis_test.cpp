@@ -37,6 +37,14 @@ void FillBook(TestBook& b) {
   b.Add("1006", {"-", "-", "-", "-"});
 }
 
+// The sheets of FillBook in a window whose dialogs answer as scripted.
+struct ScriptedWindow {
+  TestBook b;
+  ScriptedHooks hooks;
+  ResultsWindow w;
+  ScriptedWindow() : w((FillBook(b), b.book())) { w.SetHooks(hooks.Hooks()); }
+};
+
 QList<qreal> Values(const QBarSet* set) {
   QList<qreal> values;
   for (int i = 0; i < set->count(); ++i) values << set->at(i);
@@ -169,11 +177,8 @@ class AnalysisTest : public MessageCatchingTest {
   }
 
   void exportsWriteFilesThatReadBack() {
-    TestBook b;
-    FillBook(b);
-    ScriptedHooks hooks;
-    ResultsWindow w(b.book());
-    w.SetHooks(hooks.Hooks());
+    ScriptedWindow s;
+    auto& [b, hooks, w] = s;
     AnalysisTab* tab = w.analysis();
 
     hooks.file = b.Path("scores.csv");
@@ -202,11 +207,8 @@ class AnalysisTest : public MessageCatchingTest {
   // The exports stand above the tabs; the dialog starts with the exam's name and the export's
   // extension, and a name typed without it gets it.
   void exportsFromEveryTabProposeTheExamsNameAndAddTheExtension() {
-    TestBook b;
-    FillBook(b);
-    ScriptedHooks hooks;
-    ResultsWindow w(b.book());
-    w.SetHooks(hooks.Hooks());
+    ScriptedWindow s;
+    auto& [b, hooks, w] = s;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     AnalysisTab* tab = w.analysis();
