@@ -161,6 +161,36 @@ bool OpenExam(Book& book, const std::string& name, const std::string& templateFi
   });
 }
 
+Renamed RenameExam(Book& book, int64_t examId, const std::string& name, std::string* error) {
+  if (name.empty()) {
+    internal::SetError(error, "an exam needs a name");
+    return Renamed::kFailed;
+  }
+  Renamed result = Renamed::kYes;
+  const bool ok =
+      Guarded(book, "renaming the exam to '" + name + "'", error, [&](SQLite::Database& db) {
+        SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement taken(db, "SELECT id FROM exam WHERE name = ?");
+        taken.bind(1, name);
+        if (taken.executeStep() && taken.getColumn(0).getInt64() != examId) {
+          internal::SetError(error, "another exam is named '" + name + "'");
+          result = Renamed::kNameInUse;
+          return true;
+        }
+        SQLite::Statement rename(db, "UPDATE exam SET name = ? WHERE id = ?");
+        rename.bind(1, name);
+        rename.bind(2, examId);
+        if (rename.exec() == 0) {
+          internal::SetError(error, "there is no exam #" + std::to_string(examId));
+          result = Renamed::kNoExam;
+          return true;
+        }
+        t.commit();
+        return true;
+      });
+  return ok ? result : Renamed::kFailed;
+}
+
 Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string* error) {
   bool missing = false;
   const bool found =

@@ -65,6 +65,14 @@ enum class Found { kYes, kNo, kFailed };
 // "no exam ..." and the known exams in error when there is none; kFailed when the book failed.
 Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string* error);
 
+enum class Renamed { kYes, kNameInUse, kNoExam, kFailed };
+
+// Gives the exam another name (its records, keys and template stay). kNameInUse when another
+// exam has that name: two exams never share one. kFailed for an empty name or a failed book; a
+// refused rename changes nothing. The check and the change are one transaction, so that another
+// program cannot take the name in between.
+Renamed RenameExam(Book& book, int64_t examId, const std::string& name, std::string* error);
+
 // Every exam, oldest first, with its counts.
 bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error);
 

@@ -376,6 +376,18 @@
         <source>已导出到 %1</source>
         <translation>Exported to %1</translation>
     </message>
+    <message>
+        <source>第 %1 题：D %2，r %3</source>
+        <translation>Question %1: D %2, r %3</translation>
+    </message>
+    <message>
+        <source>只有 %1 份计分的答卷：区分度（D、r）要有 %2 份以上才可靠，所以还不标出需检查的题。</source>
+        <translation>Only %1 counted sheets: discrimination (D, r) needs at least %2 to mean anything, so no question is marked for a check yet.</translation>
+    </message>
+    <message>
+        <source>%1 已经存在，替换它吗？</source>
+        <translation>%1 exists already. Replace it?</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::PendingTab</name>
@@ -570,6 +582,10 @@
         <source>记录没有删除：%1</source>
         <translation>The record was not deleted: %1</translation>
     </message>
+    <message>
+        <source>查找学号或姓名</source>
+        <translation>Find a number or name</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::ResultsWindow</name>
@@ -604,6 +620,50 @@
     <message>
         <source>待确认 (%1)</source>
         <translation>To check (%1)</translation>
+    </message>
+    <message>
+        <source>改名…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>给这次考试换个名字</source>
+        <translation>Give this exam another name</translation>
+    </message>
+    <message>
+        <source>按最新答案重新评分</source>
+        <translation>Regrade with latest key</translation>
+    </message>
+    <message>
+        <source>用这次考试最新的答案给以前的答案评的记录重新评分</source>
+        <translation>Grade the records graded with an earlier key of this exam again with its latest key</translation>
+    </message>
+    <message>
+        <source>“%1”的新名字：</source>
+        <translation>New name for “%1”:</translation>
+    </message>
+    <message>
+        <source>已经有一次考试叫“%1”，换一个名字。</source>
+        <translation>An exam is named “%1” already; choose another name.</translation>
+    </message>
+    <message>
+        <source>没有改名：%1</source>
+        <translation>Not renamed: %1</translation>
+    </message>
+    <message>
+        <source>用“%1”最新的答案重新评分以前的记录？原来的记录留着，但不再计分。</source>
+        <translation>Regrade the earlier records of “%1” with its latest key? The old records stay but no longer count.</translation>
+    </message>
+    <message>
+        <source>没有重新评分：%1</source>
+        <translation>Not regraded: %1</translation>
+    </message>
+    <message>
+        <source>重新评分了 %1 份记录。</source>
+        <translation>Regraded %1 records.</translation>
+    </message>
+    <message>
+        <source>所有记录都已经按最新的答案评分。</source>
+        <translation>Every record is graded with the latest key already.</translation>
     </message>
 </context>
 <context>

@@ -113,7 +113,7 @@ class FileDialogBookTest : public MainWindowFixture {
         hooks.openFile(nullptr, QStringLiteral("Open"), QStringLiteral("CSV (*.csv)"));
         break;
       case Dialog::kSaveFile:
-        hooks.saveFile(nullptr, QStringLiteral("Save"), QStringLiteral("CSV (*.csv)"));
+        hooks.saveFile(nullptr, QStringLiteral("Save"), QStringLiteral("CSV (*.csv)"), QString());
         break;
     }
     QVERIFY(listed);

@@ -36,6 +36,56 @@ TEST_F(BookTest, ExamOfTheSameNameWithAnotherTemplateIsRefused) {
   EXPECT_EQ(exams.size(), 1u);
 }
 
+TEST_F(BookTest, RenamedExamKeepsItsRecordsAndNeverTakesANameInUse) {
+  std::unique_ptr<Book> book = OpenBook();
+  ASSERT_TRUE(book);
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, Key({"A", "B"}), exam, key);
+  const SheetRecord sheet = Add(*book, Graded(exam, key, "1001", {"A", "B"}));
+  Exam other;
+  std::string error;
+  ASSERT_TRUE(OpenExam(*book, "Quiz 2", "b.jpg.dat", "fnv1a64:2", other, &error)) << error;
+
+  ASSERT_EQ(RenameExam(*book, exam.id, "期中测验", &error), Renamed::kYes) << error;
+  // Another program sees the new name; the records and the key stay with the exam.
+  std::unique_ptr<Book> again = Book::Open(BookPath(), BookMode::kRead, &error);
+  ASSERT_TRUE(again) << error;
+  Exam found;
+  ASSERT_EQ(FindExam(*again, "期中测验", found, &error), Found::kYes) << error;
+  EXPECT_EQ(found.id, exam.id);
+  EXPECT_EQ(found.templateHash, exam.templateHash);
+  EXPECT_EQ(FindExam(*again, exam.name, found, &error), Found::kNo);
+  std::vector<SheetRecord> sheets;
+  ASSERT_TRUE(ListSheets(*again, exam.id, Pictures::kWithout, sheets, &error)) << error;
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].id, sheet.id);
+  ExamKey latest;
+  ASSERT_TRUE(LatestKey(*again, exam.id, latest, &error)) << error;
+  EXPECT_EQ(latest.id, key.id);
+  // Its own name again is no change.
+  EXPECT_EQ(RenameExam(*book, exam.id, "期中测验", &error), Renamed::kYes) << error;
+
+  struct Refused {
+    int64_t id;
+    std::string name;
+    Renamed result;
+    const char* says;
+  };
+  for (const Refused& r : {Refused{exam.id, "Quiz 2", Renamed::kNameInUse, "another exam"},
+                           Refused{exam.id, "", Renamed::kFailed, "needs a name"},
+                           Refused{other.id + 100, "Quiz 9", Renamed::kNoExam, "no exam"}}) {
+    error.clear();
+    EXPECT_EQ(RenameExam(*book, r.id, r.name, &error), r.result) << r.name;
+    EXPECT_NE(error.find(r.says), std::string::npos) << error;
+  }
+  std::vector<ExamSummary> exams;
+  ASSERT_TRUE(ListExams(*book, exams, &error)) << error;
+  ASSERT_EQ(exams.size(), 2u);
+  EXPECT_EQ(exams[0].exam.name, "期中测验");
+  EXPECT_EQ(exams[1].exam.name, "Quiz 2");
+}
+
 TEST_F(BookTest, TemplateFingerprintFollowsTheContent) {
   const fs::path a = Dir() / "a.dat";
   const fs::path b = Dir() / "b.dat";

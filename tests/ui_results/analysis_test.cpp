@@ -7,9 +7,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTest>
 #include <map>
 
@@ -34,6 +36,14 @@ void FillBook(TestBook& b) {
   b.Add("1005", {"-", "-", "-", "D"});
   b.Add("1006", {"-", "-", "-", "-"});
 }
+
+// The sheets of FillBook in a window whose dialogs answer as scripted.
+struct ScriptedWindow {
+  TestBook b;
+  ScriptedHooks hooks;
+  ResultsWindow w;
+  ScriptedWindow() : w((FillBook(b), b.book())) { w.SetHooks(hooks.Hooks()); }
+};
 
 QList<qreal> Values(const QBarSet* set) {
   QList<qreal> values;
@@ -111,6 +121,7 @@ class AnalysisTest : public MessageCatchingTest {
     TestBook b;
     FillBook(b);
     ResultsWindow w(b.book());
+    w.analysis()->SetMinimumSheets(0);  // the six sheets here are below the window's minimum
     auto* series =
         qobject_cast<QStackedBarSeries*>(w.analysis()->questionChart()->chart()->series()[0]);
     QVERIFY(series);
@@ -120,6 +131,38 @@ class AnalysisTest : public MessageCatchingTest {
     QCOMPARE(Values(series->barSets()[1]), (QList<qreal>{0, 0, 0, 33}));
     QCOMPARE(series->barSets()[1]->color(), kWeakBar);
     QCOMPARE(w.analysis()->weak()->text(), QStringLiteral("需检查的题（区分度低，红色）：4"));
+    QVERIFY2(w.analysis()->weak()->toolTip().startsWith(QStringLiteral("第 4 题：D ")),
+             qPrintable(w.analysis()->weak()->toolTip()));
+  }
+
+  // From a few sheets D and r say nothing yet: no question is marked, and the tab says why.
+  void fewSheetsMarkNoQuestionWeak() {
+    TestBook b;
+    FillBook(b);
+    ResultsWindow w(b.book());
+    auto bars = [&](int set) {
+      auto* series =
+          qobject_cast<QStackedBarSeries*>(w.analysis()->questionChart()->chart()->series()[0]);
+      return series ? Values(series->barSets()[set]) : QList<qreal>{};
+    };
+    QCOMPARE(bars(0), (QList<qreal>{50, 50, 33, 33}));
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 0}));
+    QCOMPARE(
+        w.analysis()->weak()->text(),
+        QStringLiteral(
+            "只有 6 份计分的答卷：区分度（D、r）要有 20 份以上才可靠，所以还不标出需检查的题。"));
+    QVERIFY(w.analysis()->weak()->toolTip().isEmpty());
+
+    // 19 counted sheets: still too few; the 20th shows the marks as the analysis has them.
+    for (int n = 0; n < 13; ++n) b.Add(std::to_string(2000 + n), {"A", "B", "C", "-"});
+    w.analysis()->Reload();
+    QVERIFY(w.analysis()->weak()->text().startsWith(QStringLiteral("只有 19 份")));
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 0}));
+    w.RecordAdded(b.Add("3000", {"A", "B", "C", "-"}).id);
+    QVERIFY2(w.analysis()->weak()->text().startsWith(QStringLiteral("需检查的题")),
+             qPrintable(w.analysis()->weak()->text()));
+    // Question 4 is right only for the weakest sheets: it is the one marked.
+    QCOMPARE(bars(1), (QList<qreal>{0, 0, 0, 10}));
   }
 
   void figuresOfTheExam() {
@@ -134,11 +177,8 @@ class AnalysisTest : public MessageCatchingTest {
   }
 
   void exportsWriteFilesThatReadBack() {
-    TestBook b;
-    FillBook(b);
-    ScriptedHooks hooks;
-    ResultsWindow w(b.book());
-    w.SetHooks(hooks.Hooks());
+    ScriptedWindow s;
+    auto& [b, hooks, w] = s;
     AnalysisTab* tab = w.analysis();
 
     hooks.file = b.Path("scores.csv");
@@ -162,6 +202,59 @@ class AnalysisTest : public MessageCatchingTest {
     QVERIFY(ReadAll(hooks.file).startsWith("%PDF"));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     QCOMPARE(hooks.asked, (QStringList{"导出 CSV", "导出 Excel", "导出 PDF 报告"}));
+  }
+
+  // The exports stand above the tabs; the dialog starts with the exam's name and the export's
+  // extension, and a name typed without it gets it.
+  void exportsFromEveryTabProposeTheExamsNameAndAddTheExtension() {
+    ScriptedWindow s;
+    auto& [b, hooks, w] = s;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    AnalysisTab* tab = w.analysis();
+    struct Case {
+      AnalysisTab::Export what;
+      int tab;
+      const char* typed;
+      const char* written;
+      const char* proposed;
+      const char* starts;
+    };
+    const Case cases[] = {
+        {AnalysisTab::Export::kCsv, 0, "scores", "scores.csv", "期中测验.csv",
+         "\xEF\xBB\xBFnumber"},
+        {AnalysisTab::Export::kXlsx, 1, "book", "book.xlsx", "期中测验.xlsx", "PK"},
+        {AnalysisTab::Export::kPdf, 2, "report.PDF", "report.PDF", "期中测验.pdf", "%PDF"},
+        {AnalysisTab::Export::kCsv, 3, "a.txt", "a.txt.csv", "期中测验.csv", "\xEF\xBB\xBFnumber"},
+    };
+    for (const Case& c : cases) {
+      w.tabs()->setCurrentIndex(c.tab);
+      QPushButton* button = tab->exportButton(c.what);
+      QVERIFY2(button->isVisible() && button->isEnabled(), c.written);
+      hooks.proposed.clear();
+      hooks.file = b.Path(QString::fromUtf8(c.typed));
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(hooks.proposed, QStringList{QString::fromUtf8(c.proposed)});
+      const QString written = b.Path(QString::fromUtf8(c.written));
+      QVERIFY2(ReadAll(written).startsWith(c.starts), c.written);
+      QCOMPARE(tab->status()->text(), QStringLiteral("已导出到 %1").arg(written));
+      QVERIFY(tab->status()->isVisible());
+    }
+    QVERIFY(!QFile::exists(b.Path("scores")));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+
+    // Adding the extension makes a name the dialog did not ask about: an existing one is kept
+    // unless the teacher agrees.
+    hooks.file = b.Path("scores");
+    hooks.confirmAnswer = false;
+    hooks.asked.clear();
+    QFile::resize(b.Path("scores.csv"), 0);
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    QCOMPARE(hooks.asked, (QStringList{"导出 CSV", "scores.csv 已经存在，替换它吗？"}));
+    QCOMPARE(QFileInfo(b.Path("scores.csv")).size(), 0);
+    hooks.confirmAnswer = true;
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+    QVERIFY(ReadAll(b.Path("scores.csv")).startsWith("\xEF\xBB\xBFnumber"));
   }
 
   void failedExportIsShown() {

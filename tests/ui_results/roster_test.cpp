@@ -2,6 +2,7 @@
 // the records, numbers the roster does not know are marked, students without a record are listed,
 // and a bad file is refused with its line numbers.
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -31,6 +32,43 @@ class RosterTest : public MessageCatchingTest {
   Q_OBJECT
 
  private slots:
+
+  // The class list sorts by the column whose header is clicked, and again after a new import.
+  void rosterSortsByTheClickedColumn() {
+    TestBook b;
+    ScriptedHooks hooks;
+    hooks.file = b.Path("class.csv");
+    Write(hooks.file, "学号,姓名,班级\n1001,Zoe,二班\n1002,Amy,一班\n1003,Max,三班\n");
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    w.show();
+    QTableWidget* table = w.roster()->table();
+    auto column = [&](int c) {
+      QStringList cells;
+      for (int r = 0; r < table->rowCount(); ++r) cells << table->item(r, c)->text();
+      return cells;
+    };
+    QTest::mouseClick(w.roster()->importButton(), Qt::LeftButton);
+    QCOMPARE(column(kRosterNumberColumn), (QStringList{"1001", "1002", "1003"}));
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(kRosterNameColumn) + 5, header->height() / 2));
+    const QStringList names = column(kRosterNameColumn);
+    QVERIFY2(
+        names == (QStringList{"Amy", "Max", "Zoe"}) || names == (QStringList{"Zoe", "Max", "Amy"}),
+        qPrintable(names.join(' ')));
+    // The rows keep their cells together.
+    QCOMPARE(table->item(names.indexOf("Amy"), kRosterNumberColumn)->text(),
+             QStringLiteral("1002"));
+    Write(hooks.file, "学号,姓名,班级\n1004,Bob,一班\n");
+    QTest::mouseClick(w.roster()->importButton(), Qt::LeftButton);
+    QCOMPARE(column(kRosterNameColumn).size(), 4);
+    const QStringList again = column(kRosterNameColumn);
+    QVERIFY2(again == (QStringList{"Amy", "Bob", "Max", "Zoe"}) ||
+                 again == (QStringList{"Zoe", "Max", "Bob", "Amy"}),
+             qPrintable(again.join(' ')));
+  }
 
   void importShowsNamesAndMarksUnknownNumbers() {
     TestBook b;

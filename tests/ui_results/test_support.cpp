@@ -144,7 +144,16 @@ ResultsHooks ScriptedHooks::Hooks() {
     asked << caption;
     return file;
   };
-  hooks.saveFile = hooks.openFile;
+  hooks.saveFile = [this](QWidget*, const QString& caption, const QString&,
+                          const QString& proposedName) {
+    asked << caption;
+    proposed << proposedName;
+    return file;
+  };
+  hooks.askText = [this](QWidget*, const QString& question, const QString&) {
+    asked << question;
+    return typed;
+  };
   hooks.removeSheet = [this](results::Book& book, int64_t id, std::string* error) {
     removed.push_back(id);
     return RemoveRecordRows(book.path(), id, error);

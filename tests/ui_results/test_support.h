@@ -53,11 +53,14 @@ class TestBook {
 int32_t Mask(const std::string& letters);
 
 // Hooks that answer `confirmAnswer`, give `file` for both file dialogs, record what they were
-// asked in `asked`, and remove a record by deleting its rows from the book's file.
+// asked in `asked` (and the names the save dialog was to start with in `proposed`), and remove
+// a record by deleting its rows from the book's file.
 struct ScriptedHooks {
   bool confirmAnswer = true;
   QString file;
   QStringList asked;
+  QStringList proposed;
+  QString typed;  // what the user types into a line asked for
   std::vector<int64_t> removed;
   ResultsHooks Hooks();
 };

@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -147,7 +148,11 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   auto* charts = new QHBoxLayout;
   charts->addWidget(histogram_);
   charts->addWidget(questions_);
-  auto* buttons = new QHBoxLayout;
+  // The window puts the exports where every tab shows them.
+  exportBar_ = new QWidget(this);
+  exportBar_->hide();
+  auto* buttons = new QHBoxLayout(exportBar_);
+  buttons->setContentsMargins(0, 0, 0, 0);
   buttons->addWidget(csv_);
   buttons->addWidget(xlsx_);
   buttons->addWidget(pdf_);
@@ -156,7 +161,6 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   layout->addWidget(figures_);
   layout->addLayout(charts, 1);
   layout->addWidget(weak_);
-  layout->addLayout(buttons);
 
   connect(csv_, &QPushButton::clicked, this, [this] { Write(Export::kCsv); });
   connect(xlsx_, &QPushButton::clicked, this, [this] { Write(Export::kXlsx); });
@@ -170,6 +174,11 @@ QPushButton* AnalysisTab::exportButton(Export what) const {
 
 void AnalysisTab::SetExam(const results::Exam& exam) {
   exam_ = exam;
+  Reload();
+}
+
+void AnalysisTab::SetMinimumSheets(int sheets) {
+  minimumSheets_ = sheets;
   Reload();
 }
 
@@ -230,12 +239,23 @@ void AnalysisTab::ShowQuestions() {
   right->setColor(kChartBar);
   weak->setColor(kWeakBar);
   QStringList weakNumbers;
+  QStringList weakFigures;
+  const bool enough = analysis_.exam.count >= minimumSheets_;
   for (size_t q = 0; q < analysis_.questions.size(); ++q) {
-    const results::QuestionStats& s = analysis_.questions[q];
+    results::QuestionStats s = analysis_.questions[q];
+    s.weak = s.weak && enough;
     const double share = s.shareRight ? std::round(*s.shareRight * kPercent) : 0.0;
     *right << (s.weak ? 0.0 : share);
     *weak << (s.weak ? share : 0.0);
-    if (s.weak) weakNumbers << QString::number(q + 1);
+    if (s.weak) {
+      weakNumbers << QString::number(q + 1);
+      auto figure = [](const std::optional<double>& v) {
+        return v ? QString::number(*v, 'f', 2) : QStringLiteral("—");
+      };
+      weakFigures << tr("第 %1 题：D %2，r %3")
+                         .arg(q + 1)
+                         .arg(figure(s.discrimination), figure(s.pointBiserial));
+    }
   }
   auto* series = new QStackedBarSeries;
   series->append(right);
@@ -246,9 +266,18 @@ void AnalysisTab::ShowQuestions() {
   QChart* old = questions_->chart();
   questions_->setChart(chart);
   delete old;
+  if (!enough && !analysis_.questions.empty()) {
+    weak_->setText(
+        tr("只有 %1 份计分的答卷：区分度（D、r）要有 %2 份以上才可靠，所以还不标出需检查的题。")
+            .arg(analysis_.exam.count)
+            .arg(minimumSheets_));
+    weak_->setToolTip(QString());
+    return;
+  }
   weak_->setText(weakNumbers.isEmpty()
                      ? tr("没有需检查的题。")
                      : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(tr("、"))));
+  weak_->setToolTip(weakFigures.join(QLatin1Char('\n')));
 }
 
 void AnalysisTab::Write(Export what) {
@@ -259,8 +288,21 @@ void AnalysisTab::Write(Export what) {
   const QString filter = what == Export::kCsv    ? tr("CSV 文件 (*.csv)")
                          : what == Export::kXlsx ? tr("Excel 工作簿 (*.xlsx)")
                                                  : tr("PDF 文件 (*.pdf)");
-  const QString path = hooks_.saveFile(this, caption, filter);
+  const QString extension = what == Export::kCsv    ? QStringLiteral(".csv")
+                            : what == Export::kXlsx ? QStringLiteral(".xlsx")
+                                                    : QStringLiteral(".pdf");
+  QString name = Text(exam_.name);
+  name.replace(QLatin1Char('/'), QLatin1Char('-'));  // a name, not a folder
+  QString path = hooks_.saveFile(this, caption, filter, name + extension);
   if (path.isEmpty()) return;
+  if (!path.endsWith(extension, Qt::CaseInsensitive)) {
+    // The dialog asked about replacing the name typed, not this one.
+    path += extension;
+    if (QFileInfo::exists(path) &&
+        !hooks_.confirm(this, tr("%1 已经存在，替换它吗？").arg(QFileInfo(path).fileName()))) {
+      return;
+    }
+  }
   std::string error;
   bool ok = false;
   switch (what) {

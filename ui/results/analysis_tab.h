@@ -18,6 +18,11 @@ class QBarSet;
 
 namespace quorvel::ui {
 
+// Sheets an exam needs before the tab shows the questions' discrimination (D, r) and marks weak
+// questions: from fewer, one sheet more or less turns a question weak or not, and a teacher
+// would look at keys that are right.
+inline constexpr int kMinSheetsForItemFigures = 20;
+
 // Colours of the charts: bars, and the bars of weak questions.
 inline const QColor kChartBar(0x3c, 0x6e, 0xb4);
 inline const QColor kWeakBar(0xc0, 0x39, 0x2b);
@@ -31,6 +36,8 @@ class AnalysisTab : public QWidget {
   // The exam shown; an exam with id 0 shows nothing.
   void SetExam(const results::Exam& exam);
   void Reload();
+  // The sheets needed for D, r and weak questions; 0 shows them from the first sheet.
+  void SetMinimumSheets(int sheets);
 
   enum class Export { kCsv, kXlsx, kPdf };
   // Asks for a file name and writes the export; errors are shown.
@@ -42,6 +49,8 @@ class AnalysisTab : public QWidget {
   QLabel* weak() const { return weak_; }
   QLabel* status() const { return status_; }
   QPushButton* exportButton(Export what) const;
+  // The export buttons and the line saying where the last export went, for the window to place.
+  QWidget* exportBar() const { return exportBar_; }
 
  private:
   void ShowHistogram();
@@ -51,6 +60,7 @@ class AnalysisTab : public QWidget {
   results::Book& book_;
   const ResultsHooks& hooks_;
   results::Exam exam_;
+  int minimumSheets_ = kMinSheetsForItemFigures;
   results::ScoreTable table_;
   results::ItemAnalysis analysis_;
   QChartView* histogram_;
@@ -61,6 +71,7 @@ class AnalysisTab : public QWidget {
   QPushButton* csv_;
   QPushButton* xlsx_;
   QPushButton* pdf_;
+  QWidget* exportBar_;
 };
 
 }  // namespace quorvel::ui

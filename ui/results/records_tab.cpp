@@ -27,6 +27,23 @@ namespace {
 
 // Whether a row's record counts, kept with the row's first cell.
 constexpr int kCountsRole = Qt::UserRole + 1;
+// What a cell sorts by when it is not its text: the score as a number, the record's id for
+// its time (ids grow with every record, seconds do not tell two records of one second apart).
+constexpr int kSortRole = Qt::UserRole + 2;
+
+// A cell that sorts by its kSortRole value where it has one.
+class RecordItem : public QTableWidgetItem {
+ public:
+  using QTableWidgetItem::QTableWidgetItem;
+  bool operator<(const QTableWidgetItem& other) const override {
+    const QVariant mine = data(kSortRole);
+    const QVariant theirs = other.data(kSortRole);
+    if (mine.isValid() && theirs.isValid()) {
+      return QVariant::compare(mine, theirs) == QPartialOrdering::Less;
+    }
+    return QTableWidgetItem::operator<(other);
+  }
+};
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
@@ -56,6 +73,12 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setSortIndicator(kTimeColumn, Qt::DescendingOrder);
+  table_->setSortingEnabled(true);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("recordSearch"));
+  search_->setPlaceholderText(tr("查找学号或姓名"));
+  search_->setClearButtonEnabled(true);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("recordCount"));
 
@@ -70,6 +93,7 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->addWidget(search_);
   leftLayout->addWidget(table_);
   leftLayout->addWidget(count_);
   auto* right = new QWidget(this);
@@ -96,6 +120,7 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   connect(letters_, &QLineEdit::returnPressed, this, &RecordsTab::Correct);
   connect(remove_, &QPushButton::clicked, this, &RecordsTab::Remove);
   connect(question_, &QSpinBox::valueChanged, this, &RecordsTab::ShowSelected);
+  connect(search_, &QLineEdit::textChanged, this, &RecordsTab::Filter);
   ShowSelected();
 }
 
@@ -121,6 +146,8 @@ void RecordsTab::Reload() {
   const std::set<size_t> counted(countedAt.begin(), countedAt.end());
 
   QSignalBlocker block(table_);
+  // Rows would move while they are filled.
+  table_->setSortingEnabled(false);
   table_->clearContents();
   table_->setRowCount(static_cast<int>(sheets.size()));
   int row = 0;
@@ -142,7 +169,7 @@ void RecordsTab::Reload() {
                                            AnswersText(s),
                                            status.join(QStringLiteral("，"))};
     for (int c = 0; c < kRecordColumns; ++c) {
-      auto* item = new QTableWidgetItem(cells[c]);
+      auto* item = new RecordItem(cells[c]);
       if (!counts) {
         item->setForeground(kReplacedText);
         QFont f = item->font();
@@ -154,17 +181,33 @@ void RecordsTab::Reload() {
     }
     table_->item(row, kTimeColumn)->setData(Qt::UserRole, QVariant::fromValue<qint64>(s.id));
     table_->item(row, kTimeColumn)->setData(kCountsRole, counts);
+    table_->item(row, kTimeColumn)->setData(kSortRole, QVariant::fromValue<qint64>(s.id));
+    table_->item(row, kScoreColumn)->setData(kSortRole, static_cast<double>(s.score));
     if (unknown) {
       table_->item(row, kNumberColumn)->setBackground(kUnknownNumberFill);
       table_->item(row, kNumberColumn)->setToolTip(tr("这个学号不在名单上"));
     }
   }
   count_->setText(tr("%1 条记录，%2 份计分").arg(sheets.size()).arg(counted.size()));
+  table_->setSortingEnabled(true);
+  Filter();
   table_->resizeColumnsToContents();
   const int again = RowOf(selected);
   if (again >= 0) table_->selectRow(again);
   block.unblock();
   ShowSelected();
+}
+
+void RecordsTab::Filter() {
+  const QString wanted = search_->text().trimmed();
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    bool shown = wanted.isEmpty();
+    for (const int c : {kNumberColumn, kNameColumn}) {
+      const QTableWidgetItem* item = table_->item(r, c);
+      if (item && item->text().contains(wanted, Qt::CaseInsensitive)) shown = true;
+    }
+    table_->setRowHidden(r, !shown);
+  }
 }
 
 void RecordsTab::Highlight(int64_t sheetId) {

@@ -63,6 +63,8 @@ class RecordsTab : public QWidget {
   QPushButton* correctButton() const { return correct_; }
   QPushButton* removeButton() const { return remove_; }
   QLabel* countLabel() const { return count_; }
+  // Shows only the rows whose number or name holds its text.
+  QLineEdit* searchEdit() const { return search_; }
 
  signals:
   // A record was corrected or removed.
@@ -72,12 +74,14 @@ class RecordsTab : public QWidget {
   void ShowSelected();
   void Correct();
   void Remove();
+  void Filter();
 
   results::Book& book_;
   const ResultsHooks& hooks_;
   int64_t examId_ = 0;
   int64_t latest_ = 0;
   QTableWidget* table_;
+  QLineEdit* search_;
   QLabel* count_;
   SheetView* view_;
   QSpinBox* question_;

@@ -1,5 +1,7 @@
 #include "ui/results/results_hooks.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "results/sheets.h"
@@ -12,6 +14,9 @@ ResultsHooks DefaultResultsHooks() {
   ResultsHooks hooks;
   hooks.confirm = [](QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, kProgramName, question) == QMessageBox::Yes;
+  };
+  hooks.askText = [](QWidget* parent, const QString& question, const QString& text) {
+    return QInputDialog::getText(parent, kProgramName, question, QLineEdit::Normal, text);
   };
   // Dialogs that never open the files they list: the book's folder is often among them.
   hooks.openFile = ChooseFileToOpen;

@@ -18,9 +18,14 @@ namespace quorvel::ui {
 struct ResultsHooks {
   // True when the user agrees to `question`.
   std::function<bool(QWidget* parent, const QString& question)> confirm;
-  // A file to read / to write, or empty when the user cancelled.
+  // A file to read / to write, or empty when the user cancelled. The save dialog starts with the
+  // file name `proposed`.
   std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> openFile;
-  std::function<QString(QWidget* parent, const QString& caption, const QString& filter)> saveFile;
+  std::function<QString(QWidget* parent, const QString& caption, const QString& filter,
+                        const QString& proposed)>
+      saveFile;
+  // A line of text the user typed, starting from `text`; empty when the user cancelled.
+  std::function<QString(QWidget* parent, const QString& question, const QString& text)> askText;
   // Removes one record from the book; false with a message in error.
   std::function<bool(results::Book& book, int64_t sheetId, std::string* error)> removeSheet;
 };

@@ -5,12 +5,14 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "results/book.h"
 #include "ui/results/pending_sheet.h"
 #include "ui/results/results_hooks.h"
 
 class QComboBox;
+class QPushButton;
 class QTabWidget;
 
 namespace quorvel::ui {
@@ -45,6 +47,8 @@ class ResultsWindow : public QWidget {
   void PendingChanged();
 
   QComboBox* examChooser() const { return exams_; }
+  QPushButton* renameButton() const { return rename_; }
+  QPushButton* regradeButton() const { return regrade_; }
   QTabWidget* tabs() const { return tabs_; }
   RecordsTab* records() const { return records_; }
   PendingTab* pending() const { return pending_; }
@@ -55,19 +59,39 @@ class ResultsWindow : public QWidget {
   // A pending sheet was recorded here (after RecordAdded was done for it).
   void sheetRecorded(int64_t sheetId);
 
+ protected:
+  // The book may have changed while the window was hidden or in the background (quorvel-grade
+  // writes to it from another process): it is read again whenever the window is shown or
+  // becomes the active window.
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
  private:
   void ExamChosen();
+  // Asks for a new name of the exam shown and gives it (results::RenameExam).
+  void Rename();
+  // Grades the exam's records again with its latest key (results::RegradeExam).
+  void Regrade();
+  // Reads everything the window shows from the book again, keeping the exam shown.
   void ReloadAll();
+  // Reads it again when the exams or their records changed since the last reading, so that an
+  // activation that finds the book as it was keeps the letters being typed.
+  void ReloadIfChanged();
+  // The exams, their names and record counts as one text; empty when the book failed.
+  std::string BookState();
   void ShowPendingCount(int count);
 
   results::Book& book_;
   ResultsHooks hooks_;
   QComboBox* exams_;
+  QPushButton* rename_;
+  QPushButton* regrade_;
   QTabWidget* tabs_;
   RecordsTab* records_;
   PendingTab* pending_;
   RosterTab* roster_;
   AnalysisTab* analysis_;
+  std::string shownState_;
 };
 
 }  // namespace quorvel::ui

@@ -33,6 +33,8 @@ RosterTab::RosterTab(results::Book& book, const ResultsHooks& hooks, QWidget* pa
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->hide();
   table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setSortIndicator(kRosterNumberColumn, Qt::AscendingOrder);
+  table_->setSortingEnabled(true);
   missing_ = new QListWidget(this);
   missing_->setObjectName(QStringLiteral("missingList"));
 
@@ -67,6 +69,7 @@ void RosterTab::Reload() {
   }
   std::set<std::string> graded;
   for (const results::SheetRecord& s : sheets) graded.insert(s.studentNumber);
+  table_->setSortingEnabled(false);  // rows would move while they are filled
   table_->setRowCount(static_cast<int>(roster.size()));
   missing_->clear();
   for (int r = 0; r < static_cast<int>(roster.size()); ++r) {
@@ -78,6 +81,7 @@ void RosterTab::Reload() {
       missing_->addItem(QStringLiteral("%1  %2").arg(Text(e.number), Text(e.name)));
     }
   }
+  table_->setSortingEnabled(true);
   table_->resizeColumnsToContents();
 }
 

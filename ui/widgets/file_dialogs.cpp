@@ -44,7 +44,7 @@ class NameOnlyIconProvider : public QAbstractFileIconProvider {
 };
 
 QString RunDialog(QWidget* parent, const QString& caption, const QString& filter,
-                  QFileDialog::AcceptMode mode) {
+                  QFileDialog::AcceptMode mode, const QString& proposed = QString()) {
   // Declared first: the dialog and its file system model use it until they are gone.
   NameOnlyIconProvider icons;
   QFileDialog dialog(parent, caption, QString(), filter);
@@ -54,6 +54,7 @@ QString RunDialog(QWidget* parent, const QString& caption, const QString& filter
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                      : QFileDialog::AnyFile);
+  if (!proposed.isEmpty()) dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();
@@ -65,6 +66,7 @@ QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString&
   return RunDialog(parent, caption, filter, QFileDialog::AcceptOpen);
 }
 
-QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter) {
-  return RunDialog(parent, caption, filter, QFileDialog::AcceptSave);
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter,
+                         const QString& proposed) {
+  return RunDialog(parent, caption, filter, QFileDialog::AcceptSave, proposed);
 }

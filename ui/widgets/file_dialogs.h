@@ -12,4 +12,6 @@ class QWidget;
 // "Pictures (*.jpg *.jpeg)".
 QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& filter);
 // A file to write (the dialog asks before replacing one), or empty when the user cancelled.
-QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter);
+// proposed: the name the dialog starts with (a file name, or a path), empty for none.
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& filter,
+                         const QString& proposed = QString());
