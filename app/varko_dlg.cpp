@@ -17,6 +17,7 @@
 #include "app/app_settings.h"
 #include "app/stored_key.h"
 #include "camera/device_name.h"
+#include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
@@ -187,6 +188,11 @@ void CVarkoDlg::CreateScoreGroup() {
   m_scoreDisplay = new CDigiStatic(this);
   SetControlId(m_scoreDisplay, IDC_SCORE);
   Place(m_scoreDisplay, 118, 206, 79, 49);
+
+  // The free strip under the step buttons and the digits: whose sheet the digits show.
+  m_sheetOwner = new QLabel(this);
+  m_sheetOwner->setObjectName(QStringLiteral("sheetOwner"));
+  Place(m_sheetOwner, 17, 272, 200, 10);
 }
 
 // In the free strip above the result view, right of its label, and the free line below it.
@@ -217,7 +223,9 @@ void CVarkoDlg::CreateRecordingControls() {
 }
 
 void CVarkoDlg::OnKeeperStatus(const QString& status) {
-  m_recordStatus->setText(status);
+  // The keeper speaks of the sheet the tracker decided on, which is the one on the digits: its
+  // events follow that sheet's passes on this thread. Before any sheet it speaks of the run.
+  SetSheetLine(status, m_shownSheet.has_value());
   // A sheet that could not be recorded (a full disk, a book gone bad); the next one that is
   // recorded takes the alert away.
   static const char* const kNotRecorded = "没有记下这张卷子：%1";
@@ -407,8 +415,9 @@ void CVarkoDlg::OfferStoredKey(const QString& picturePath) {
                      m_questions, exam)) {
     return;
   }
-  m_recordStatus->setText(
-      tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)));
+  SetSheetLine(
+      tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)),
+      false);
 }
 
 void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
@@ -459,6 +468,7 @@ void CVarkoDlg::OnReadClicked() {
     StopReading();
     if (RefuseRecordingWithoutKey()) return;
     m_btnRead->setText(SessionText(kCaptionStop));
+    ResetShownSheet();
     BeginRecording();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
                     m_extras);
@@ -567,6 +577,84 @@ void CVarkoDlg::ShowPostedPictures() {
   }
   if (!pictures[kPreviewSlot].empty()) ShowInView(m_previewView, pictures[kPreviewSlot]);
   if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
+}
+
+void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList*,
+                       const quorvel::NumberReading* number) {
+  PassSeen seen = PassSeen::kEmpty;
+  ShownSheet sheet;
+  if (outcome.located) {
+    seen = PassSeen::kLocated;
+    sheet.score = outcome.scoreText;
+    if (number) sheet.number = number->number;
+  } else if (outcome.statusText == quorvel::kStatusUpsideDown) {
+    seen = PassSeen::kTurned;
+  } else if (outcome.statusText == quorvel::kStatusMoving) {
+    seen = PassSeen::kMoving;
+  }
+  HandOver([this, seen, sheet = std::move(sheet)] { ShowPass(seen, sheet); }, HandOverWait::No);
+}
+
+void CVarkoDlg::ResetShownSheet() {
+  m_shownSheet.reset();
+  m_sheetTurned = false;
+  m_maxScore = 0.0f;
+  for (const quorvel::QuestionItem& q : m_questions) m_maxScore += q.fullScore;
+  m_sheetOwner->clear();
+  ShowSheetLine();
+}
+
+void CVarkoDlg::ShowPass(PassSeen seen, const ShownSheet& sheet) {
+  switch (seen) {
+    case PassSeen::kLocated:
+      m_sheetTurned = false;
+      m_shownSheet = sheet;
+      ShowSheetOwner(sheet);
+      break;
+    case PassSeen::kTurned:
+      m_sheetTurned = true;
+      break;
+    case PassSeen::kEmpty:
+      m_sheetTurned = false;  // the turned sheet was taken away
+      break;
+    case PassSeen::kMoving:  // a sheet being turned round moves: the line waits for it
+      break;
+  }
+  ShowSheetLine();
+}
+
+void CVarkoDlg::SetSheetLine(const QString& text, bool aboutShownSheet) {
+  m_lineText = text;
+  m_lineSheet = aboutShownSheet ? m_shownSheet : std::nullopt;
+  ShowSheetLine();
+}
+
+void CVarkoDlg::ShowSheetLine() {
+  if (m_sheetTurned) {
+    // Said on the line in the window's own colours: the picture's status text may be drawn
+    // white on white paper.
+    m_recordStatus->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff3c4; color: #b71c1c; font-weight: bold; }"));
+    m_recordStatus->setText(tr("这张卷子放反了：请转过来"));
+    return;
+  }
+  m_recordStatus->setStyleSheet(QString());
+  // What the keeper said of a sheet that has left the digits is not said of the one now there.
+  const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
+  m_recordStatus->setText(sameSheet ? m_lineText : QString());
+}
+
+void CVarkoDlg::ShowSheetOwner(const ShownSheet& sheet) {
+  QStringList parts;
+  if (!sheet.number.empty()) {
+    const QString number = QString::fromStdString(sheet.number);
+    parts << tr("学号 %1").arg(number);
+    const QString name = m_scoreKeeper->RosterName(sheet.number);
+    if (!name.isEmpty()) parts << name;
+  }
+  parts << QStringLiteral("%1 / %2").arg(QString::fromStdString(sheet.score),
+                                         QString::number(m_maxScore, 'g', 6));
+  m_sheetOwner->setText(parts.join(QStringLiteral("  ")));
 }
 
 // The session's Chinese texts are translated on the window's thread, like every other text.

@@ -13,6 +13,8 @@
 #include <functional>
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <optional>
+#include <string>
 
 #include "app/image_view.h"
 #include "app/reading_session.h"
@@ -70,6 +72,12 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // The bar over the views that says recording failed or is off for the run (hidden while
   // recording works).
   QLabel* RecordingAlert() const { return m_recordAlert; }
+  // The line under the views: what the score keeper said of the sheet on the digits (blank while
+  // the digits show another one), or that the sheet on the desk lies the wrong way round.
+  QLabel* SheetLine() const { return m_recordStatus; }
+  // Beside the digits: whose sheet they show (number read, the roster's name) and its score out
+  // of the most the key gives.
+  QLabel* SheetOwner() const { return m_sheetOwner; }
 
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
@@ -145,6 +153,25 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnResultPicture(cv::Mat picture) override;
   void OnReadCaption(const std::string& caption) override;
   void OnMessage(const std::string& text) override;
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
+              const quorvel::NumberReading* number) override;
+
+  // The sheet a located pass showed on the digits: its score and the number read.
+  struct ShownSheet {
+    std::string score;
+    std::string number;
+    bool operator==(const ShownSheet&) const = default;
+  };
+  enum class PassSeen { kLocated, kTurned, kEmpty, kMoving };
+  // On the window's thread, in pass order with the keeper's statuses.
+  void ShowPass(PassSeen seen, const ShownSheet& sheet);
+  // A new text for the line; `aboutShownSheet`: it speaks of the sheet on the digits (else of
+  // the run, and stays whatever the digits show).
+  void SetSheetLine(const QString& text, bool aboutShownSheet);
+  void ShowSheetLine();
+  void ShowSheetOwner(const ShownSheet& sheet);
+  // Before a run starts: no sheet shown yet, the key's maximum of this run.
+  void ResetShownSheet();
 
   // Pictures travel to the window's thread through one slot per view: a newer picture replaces
   // one not shown yet, so a busy window thread never falls behind the camera.
@@ -193,6 +220,14 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QCheckBox* m_chkRecord = nullptr;
   QLabel* m_recordStatus = nullptr;
   QLabel* m_recordAlert = nullptr;
+  QLabel* m_sheetOwner = nullptr;
+  // The window thread's view of the run: the sheet on the digits, the one the line's text is
+  // about (none: about the run), that text, and whether the desk shows a turned sheet.
+  std::optional<ShownSheet> m_shownSheet;
+  std::optional<ShownSheet> m_lineSheet;
+  QString m_lineText;
+  bool m_sheetTurned = false;
+  float m_maxScore = 0.0f;  // the most the run's key gives
   bool m_answerNotes = true;
   ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
   quorvel::QuestionList m_questions;     // changed only while no reading thread works

@@ -184,6 +184,14 @@
         <source>成绩记录已关闭：没有载入模板图片</source>
         <translation>Recording is off: no template picture is loaded</translation>
     </message>
+    <message>
+        <source>这张卷子放反了：请转过来</source>
+        <translation>This sheet is upside down: turn it round</translation>
+    </message>
+    <message>
+        <source>学号 %1</source>
+        <translation>No. %1</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
