@@ -140,6 +140,14 @@ void CVarkoDlg::CreateViews() {
   m_previewView = new CImageView(this);
   SetControlId(m_previewView, IDC_PREVIEW);
   Place(m_previewView, 17, 31, 200, 150);
+  m_stopNote = new QLabel(this);
+  m_stopNote->setObjectName(QStringLiteral("stopNote"));
+  m_stopNote->setWordWrap(true);
+  m_stopNote->setMargin(3);
+  m_stopNote->setStyleSheet(
+      QStringLiteral("QLabel { background: #e65100; color: white; font-weight: bold; }"));
+  Place(m_stopNote, 17, 160, 200, 21);
+  m_stopNote->hide();
   m_resultView = new CImageView(this);
   SetControlId(m_resultView, IDC_RESULT);
   Place(m_resultView, 237, 31, 320, 240);
@@ -468,6 +476,7 @@ void CVarkoDlg::OnReadClicked() {
     StopReading();
     if (RefuseRecordingWithoutKey()) return;
     m_btnRead->setText(SessionText(kCaptionStop));
+    m_stopNote->hide();
     ResetShownSheet();
     BeginRecording();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
@@ -593,6 +602,16 @@ void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::Ques
     seen = PassSeen::kMoving;
   }
   HandOver([this, seen, sheet = std::move(sheet)] { ShowPass(seen, sheet); }, HandOverWait::No);
+}
+
+void CVarkoDlg::OnRunStopped(const char* why, const std::string& camera) {
+  HandOver(
+      [this, why, camera] {
+        m_stopNote->setText(SessionText(why).arg(QString::fromStdString(camera)));
+        m_stopNote->show();
+        m_stopNote->raise();
+      },
+      HandOverWait::No);
 }
 
 void CVarkoDlg::ResetShownSheet() {

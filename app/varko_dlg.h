@@ -78,6 +78,9 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Beside the digits: whose sheet they show (number read, the roster's name) and its score out
   // of the most the key gives.
   QLabel* SheetOwner() const { return m_sheetOwner; }
+  // The bar over the foot of the preview that says why the last run ended by itself (hidden
+  // from the next start on).
+  QLabel* StopNote() const { return m_stopNote; }
 
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
@@ -155,6 +158,7 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnMessage(const std::string& text) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* number) override;
+  void OnRunStopped(const char* why, const std::string& camera) override;
 
   // The sheet a located pass showed on the digits: its score and the number read.
   struct ShownSheet {
@@ -221,6 +225,7 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QLabel* m_recordStatus = nullptr;
   QLabel* m_recordAlert = nullptr;
   QLabel* m_sheetOwner = nullptr;
+  QLabel* m_stopNote = nullptr;
   // The window thread's view of the run: the sheet on the digits, the one the line's text is
   // about (none: about the run), that text, and whether the desk shows a turned sheet.
   std::optional<ShownSheet> m_shownSheet;

@@ -234,6 +234,14 @@
         <source>4.停止读卡</source>
         <translation>4.Stop</translation>
     </message>
+    <message>
+        <source>读卡已停止：“%1”不再送来画面</source>
+        <translation>Reading stopped: “%1” sends no more pictures</translation>
+    </message>
+    <message>
+        <source>读卡已停止：“%1”送来的画面大小变了</source>
+        <translation>Reading stopped: the pictures of “%1” changed size</translation>
+    </message>
 </context>
 <context>
     <name>ScoreKeeper</name>
