@@ -113,6 +113,7 @@ bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
       std::cerr << "quorvel: " << why.toStdString() << "\n";
     }
   }
+  dlg.EnablePreview();
   dlg.DoModal();
   return false;
 }

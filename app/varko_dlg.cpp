@@ -106,7 +106,10 @@ CVarkoDlg::CVarkoDlg()
 }
 
 CVarkoDlg::~CVarkoDlg() {
-  // Whatever ended the window, the reading thread is gone before the members it reports to.
+  // Whatever ended the window, the reading and preview threads are gone before the members they
+  // report to.
+  m_previewEnabled = false;
+  StopPreview();
   StopReading();
 }
 
@@ -167,6 +170,12 @@ void CVarkoDlg::CreateCameraChoice() {
   m_cameraList->setMaxVisibleItems(6);
 
   Place(MakeRightAlignedLabel(this, tr("1.摄像头预览:")), 17, 17, 47, 10);
+
+  // Right of the camera list, in the free strip above the views.
+  m_chkPreview = new QCheckBox(tr("预览"), this);
+  m_chkPreview->setObjectName(QStringLiteral("previewBox"));
+  m_chkPreview->setChecked(true);
+  Place(m_chkPreview, 195, 17, 40, 10);
 }
 
 void CVarkoDlg::CreateStepButtons() {
@@ -262,6 +271,7 @@ void CVarkoDlg::SetTabOrder() {
   setTabOrder(m_btnAnswers, m_btnRead);
   setTabOrder(m_btnRead, m_btnResults);
   setTabOrder(m_btnResults, m_chkRecord);
+  setTabOrder(m_chkRecord, m_chkPreview);  // the steps' order first
   for (QWidget* w : {static_cast<QWidget*>(m_previewView), static_cast<QWidget*>(m_resultView),
                      static_cast<QWidget*>(m_scoreDisplay)}) {
     w->setFocusPolicy(Qt::NoFocus);
@@ -279,6 +289,13 @@ void CVarkoDlg::BindHandlers() {
     if (on) return;
     m_scoreKeeper->EndRecording();
     m_recordAlert->hide();
+  });
+  connect(m_chkPreview, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) {
+      StopPreview();
+    } else if (!m_session.HasThread() || m_session.ThreadEnded()) {
+      StartPreviewIfIdle();
+    }
   });
   // A new selection stops reading; picking the entry already selected does not. Filling the
   // list blocks the signal (RefreshCameraList).
@@ -475,6 +492,7 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
     if (RefuseRecordingWithoutKey()) return;
+    StopPreview();  // the run opens the camera itself
     m_btnRead->setText(SessionText(kCaptionStop));
     m_stopNote->hide();
     ResetShownSheet();
@@ -521,6 +539,20 @@ void CVarkoDlg::OnResultsClicked() {
 void CVarkoDlg::OnCameraSelChange() {
   RequestStop();
   m_btnRead->setText(SessionText(kCaptionStart));
+  // A preview goes on with the camera now chosen; a run's end starts it by itself.
+  if (m_preview.Running()) StartPreviewIfIdle();
+}
+
+void CVarkoDlg::EnablePreview() {
+  m_previewEnabled = true;
+  StartPreviewIfIdle();
+}
+
+void CVarkoDlg::StartPreviewIfIdle() {
+  if (!m_previewEnabled || !m_chkPreview->isChecked() || m_cameraList->count() == 0) return;
+  if (m_btnRead->text() != SessionText(kCaptionStart)) return;
+  m_preview.Start(m_cameraList->currentIndex(),
+                  [this](cv::Mat gray) { PostPicture(kPreviewSlot, std::move(gray)); });
 }
 
 // ---- The reading thread ----
@@ -678,7 +710,13 @@ void CVarkoDlg::ShowSheetOwner(const ShownSheet& sheet) {
 
 // The session's Chinese texts are translated on the window's thread, like every other text.
 void CVarkoDlg::OnReadCaption(const std::string& caption) {
-  HandOver([this, caption] { m_btnRead->setText(SessionText(caption.c_str())); }, HandOverWait::No);
+  HandOver(
+      [this, caption] {
+        m_btnRead->setText(SessionText(caption.c_str()));
+        // The run has closed its camera before it puts the caption back.
+        if (caption == kCaptionStart) StartPreviewIfIdle();
+      },
+      HandOverWait::No);
 }
 
 void CVarkoDlg::OnMessage(const std::string& text) {
@@ -751,6 +789,8 @@ void CVarkoDlg::OnCancel() {
 }
 
 void CVarkoDlg::StopPauseAndRelease() {
+  m_previewEnabled = false;  // a closing window previews no more
+  StopPreview();
   RequestStop();
   PauseKeepingHandOvers(kClosePauseMs);
   StopReading();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/camera_preview.h"
 #include "app/image_view.h"
 #include "app/reading_session.h"
 #include "app/score_keeper.h"
@@ -81,6 +82,13 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // The bar over the foot of the preview that says why the last run ended by itself (hidden
   // from the next start on).
   QLabel* StopNote() const { return m_stopNote; }
+
+  // The camera picture while no reading run goes (the box "预览", on at start): the program's
+  // own run turns it on before showing the window; without that call, or with the box off, the
+  // preview stays blank until reading starts, as it always was. Each reading run stops it and
+  // opens the camera itself; it comes back when the run has ended.
+  void EnablePreview();
+  bool IsPreviewing() const { return m_preview.Running(); }
 
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
@@ -177,6 +185,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Before a run starts: no sheet shown yet, the key's maximum of this run.
   void ResetShownSheet();
 
+  // Starts the preview when it is enabled and wanted and no run reads (by the read button).
+  void StartPreviewIfIdle();
+  void StopPreview() { m_preview.Stop(); }
+
   // Pictures travel to the window's thread through one slot per view: a newer picture replaces
   // one not shown yet, so a busy window thread never falls behind the camera.
   enum PictureSlot { kPreviewSlot, kResultSlot, kPictureSlots };
@@ -226,6 +238,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QLabel* m_recordAlert = nullptr;
   QLabel* m_sheetOwner = nullptr;
   QLabel* m_stopNote = nullptr;
+  QCheckBox* m_chkPreview = nullptr;
+  bool m_previewEnabled = false;  // EnablePreview was called and the window is not closing
   // The window thread's view of the run: the sheet on the digits, the one the line's text is
   // about (none: about the run), that text, and whether the desk shows a turned sheet.
   std::optional<ShownSheet> m_shownSheet;
@@ -257,6 +271,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   ModalResult m_modalResult = IDCANCEL;
   bool m_closing = false;  // a close is being handled; a second one waits for it
 
+  // Its frames go to the preview slot; stopped by the destructor before the slots go.
+  CameraPreview m_preview;
   // Observes the session: declared before it, so that it outlives its membership.
   SheetFollower m_follower;
   // Last member: destroyed first, after the destructor has waited for the reading thread.

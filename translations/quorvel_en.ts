@@ -192,6 +192,10 @@
         <source>学号 %1</source>
         <translation>No. %1</translation>
     </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>

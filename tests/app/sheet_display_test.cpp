@@ -1,10 +1,12 @@
 // What the main window says of the sheet on its digits while it reads with a scripted camera:
 // the line under the views, the sheet's owner and maximum beside the digits, and a turned sheet.
 // Sheets, templates and the book's roster are made by the test.
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <opencv2/imgproc.hpp>
 
+#include "app/image_view.h"
 #include "app/varko_dlg.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "results/roster.h"
@@ -132,6 +134,48 @@ class SheetDisplayTest : public MainWindowFixture {
     RunToEnd();
     QCOMPARE(Digits(), turnedBack ? QString("6.0") : QString("3.0"));
     QCOMPARE(Line(), line);
+  }
+
+  // Before reading starts the preview shows the camera's frames, grading and recording nothing;
+  // reading stops it and opens the camera itself. With the box off the preview stays blank
+  // until reading starts, as it always was.
+  void previewBeforeReadingGradesNothing_data() {
+    QTest::addColumn<bool>("previewBox");
+    QTest::newRow("preview on") << true;
+    QTest::newRow("preview switched off") << false;
+  }
+  void previewBeforeReadingGradesNothing() {
+    QFETCH(bool, previewBox);
+    LoadNumberedTemplate(false);
+    auto* box = dlg_->findChild<QCheckBox*>("previewBox");
+    QVERIFY(box && box->isChecked());
+    if (!previewBox) QTest::mouseClick(box, Qt::LeftButton);
+    CImageView* view = Control<CImageView>(IDC_PREVIEW);
+    const cv::Mat blank = view->BackingCopy();
+    camera_->SetFrames({Frame({kA, kA, kA, kB, kB, kB}, "402")});
+    dlg_->EnablePreview();
+    if (previewBox) {
+      QTRY_VERIFY_WITH_TIMEOUT(cv::norm(view->BackingCopy(), blank, cv::NORM_INF) > 0, 5000);
+      QVERIFY(camera_->WaitForGrabCount(3, std::chrono::milliseconds(5000)));
+      QVERIFY(camera_->IsOpen());
+    } else {
+      QTest::qWait(300);
+      QCOMPARE(cv::norm(view->BackingCopy(), blank, cv::NORM_INF), 0.0);
+      QCOMPARE(camera_->OpenCount(), 0);
+    }
+    QCOMPARE(Digits(), QString("0.0"));
+    QCOMPARE(dlg_->SheetOwner()->text(), QString());
+    QVERIFY(!QFile::exists(BookPath()));
+
+    Click(IDC_READ);
+    QVERIFY(!dlg_->IsPreviewing());
+    QTRY_COMPARE_WITH_TIMEOUT(Digits(), QString("3.0"), 5000);
+    QCOMPARE(camera_->OpenCount(), previewBox ? 2 : 1);
+    Click(IDC_READ);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().ThreadEnded(), 5000);
+    // After the run the preview comes back with the box on.
+    QTRY_COMPARE_WITH_TIMEOUT(dlg_->IsPreviewing() && camera_->IsOpen(), previewBox, 5000);
+    QVERIFY(messages_.isEmpty());
   }
 
   // Beside the digits: the number read, the roster's name when the book has one for it, and the
