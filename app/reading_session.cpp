@@ -97,6 +97,7 @@ int ReadingSession::ReadingLoop() {
   CCameraDS::DeviceName(index, name);
   if (CCameraDS::IsDeviceBusy(name) != 0) return Refuse(kMessageCameraBusy, RunningFlag::Clear);
   if (!m_camera.Open(index)) return Refuse(kMessageOpenFailed, RunningFlag::Clear);
+  m_stopReason = nullptr;
 
   // The first frame sizes the run and is not graded.
   m_pFrame = m_camera.GrabFrame();
@@ -104,6 +105,7 @@ int ReadingSession::ReadingLoop() {
     m_work.Create(m_pFrame->cols, m_pFrame->rows);
     m_work.lens = m_lens ? m_lens->Lens() : quorvel::LensModel{};
   } else {
+    m_stopReason = kStoppedNoPicture;
     ClearRunning();  // the run ends without sizing anything
   }
   m_nKnownCameras = CCameraDS::DeviceCount();
@@ -114,6 +116,10 @@ int ReadingSession::ReadingLoop() {
   m_work.Release();
   m_camera.Close();
   m_pFrame = nullptr;
+  // A run that ends by itself says why: else a camera that stops sending looks like a click.
+  if (m_stopReason) {
+    for (ReadingObserver* o : m_observers) o->OnRunStopped(m_stopReason, name);
+  }
   ReportCaption(kCaptionStart);
   ClearRunning();
   return 1;
@@ -121,13 +127,19 @@ int ReadingSession::ReadingLoop() {
 
 ReadingSession::PassEnd ReadingSession::RunPass() {
   m_pFrame = m_camera.GrabFrame();
-  if (!m_pFrame || m_pFrame->empty()) return PassEnd::EndRun;
+  if (!m_pFrame || m_pFrame->empty()) {
+    m_stopReason = kStoppedNoPicture;
+    return PassEnd::EndRun;
+  }
   if (CCameraDS::DeviceCount() != m_nKnownCameras) {
     ReportMessage(kMessageCamerasChanged);
     return PassEnd::EndRun;
   }
   // A camera that changes its frame size mid-run cannot be graded with this run's images.
-  if (!m_work.Matches(*m_pFrame)) return PassEnd::EndRun;
+  if (!m_work.Matches(*m_pFrame)) {
+    m_stopReason = kStoppedOtherSize;
+    return PassEnd::EndRun;
+  }
   const quorvel::FrameOutcome outcome =
       quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded,
                             m_extras.orientationMark ? &*m_extras.orientationMark : nullptr);

@@ -28,6 +28,13 @@ inline constexpr const char* kCaptionStop = QUORVEL_TRANSLATE_NOOP("ReadingSessi
 inline constexpr const char* kMessageNoTemplate =
     QUORVEL_TRANSLATE_NOOP("ReadingSession", "请先设置\"模板\"与\"答案\"后，在进行此操作！");
 
+// Why a run that was not asked to stop ended: its camera gave no picture (unplugged, a replay
+// folder taken away) or one of another size. %1 is the camera's name.
+inline constexpr const char* kStoppedNoPicture =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "读卡已停止：“%1”不再送来画面");
+inline constexpr const char* kStoppedOtherSize =
+    QUORVEL_TRANSLATE_NOOP("ReadingSession", "读卡已停止：“%1”送来的画面大小变了");
+
 // What a run reports, in this order on every pass: score text (located sheet only), preview
 // picture, result picture (located sheet only), the pass itself. Called on the thread that runs
 // ReadingLoop, normally the reading thread; every method does nothing unless overridden.
@@ -54,6 +61,10 @@ class ReadingObserver {
   // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
   // waits until this returns, that is until the user closed it.
   virtual void OnMessage(const std::string& /*text*/) {}
+  // The run ended by itself, before its caption goes back to kCaptionStart: `why` is one of the
+  // kStopped texts (Chinese, translated by the window), `camera` the camera's name. Not called
+  // for a run that was asked to stop, or that ended with a message.
+  virtual void OnRunStopped(const char* /*why*/, const std::string& /*camera*/) {}
 };
 
 // The camera list of the window when reading starts.
@@ -134,6 +145,7 @@ class ReadingSession {
   std::atomic<int> m_nKnownCameras{0};
   std::vector<ReadingObserver*> m_observers;
   int m_pauseDivisor = 1;
+  const char* m_stopReason = nullptr;  // why the current run ended by itself, if it did
 
   // Used by the reading thread while a run lasts; set by Start before the thread begins.
   CameraChoice m_cameraChoice;

@@ -4,6 +4,7 @@
 
 #include "results/picture/sheet_picture.h"
 #include "results/record_rules.h"
+#include "results/roster.h"
 #include "ui/results/pending_tab.h"
 
 ScoreKeeper::ScoreKeeper(QWidget* flashTarget, QObject* parent)
@@ -47,6 +48,12 @@ bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::Questi
     return false;
   }
   m_source = source.toStdString();
+  // Read once a run: names are looked up on every located pass. A roster that cannot be read
+  // only means that no names are shown.
+  std::vector<quorvel::results::RosterEntry> roster;
+  if (quorvel::results::ListRoster(*m_book, roster, nullptr)) {
+    for (auto& entry : roster) m_roster[entry.number] = std::move(entry.name);
+  }
   // A book made just now is said so: a mistyped --book names a file the teacher did not mean.
   // (A book opened for writing has no other note.)
   const QString path = QString::fromStdString(m_book->path());
@@ -55,8 +62,14 @@ bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::Questi
   return true;
 }
 
+QString ScoreKeeper::RosterName(const std::string& number) const {
+  const auto found = m_roster.find(number);
+  return found == m_roster.end() ? QString() : QString::fromStdString(found->second);
+}
+
 void ScoreKeeper::EndRecording() {
   m_recorder.reset();
+  m_roster.clear();
   m_deskWaitsForLook = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class ScoreKeeper : public QObject {
 
   quorvel::feedback::Feedback& Feedback() { return *m_feedback; }
   const QString& Status() const { return m_status; }
+  // The name the book's roster gives a student number, as read when the recording run began
+  // ("" without a roster entry, or when no run records).
+  QString RosterName(const std::string& number) const;
 
  signals:
   void statusChanged(const QString& status);
@@ -77,4 +81,5 @@ class ScoreKeeper : public QObject {
   // Destroyed before the book it shows.
   QPointer<quorvel::ui::ResultsWindow> m_resultsWindow;
   QString m_status;
+  std::map<std::string, std::string> m_roster;  // number -> name, of the recording run
 };

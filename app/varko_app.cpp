@@ -121,6 +121,7 @@ bool CVarkoApp::InitInstance(QStringList args, int& exitCode) {
       std::cerr << "quorvel: " << why.toStdString() << "\n";
     }
   }
+  dlg.EnablePreview();
   dlg.DoModal();
   return false;
 }

@@ -17,6 +17,7 @@
 #include "app/app_settings.h"
 #include "app/stored_key.h"
 #include "camera/device_name.h"
+#include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
@@ -105,7 +106,10 @@ CVarkoDlg::CVarkoDlg()
 }
 
 CVarkoDlg::~CVarkoDlg() {
-  // Whatever ended the window, the reading thread is gone before the members it reports to.
+  // Whatever ended the window, the reading and preview threads are gone before the members they
+  // report to.
+  m_previewEnabled = false;
+  StopPreview();
   StopReading();
 }
 
@@ -139,6 +143,14 @@ void CVarkoDlg::CreateViews() {
   m_previewView = new CImageView(this);
   SetControlId(m_previewView, IDC_PREVIEW);
   Place(m_previewView, 17, 31, 200, 150);
+  m_stopNote = new QLabel(this);
+  m_stopNote->setObjectName(QStringLiteral("stopNote"));
+  m_stopNote->setWordWrap(true);
+  m_stopNote->setMargin(3);
+  m_stopNote->setStyleSheet(
+      QStringLiteral("QLabel { background: #e65100; color: white; font-weight: bold; }"));
+  Place(m_stopNote, 17, 160, 200, 21);
+  m_stopNote->hide();
   m_resultView = new CImageView(this);
   SetControlId(m_resultView, IDC_RESULT);
   Place(m_resultView, 237, 31, 320, 240);
@@ -158,6 +170,12 @@ void CVarkoDlg::CreateCameraChoice() {
   m_cameraList->setMaxVisibleItems(6);
 
   Place(MakeRightAlignedLabel(this, tr("1.摄像头预览:")), 17, 17, 47, 10);
+
+  // Right of the camera list, in the free strip above the views.
+  m_chkPreview = new QCheckBox(tr("预览"), this);
+  m_chkPreview->setObjectName(QStringLiteral("previewBox"));
+  m_chkPreview->setChecked(true);
+  Place(m_chkPreview, 195, 17, 40, 10);
 }
 
 void CVarkoDlg::CreateStepButtons() {
@@ -187,6 +205,11 @@ void CVarkoDlg::CreateScoreGroup() {
   m_scoreDisplay = new CDigiStatic(this);
   SetControlId(m_scoreDisplay, IDC_SCORE);
   Place(m_scoreDisplay, 118, 206, 79, 49);
+
+  // The free strip under the step buttons and the digits: whose sheet the digits show.
+  m_sheetOwner = new QLabel(this);
+  m_sheetOwner->setObjectName(QStringLiteral("sheetOwner"));
+  Place(m_sheetOwner, 17, 272, 200, 10);
 }
 
 // In the free strip above the result view, right of its label, and the free line below it.
@@ -217,7 +240,9 @@ void CVarkoDlg::CreateRecordingControls() {
 }
 
 void CVarkoDlg::OnKeeperStatus(const QString& status) {
-  m_recordStatus->setText(status);
+  // The keeper speaks of the sheet the tracker decided on, which is the one on the digits: its
+  // events follow that sheet's passes on this thread. Before any sheet it speaks of the run.
+  SetSheetLine(status, m_shownSheet.has_value());
   // A sheet that could not be recorded (a full disk, a book gone bad); the next one that is
   // recorded takes the alert away.
   static const char* const kNotRecorded = "没有记下这张卷子：%1";
@@ -246,6 +271,7 @@ void CVarkoDlg::SetTabOrder() {
   setTabOrder(m_btnAnswers, m_btnRead);
   setTabOrder(m_btnRead, m_btnResults);
   setTabOrder(m_btnResults, m_chkRecord);
+  setTabOrder(m_chkRecord, m_chkPreview);  // the steps' order first
   for (QWidget* w : {static_cast<QWidget*>(m_previewView), static_cast<QWidget*>(m_resultView),
                      static_cast<QWidget*>(m_scoreDisplay)}) {
     w->setFocusPolicy(Qt::NoFocus);
@@ -263,6 +289,13 @@ void CVarkoDlg::BindHandlers() {
     if (on) return;
     m_scoreKeeper->EndRecording();
     m_recordAlert->hide();
+  });
+  connect(m_chkPreview, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) {
+      StopPreview();
+    } else if (!m_session.HasThread() || m_session.ThreadEnded()) {
+      StartPreviewIfIdle();
+    }
   });
   // A new selection stops reading; picking the entry already selected does not. Filling the
   // list blocks the signal (RefreshCameraList).
@@ -407,8 +440,9 @@ void CVarkoDlg::OfferStoredKey(const QString& picturePath) {
                      m_questions, exam)) {
     return;
   }
-  m_recordStatus->setText(
-      tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)));
+  SetSheetLine(
+      tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)),
+      false);
 }
 
 void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
@@ -458,7 +492,10 @@ void CVarkoDlg::OnReadClicked() {
   if (m_btnRead->text() == SessionText(kCaptionStart)) {
     StopReading();
     if (RefuseRecordingWithoutKey()) return;
+    StopPreview();  // the run opens the camera itself
     m_btnRead->setText(SessionText(kCaptionStop));
+    m_stopNote->hide();
+    ResetShownSheet();
     BeginRecording();
     StartLens();
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
@@ -503,6 +540,20 @@ void CVarkoDlg::OnResultsClicked() {
 void CVarkoDlg::OnCameraSelChange() {
   RequestStop();
   m_btnRead->setText(SessionText(kCaptionStart));
+  // A preview goes on with the camera now chosen; a run's end starts it by itself.
+  if (m_preview.Running()) StartPreviewIfIdle();
+}
+
+void CVarkoDlg::EnablePreview() {
+  m_previewEnabled = true;
+  StartPreviewIfIdle();
+}
+
+void CVarkoDlg::StartPreviewIfIdle() {
+  if (!m_previewEnabled || !m_chkPreview->isChecked() || m_cameraList->count() == 0) return;
+  if (m_btnRead->text() != SessionText(kCaptionStart)) return;
+  m_preview.Start(m_cameraList->currentIndex(),
+                  [this](cv::Mat gray) { PostPicture(kPreviewSlot, std::move(gray)); });
 }
 
 // ---- The reading thread ----
@@ -587,9 +638,103 @@ void CVarkoDlg::ShowPostedPictures() {
   if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
 }
 
+void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList*,
+                       const quorvel::NumberReading* number) {
+  PassSeen seen = PassSeen::kEmpty;
+  ShownSheet sheet;
+  if (outcome.located) {
+    seen = PassSeen::kLocated;
+    sheet.score = outcome.scoreText;
+    if (number) sheet.number = number->number;
+  } else if (outcome.statusText == quorvel::kStatusUpsideDown) {
+    seen = PassSeen::kTurned;
+  } else if (outcome.statusText == quorvel::kStatusMoving) {
+    seen = PassSeen::kMoving;
+  }
+  HandOver([this, seen, sheet = std::move(sheet)] { ShowPass(seen, sheet); }, HandOverWait::No);
+}
+
+void CVarkoDlg::OnRunStopped(const char* why, const std::string& camera) {
+  HandOver(
+      [this, why, camera] {
+        m_stopNote->setText(SessionText(why).arg(QString::fromStdString(camera)));
+        m_stopNote->show();
+        m_stopNote->raise();
+      },
+      HandOverWait::No);
+}
+
+void CVarkoDlg::ResetShownSheet() {
+  m_shownSheet.reset();
+  m_sheetTurned = false;
+  m_maxScore = 0.0f;
+  for (const quorvel::QuestionItem& q : m_questions) m_maxScore += q.fullScore;
+  m_sheetOwner->clear();
+  ShowSheetLine();
+}
+
+void CVarkoDlg::ShowPass(PassSeen seen, const ShownSheet& sheet) {
+  switch (seen) {
+    case PassSeen::kLocated:
+      m_sheetTurned = false;
+      m_shownSheet = sheet;
+      ShowSheetOwner(sheet);
+      break;
+    case PassSeen::kTurned:
+      m_sheetTurned = true;
+      break;
+    case PassSeen::kEmpty:
+      m_sheetTurned = false;  // the turned sheet was taken away
+      break;
+    case PassSeen::kMoving:  // a sheet being turned round moves: the line waits for it
+      break;
+  }
+  ShowSheetLine();
+}
+
+void CVarkoDlg::SetSheetLine(const QString& text, bool aboutShownSheet) {
+  m_lineText = text;
+  m_lineSheet = aboutShownSheet ? m_shownSheet : std::nullopt;
+  ShowSheetLine();
+}
+
+void CVarkoDlg::ShowSheetLine() {
+  if (m_sheetTurned) {
+    // Said on the line in the window's own colours: the picture's status text may be drawn
+    // white on white paper.
+    m_recordStatus->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff3c4; color: #b71c1c; font-weight: bold; }"));
+    m_recordStatus->setText(tr("这张卷子放反了：请转过来"));
+    return;
+  }
+  m_recordStatus->setStyleSheet(QString());
+  // What the keeper said of a sheet that has left the digits is not said of the one now there.
+  const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
+  m_recordStatus->setText(sameSheet ? m_lineText : QString());
+}
+
+void CVarkoDlg::ShowSheetOwner(const ShownSheet& sheet) {
+  QStringList parts;
+  if (!sheet.number.empty()) {
+    const QString number = QString::fromStdString(sheet.number);
+    parts << tr("学号 %1").arg(number);
+    const QString name = m_scoreKeeper->RosterName(sheet.number);
+    if (!name.isEmpty()) parts << name;
+  }
+  parts << QStringLiteral("%1 / %2").arg(QString::fromStdString(sheet.score),
+                                         QString::number(m_maxScore, 'g', 6));
+  m_sheetOwner->setText(parts.join(QStringLiteral("  ")));
+}
+
 // The session's Chinese texts are translated on the window's thread, like every other text.
 void CVarkoDlg::OnReadCaption(const std::string& caption) {
-  HandOver([this, caption] { m_btnRead->setText(SessionText(caption.c_str())); }, HandOverWait::No);
+  HandOver(
+      [this, caption] {
+        m_btnRead->setText(SessionText(caption.c_str()));
+        // The run has closed its camera before it puts the caption back.
+        if (caption == kCaptionStart) StartPreviewIfIdle();
+      },
+      HandOverWait::No);
 }
 
 void CVarkoDlg::OnMessage(const std::string& text) {
@@ -662,6 +807,8 @@ void CVarkoDlg::OnCancel() {
 }
 
 void CVarkoDlg::StopPauseAndRelease() {
+  m_previewEnabled = false;  // a closing window previews no more
+  StopPreview();
   RequestStop();
   PauseKeepingHandOvers(kClosePauseMs);
   StopReading();

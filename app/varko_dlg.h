@@ -14,8 +14,10 @@
 #include <mutex>
 #include <opencv2/core.hpp>
 #include <optional>
+#include <string>
 
 #include "app/camera_lens.h"
+#include "app/camera_preview.h"
 #include "app/image_view.h"
 #include "app/lens_store.h"
 #include "app/reading_session.h"
@@ -73,6 +75,22 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // The bar over the views that says recording failed or is off for the run (hidden while
   // recording works).
   QLabel* RecordingAlert() const { return m_recordAlert; }
+  // The line under the views: what the score keeper said of the sheet on the digits (blank while
+  // the digits show another one), or that the sheet on the desk lies the wrong way round.
+  QLabel* SheetLine() const { return m_recordStatus; }
+  // Beside the digits: whose sheet they show (number read, the roster's name) and its score out
+  // of the most the key gives.
+  QLabel* SheetOwner() const { return m_sheetOwner; }
+  // The bar over the foot of the preview that says why the last run ended by itself (hidden
+  // from the next start on).
+  QLabel* StopNote() const { return m_stopNote; }
+
+  // The camera picture while no reading run goes (the box "预览", on at start): the program's
+  // own run turns it on before showing the window; without that call, or with the box off, the
+  // preview stays blank until reading starts, as it always was. Each reading run stops it and
+  // opens the camera itself; it comes back when the run has ended.
+  void EnablePreview();
+  bool IsPreviewing() const { return m_preview.Running(); }
 
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
@@ -155,6 +173,30 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnResultPicture(cv::Mat picture) override;
   void OnReadCaption(const std::string& caption) override;
   void OnMessage(const std::string& text) override;
+  void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
+              const quorvel::NumberReading* number) override;
+  void OnRunStopped(const char* why, const std::string& camera) override;
+
+  // The sheet a located pass showed on the digits: its score and the number read.
+  struct ShownSheet {
+    std::string score;
+    std::string number;
+    bool operator==(const ShownSheet&) const = default;
+  };
+  enum class PassSeen { kLocated, kTurned, kEmpty, kMoving };
+  // On the window's thread, in pass order with the keeper's statuses.
+  void ShowPass(PassSeen seen, const ShownSheet& sheet);
+  // A new text for the line; `aboutShownSheet`: it speaks of the sheet on the digits (else of
+  // the run, and stays whatever the digits show).
+  void SetSheetLine(const QString& text, bool aboutShownSheet);
+  void ShowSheetLine();
+  void ShowSheetOwner(const ShownSheet& sheet);
+  // Before a run starts: no sheet shown yet, the key's maximum of this run.
+  void ResetShownSheet();
+
+  // Starts the preview when it is enabled and wanted and no run reads (by the read button).
+  void StartPreviewIfIdle();
+  void StopPreview() { m_preview.Stop(); }
 
   // Pictures travel to the window's thread through one slot per view: a newer picture replaces
   // one not shown yet, so a busy window thread never falls behind the camera.
@@ -203,6 +245,17 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QCheckBox* m_chkRecord = nullptr;
   QLabel* m_recordStatus = nullptr;
   QLabel* m_recordAlert = nullptr;
+  QLabel* m_sheetOwner = nullptr;
+  QLabel* m_stopNote = nullptr;
+  QCheckBox* m_chkPreview = nullptr;
+  bool m_previewEnabled = false;  // EnablePreview was called and the window is not closing
+  // The window thread's view of the run: the sheet on the digits, the one the line's text is
+  // about (none: about the run), that text, and whether the desk shows a turned sheet.
+  std::optional<ShownSheet> m_shownSheet;
+  std::optional<ShownSheet> m_lineSheet;
+  QString m_lineText;
+  bool m_sheetTurned = false;
+  float m_maxScore = 0.0f;  // the most the run's key gives
   bool m_answerNotes = true;
   ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
   quorvel::QuestionList m_questions;     // changed only while no reading thread works
@@ -227,6 +280,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   ModalResult m_modalResult = IDCANCEL;
   bool m_closing = false;  // a close is being handled; a second one waits for it
 
+  // Its frames go to the preview slot; stopped by the destructor before the slots go.
+  CameraPreview m_preview;
   // Observes the session: declared before it, so that it outlives its membership.
   SheetFollower m_follower;
   // The lenses learnt per camera, and the lens of the run going on (or last ended): the reading

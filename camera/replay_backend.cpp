@@ -92,6 +92,10 @@ class PictureStream final : public CameraStream {
     for (size_t tries = 0; tries < pictures_->size(); ++tries) {
       const fs::path& path = (*pictures_)[next_];
       next_ = (next_ + 1) % pictures_->size();
+      // A picture taken away since the folder was listed is passed by without asking OpenCV,
+      // which would warn on the terminal about every missing file of every grab.
+      std::error_code ec;
+      if (!fs::is_regular_file(path, ec)) continue;
       decoded_ = ReadPicture(path.string());
       if (!IsUsable(decoded_)) continue;
       FitFrame(decoded_, bgr_, frame);

@@ -184,6 +184,18 @@
         <source>成绩记录已关闭：没有载入模板图片</source>
         <translation>Recording is off: no template picture is loaded</translation>
     </message>
+    <message>
+        <source>这张卷子放反了：请转过来</source>
+        <translation>This sheet is upside down: turn it round</translation>
+    </message>
+    <message>
+        <source>学号 %1</source>
+        <translation>No. %1</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -225,6 +237,14 @@
     <message>
         <source>4.停止读卡</source>
         <translation>4.Stop</translation>
+    </message>
+    <message>
+        <source>读卡已停止：“%1”不再送来画面</source>
+        <translation>Reading stopped: “%1” sends no more pictures</translation>
+    </message>
+    <message>
+        <source>读卡已停止：“%1”送来的画面大小变了</source>
+        <translation>Reading stopped: the pictures of “%1” changed size</translation>
     </message>
 </context>
 <context>

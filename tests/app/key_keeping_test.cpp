@@ -51,20 +51,9 @@ class KeyKeepingTest : public MainWindowFixture {
     return syn::AsCameraFrame(
         syn::ViewSheet(syn::DrawSheet(questions_, filled), syn::DefaultQuad()));
   }
-  cv::Mat EmptyDesk() { return syn::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150))); }
   // One sheet lies still on the desk, then the desk is empty and the camera fails: the run ends.
   void ScriptOneSheet(const std::vector<uint32_t>& filled) {
-    std::vector<cv::Mat> frames{EmptyDesk()};
-    frames.insert(frames.end(), kSheetPasses, Frame(filled));
-    frames.insert(frames.end(), kEmptyPasses, EmptyDesk());
-    camera_->SetFrames(frames);
-    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
-  }
-  void RunToEnd() {
-    Click(IDC_READ);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
-    dlg_->StopReading();
-    QCoreApplication::processEvents();
+    Script({{Frame(filled), kSheetPasses}, {EmptyDesk(), kEmptyPasses}});
   }
   // A window as the program starts it: recording into the test's book.
   void NewWindow() {

@@ -8,10 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
+#include "engine/testing/synthetic_sheet.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
@@ -50,6 +52,25 @@ class MainWindowFixture : public QObject {
   void CloseWindow() {
     dlg_.reset();
     CCameraDS::SetBackend(nullptr);
+  }
+  // The empty desk as the camera sees it.
+  static cv::Mat EmptyDesk() {
+    return quorvel::synthetic::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
+  }
+  // Each picture lies still for its number of grabs, in order, after a first grab that only
+  // sizes the run; the camera fails after the last one, which ends the run.
+  void Script(const std::vector<std::pair<cv::Mat, int>>& shots) {
+    std::vector<cv::Mat> frames{EmptyDesk()};
+    for (const auto& [frame, passes] : shots) frames.insert(frames.end(), passes, frame);
+    camera_->SetFrames(frames);
+    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
+  }
+  // Starts reading and waits for the run's end (the scripted camera failing).
+  void RunToEnd() {
+    Click(IDC_READ);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
+    dlg_->StopReading();
+    QCoreApplication::processEvents();
   }
   // Loads the template of the picture at `picture` and keys it: A for every question, 1.0 for
   // full marks, `partial` for part of them.

@@ -130,8 +130,6 @@ class RecordingTest : public MainWindowFixture {
     if (shown == kSheetTurned) cv::rotate(sheet, sheet, cv::ROTATE_180);
     return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
   }
-  // The empty desk as the camera sees it.
-  cv::Mat EmptyDesk() { return syn::AsCameraFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(150))); }
   // A sheet whose last question has a third of a mark in bubble C besides its mark A: too faint
   // to count, too dark to be sure of.
   cv::Mat UncertainSheetFrame() {
@@ -139,20 +137,6 @@ class RecordingTest : public MainWindowFixture {
     const quorvel::BubbleSpot& c = questions_[kQuestions - 1].bubbles[2];
     cv::rectangle(sheet, cv::Rect(c.x - 1, c.y - 1, 4, 10), cv::Scalar(0), cv::FILLED);
     return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
-  }
-  // Each picture lies still for `passes` grabs, in order; the camera fails after the last one,
-  // which ends the run.
-  void Script(const std::vector<std::pair<cv::Mat, int>>& shots) {
-    std::vector<cv::Mat> frames{EmptyDesk()};  // the first grab only sizes the run
-    for (const auto& [frame, passes] : shots) frames.insert(frames.end(), passes, frame);
-    camera_->SetFrames(frames);
-    camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
-  }
-  void RunToEnd() {
-    Click(IDC_READ);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
-    dlg_->StopReading();
-    QCoreApplication::processEvents();
   }
   QString BookPath() { return dir_.path() + "/book.sqlite"; }
  private slots:

@@ -55,6 +55,30 @@ cv::Vec3b Middle(const cv::Mat* frame) {
 
 const cv::Scalar kBlue(255, 0, 0), kGreen(0, 255, 0), kRed(0, 0, 255);
 
+// The folder taken away while it plays: grabs give nothing, and nothing is written on the
+// terminal, grab after grab.
+TEST_F(ReplayBackendTest, FolderTakenAwayGivesNoFramesQuietly) {
+  const fs::path folder = Folder("gone");
+  WritePicture(folder / "a.png", kGrabbedFrameSize, kGreen);
+  WritePicture(folder / "b.png", kGrabbedFrameSize, kRed);
+  ASSERT_TRUE(UseReplay(folder));
+  CCameraDS camera;
+  ASSERT_TRUE(camera.Open(0));
+  ASSERT_NE(camera.GrabFrame(), nullptr);
+  fs::remove_all(folder);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  const cv::Mat* first = camera.GrabFrame();
+  const cv::Mat* second = camera.GrabFrame();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
+  camera.Close();
+}
+
 TEST_F(ReplayBackendTest, FolderPlaysItsPicturesInNameOrderAtVgaSizeAndLoops) {
   const fs::path folder = Folder("demo");
   WritePicture(folder / "b.png", kGrabbedFrameSize, kGreen);
