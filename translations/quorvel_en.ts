@@ -329,6 +329,22 @@
         <translation>Export PDF report…</translation>
     </message>
     <message>
+        <source>导出成绩条…</source>
+        <translation>Export result slips…</translation>
+    </message>
+    <message>
+        <source>每个学生一页：得分、每题的作答、答案和得分，以及答卷图片</source>
+        <translation>A page per student: the score, per question the answer, the key and the points, and the sheet&apos;s picture</translation>
+    </message>
+    <message>
+        <source>导出答案…</source>
+        <translation>Export answer key…</translation>
+    </message>
+    <message>
+        <source>答案和每题分值，一页打印</source>
+        <translation>The key and each question&apos;s points, as a page to print</translation>
+    </message>
+    <message>
         <source>读不出成绩册：%1</source>
         <translation>Cannot read the results book: %1</translation>
     </message>
@@ -375,6 +391,22 @@
     <message>
         <source>导出 PDF 报告</source>
         <translation>Export PDF report</translation>
+    </message>
+    <message>
+        <source>导出成绩条</source>
+        <translation>Export result slips</translation>
+    </message>
+    <message>
+        <source>导出答案</source>
+        <translation>Export answer key</translation>
+    </message>
+    <message>
+        <source>-成绩条</source>
+        <translation>-slips</translation>
+    </message>
+    <message>
+        <source>-答案</source>
+        <translation>-key</translation>
     </message>
     <message>
         <source>CSV 文件 (*.csv)</source>

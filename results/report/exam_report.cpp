@@ -7,11 +7,10 @@
 
 #include <QFile>
 #include <QFont>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include "results/internal/output_file.h"
+#include "results/report/report_drawing.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 
@@ -19,13 +18,6 @@ namespace quorvel::results::report {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
-constexpr int kPdfDpi = 300;
-constexpr double kTitlePt = 16.0;
-constexpr double kTextPt = 9.0;
-constexpr double kSmallPt = 7.5;
-constexpr double kLineMm = 0.3;
-constexpr double kCellPadMm = 1.2;
 constexpr int kMaxCountTicks = 5;
 constexpr double kFigureGapMm = 8.0;  // least room between two figures
 
@@ -41,75 +33,15 @@ constexpr double kNumberColMm = 35.0;
 constexpr double kNameColMm = 70.0;
 constexpr double kClassColMm = 45.0;
 
-const QColor kInk(0x20, 0x20, 0x20);
-const QColor kRule(0xa0, 0xa0, 0xa0);
-const QColor kHeaderFill(0xe8, 0xec, 0xf2);
-
-QString Text(const std::string& utf8) {
-  return QString::fromStdString(utf8);
-}
-
-std::string Fixed(double v, int decimals) {
-  char text[64];
-  const auto [end, ec] =
-      std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
-
-QString Figure(const std::optional<double>& v, int decimals) {
-  return v ? Text(Fixed(*v, decimals)) : QStringLiteral("–");
-}
-
 QString Share(double v) {
   return Text(Fixed(v * 100.0, 0) + "%");
 }
-
-// Maps millimetres to device units.
-struct Mm {
-  double dots;
-  QRectF operator()(const QRectF& r) const {
-    return QRectF(r.x() * dots, r.y() * dots, r.width() * dots, r.height() * dots);
-  }
-  QPointF operator()(double x, double y) const { return QPointF(x * dots, y * dots); }
-  double operator()(double v) const { return v * dots; }
-};
-
-QFont Font(double points, QFont::Weight weight = QFont::Normal) {
-  QFont f(QStringLiteral("sans-serif"));
-  f.setStyleHint(QFont::SansSerif);
-  f.setPointSizeF(points);
-  f.setWeight(weight);
-  return f;
-}
-
-// A row of cells: widths in millimetres from the left of `row`.
-class Cells {
- public:
-  Cells(QPainter& p, const Mm& mm, const QRectF& row) : p_(p), mm_(mm), row_(row), x_(row.left()) {}
-  void Add(double width, const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    const QRectF cell(x_ + kCellPadMm, row_.top(), width - 2 * kCellPadMm, row_.height());
-    p_.drawText(mm_(cell), align | Qt::AlignVCenter, text);
-    x_ += width;
-  }
-  double x() const { return x_; }
-
- private:
-  QPainter& p_;
-  const Mm& mm_;
-  QRectF row_;
-  double x_;
-};
 
 double OptionWidth(const ReportLayout& layout) {
   const double fixed =
       kQuestionColMm + kKeyColMm + kRightColMm + kNoneColMm + 2 * kFigureColMm + kWeakColMm;
   const double room = kPageWidthMm - 2 * kMarginMm - fixed;
   return layout.optionColumns == 0 ? 0.0 : std::min(kOptionColMm, room / layout.optionColumns);
-}
-
-void DrawRule(QPainter& p, const Mm& mm, const QRectF& r, double y) {
-  p.setPen(QPen(kRule, mm(kLineMm)));
-  p.drawLine(mm(r.left(), y), mm(r.right(), y));
 }
 
 void DrawTitle(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r) {
@@ -207,12 +139,6 @@ void DrawSectionTitle(QPainter& p, const Mm& mm, int index, const QRectF& r) {
   p.setFont(Font(kTextPt + 2.0, QFont::Bold));
   p.drawText(mm(r), Qt::AlignLeft | Qt::AlignBottom,
              index == 0 ? QStringLiteral("Item analysis") : QStringLiteral("Students"));
-}
-
-void FillHeader(QPainter& p, const Mm& mm, const QRectF& r) {
-  p.fillRect(mm(r), kHeaderFill);
-  p.setPen(kInk);
-  p.setFont(Font(kTextPt, QFont::Bold));
 }
 
 void DrawItemHeader(QPainter& p, const Mm& mm, const ReportLayout& layout, const QRectF& r) {
@@ -363,32 +289,13 @@ QImage RenderReportPage(const ReportInput& input, const ReportLayout& layout, in
 
 bool WriteReportPdf(const ReportInput& input, const QString& named, std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
-  std::string target;
-  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
-  const QString path = QString::fromStdString(target);
-  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
-  auto fail = [&](const std::string& why) {
-    QFile::remove(temporary);
-    if (error) *error = path.toStdString() + ": " + why;
-    return false;
-  };
-  {
-    QPdfWriter writer(temporary);
-    writer.setResolution(kPdfDpi);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(QStringLiteral("Results: ") + QString::fromStdString(input.table.exam.name));
-    writer.setCreator(QStringLiteral("quorvel-results"));
-    QPainter painter;
-    if (!painter.begin(&writer)) return fail("cannot write the report there");
-    const double dotsPerMm = kPdfDpi / kMmPerInch;
-    for (size_t page = 0; page < layout.pages.size(); ++page) {
-      if (page > 0 && !writer.newPage()) return fail("cannot add a page to the report");
-      DrawReportPage(painter, input, layout, static_cast<int>(page), dotsPerMm);
-    }
-    if (!painter.end()) return fail("writing the report failed (is the disk full?)");
-  }
-  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+  return WritePdfPages(
+      named, QStringLiteral("Results: ") + Text(input.table.exam.name),
+      static_cast<int>(layout.pages.size()),
+      [&](QPainter& painter, int page, double dotsPerMm) {
+        DrawReportPage(painter, input, layout, page, dotsPerMm);
+      },
+      "the report", error);
 }
 
 bool WriteReportPng(const ReportInput& input, const QString& named, double dpi,

@@ -7,9 +7,6 @@ namespace quorvel::results::report {
 
 namespace {
 
-constexpr double kContentWidthMm = kPageWidthMm - 2 * kMarginMm;
-constexpr double kFooterMm = 8.0;
-constexpr double kContentBottomMm = kPageHeightMm - kMarginMm - kFooterMm;
 constexpr double kTitleMm = 22.0;
 constexpr double kFiguresMm = 12.0;
 constexpr double kHistogramMm = 72.0;

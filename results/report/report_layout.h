@@ -15,6 +15,9 @@ namespace quorvel::results::report {
 inline constexpr double kPageWidthMm = 210.0;
 inline constexpr double kPageHeightMm = 297.0;
 inline constexpr double kMarginMm = 15.0;
+inline constexpr double kContentWidthMm = kPageWidthMm - 2 * kMarginMm;
+inline constexpr double kFooterMm = 8.0;  // the page number's strip at the bottom
+inline constexpr double kContentBottomMm = kPageHeightMm - kMarginMm - kFooterMm;
 
 // One bar of the histogram: scores from `from` up to (not including) `to`; the last bar also
 // takes a score equal to its `to`.

@@ -144,6 +144,24 @@ TEST_F(ResultsTool, ReportAsPdfAndAsPicture) {
   EXPECT_EQ(bad.code, 1) << bad.out;
   EXPECT_TRUE(Has(bad.out, "quiz.pdf: cannot write the report there")) << bad.out;
 }
+
+TEST_F(ResultsTool, SlipsAndKeyAsPdf) {
+  const ToolRun slips = RunTool(book_ + " slips Quiz " + Path("slips.pdf"));
+  EXPECT_EQ(slips.code, 0) << slips.out;
+  EXPECT_TRUE(Has(slips.out, "2 slip(s) written")) << slips.out;
+  EXPECT_EQ(testing::ReadFile(Path("slips.pdf")).rfind("%PDF-", 0), 0u);
+  const ToolRun key = RunTool(book_ + " key '#1' " + Path("key.pdf"));
+  EXPECT_EQ(key.code, 0) << key.out;
+  EXPECT_EQ(testing::ReadFile(Path("key.pdf")).rfind("%PDF-", 0), 0u);
+  for (const char* args : {"slips Quiz", "key Quiz"}) {
+    const ToolRun usage = RunTool(book_ + " " + args);
+    EXPECT_EQ(usage.code, 2) << args << "\n" << usage.out;
+    EXPECT_TRUE(Has(usage.out, "needs the exam and the PDF file")) << usage.out;
+  }
+  const ToolRun bad = RunTool(book_ + " slips Quiz " + Path("no/folder/slips.pdf"));
+  EXPECT_EQ(bad.code, 1) << bad.out;
+  EXPECT_TRUE(Has(bad.out, "slips.pdf: cannot write the slips there")) << bad.out;
+}
 #else
 TEST_F(ResultsTool, ReportNeedsTheQtBuild) {
   const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));

@@ -304,6 +304,45 @@ TEST_F(NumberBlockPage, TheBatchGraderWritesARostersNumbersAndRecordsEachStudent
   EXPECT_EQ(numbers, (std::vector<std::string>{"2048", "7"})) << shown.out;
 }
 
+// The roster the sheets were printed from goes into the results book with them: the graded
+// sheets show their students' names without importing the roster again.
+TEST_F(NumberBlockPage, TheRosterGoesIntoTheBookWithItsSheets) {
+  std::ofstream(Path("class.csv"), std::ios::binary) << "id,name,class\n2048,张三,3a\n7,李四,3a\n";
+  const std::string book = Path("book.sqlite");
+  const std::string sheets = "-n 8 --id-digits 4 --answers ABCDABCD --key-out " + Path("k.key") +
+                             " --roster " + Path("class.csv") + " -o " + Path("c");
+  const auto made = SheetTool(sheets + " --book " + book);
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_NE(made.out.find(book + ": roster imported, 2 student(s) added, 0 changed, 0 unchanged"),
+            std::string::npos)
+      << made.out;
+  const auto again = SheetTool(sheets + " --book " + book);
+  ASSERT_EQ(again.code, 0) << again.out;
+  EXPECT_NE(again.out.find("0 student(s) added, 0 changed, 2 unchanged"), std::string::npos)
+      << again.out;
+
+  const std::string results = std::string(QUORVEL_RESULTS_TOOL) + " --book " + book + " ";
+  const auto listed = test_support::RunProgram(results + "roster list");
+  ASSERT_EQ(listed.code, 0) << listed.out;
+  EXPECT_NE(listed.out.find("7\t李四\t3a\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("2048\t张三\t3a\n"), std::string::npos) << listed.out;
+
+  const auto graded = test_support::RunProgram(
+      std::string(QUORVEL_GRADE_TOOL) + " --quiet --template " + Path("c.jpg.dat") + " --key " +
+      Path("k.key") + " --exam Quiz --book " + book + " " + Path("c-7.png"));
+  ASSERT_EQ(graded.code, 0) << graded.out;
+  const auto shown = test_support::RunProgram(results + "show Quiz");
+  EXPECT_NE(shown.out.find("\t7\t李四\t"), std::string::npos) << shown.out;
+
+  // A book without a roster has nothing to import; a book that cannot be made says why.
+  const auto alone = SheetTool("-n 8 -o " + Path("d") + " --book " + book);
+  EXPECT_EQ(alone.code, 2) << alone.out;
+  EXPECT_NE(alone.out.find("--book goes with --roster"), std::string::npos) << alone.out;
+  const auto nowhere = SheetTool(sheets + " --book " + Path("no/such/folder/book.sqlite"));
+  EXPECT_NE(nowhere.code, 0) << nowhere.out;
+  EXPECT_NE(nowhere.out.find("book.sqlite"), std::string::npos) << nowhere.out;
+}
+
 TEST_F(NumberBlockPage, RosterLinesThatCannotBeFilledInAreNamed) {
   std::ofstream(Path("bad.csv"), std::ios::binary)
       << "id,name\n1234,张三\n12a4,李四\n123456,王五\n,赵六\n";

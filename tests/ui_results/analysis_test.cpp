@@ -226,6 +226,8 @@ class AnalysisTest : public MessageCatchingTest {
         {AnalysisTab::Export::kXlsx, 1, "book", "book.xlsx", "期中测验.xlsx", "PK"},
         {AnalysisTab::Export::kPdf, 2, "report.PDF", "report.PDF", "期中测验.pdf", "%PDF"},
         {AnalysisTab::Export::kCsv, 3, "a.txt", "a.txt.csv", "期中测验.csv", "\xEF\xBB\xBFnumber"},
+        {AnalysisTab::Export::kSlips, 1, "slips", "slips.pdf", "期中测验-成绩条.pdf", "%PDF"},
+        {AnalysisTab::Export::kKey, 3, "key", "key.pdf", "期中测验-答案.pdf", "%PDF"},
     };
     for (const Case& c : cases) {
       w.tabs()->setCurrentIndex(c.tab);

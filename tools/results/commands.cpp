@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 
 #include "results/report/exam_report.h"
+#include "results/report/handouts.h"
 #endif
 
 namespace quorvel::results::tool {
@@ -279,29 +281,82 @@ int ExportCommand(const std::string& path, const Args& args) {
   return kExitDone;
 }
 
-int ReportCommand(const std::string& path, const Args& args, int argc, char** argv) {
-  if (args.size() != 2) return UsageError("'report' needs the exam and the PDF file");
 #if defined(QUORVEL_RESULTS_REPORT)
+namespace {
+
+// What a drawing command writes, once the exam is analysed; false with the reason in `error`.
+using Drawing = std::function<bool(Analysed& a, const QString& file, std::string* error)>;
+
+// The commands that draw pages (`what` names them in the usage). Drawing text needs a GUI
+// application, but no screen.
+int DrawingCommand(const std::string& path, const Args& args, const std::string& what, int argc,
+                   char** argv, const Drawing& draw) {
+  if (args.size() != 2) return UsageError("'" + what + "' needs the exam and the PDF file");
   int code = kExitDone;
   Analysed a;
   if (!OpenAnalysed(path, args[0], a, code)) return code;
-  // Drawing text needs a GUI application, but no screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   std::string error;
-  const report::ReportInput input{a.table, a.analysis, Today()};
-  const QString file = QString::fromStdString(args[1]);
-  const bool written = file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
-                           ? report::WriteReportPng(input, file, kPictureDpi, &error)
-                           : report::WriteReportPdf(input, file, &error);
-  return written ? kExitDone : Fail(error);
-#else
-  (void)path;
-  (void)argc;
-  (void)argv;
-  return Fail("this build has no Qt, so it cannot draw reports; export the scores instead");
-#endif
+  return draw(a, QString::fromStdString(args[1]), &error) ? kExitDone : Fail(error);
 }
+
+}  // namespace
+
+int ReportCommand(const std::string& path, const Args& args, int argc, char** argv) {
+  return DrawingCommand(path, args, "report", argc, argv,
+                        [](Analysed& a, const QString& file, std::string* error) {
+                          const report::ReportInput input{a.table, a.analysis, Today()};
+                          return file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
+                                     ? report::WriteReportPng(input, file, kPictureDpi, error)
+                                     : report::WriteReportPdf(input, file, error);
+                        });
+}
+
+int SlipsCommand(const std::string& path, const Args& args, int argc, char** argv) {
+  return DrawingCommand(path, args, "slips", argc, argv,
+                        [](Analysed& a, const QString& file, std::string* error) {
+                          report::SlipsInput input{a.table, {}, Today()};
+                          if (!report::LoadSlipPictures(*a.book, a.table, input.pictures, error) ||
+                              !report::WriteSlipsPdf(input, file, error)) {
+                            return false;
+                          }
+                          std::cout << a.table.rows.size() << " slip(s) written\n";
+                          return true;
+                        });
+}
+
+int KeyCommand(const std::string& path, const Args& args, int argc, char** argv) {
+  return DrawingCommand(path, args, "key", argc, argv,
+                        [](Analysed& a, const QString& file, std::string* error) {
+                          if (a.table.key.questions.empty()) {
+                            if (error) *error = "exam '" + a.exam.name + "' has no key yet";
+                            return false;
+                          }
+                          return report::WriteKeyPdf(a.table, Today(), file, error);
+                        });
+}
+#else
+namespace {
+
+int NoDrawing(const Args& args, const std::string& what) {
+  if (args.size() != 2) return UsageError("'" + what + "' needs the exam and the PDF file");
+  return Fail("this build has no Qt, so it cannot draw the " + what +
+              "; export the scores or 'show' the key instead");
+}
+
+}  // namespace
+
+int ReportCommand(const std::string&, const Args& args, int, char**) {
+  return NoDrawing(args, "report");
+}
+int SlipsCommand(const std::string&, const Args& args, int, char**) {
+  return NoDrawing(args, "slips");
+}
+int KeyCommand(const std::string&, const Args& args, int, char**) {
+  return NoDrawing(args, "key");
+}
+#endif
 
 int RosterCommand(const std::string& path, const Args& args) {
   if (args.size() == 2 && args[0] == "import") {

@@ -19,6 +19,8 @@ int ShowCommand(const std::string& book, const Args& args);
 int StatsCommand(const std::string& book, const Args& args);
 int ExportCommand(const std::string& book, const Args& args);
 int ReportCommand(const std::string& book, const Args& args, int argc, char** argv);
+int SlipsCommand(const std::string& book, const Args& args, int argc, char** argv);
+int KeyCommand(const std::string& book, const Args& args, int argc, char** argv);
 int RosterCommand(const std::string& book, const Args& args);
 int RegradeCommand(const std::string& book, const Args& args);
 int BackupCommand(const std::string& book, const Args& args);

@@ -26,6 +26,9 @@ constexpr const char* kUsage =
     "                              (--csv and --xlsx may be given together)\n"
     "  report EXAM FILE.pdf        a printable report: histogram, item analysis, students\n"
     "                              (FILE.png: its first page as a picture)\n"
+    "  slips EXAM FILE.pdf         a result slip per student to hand back: the score, per\n"
+    "                              question the answer, the key and the points, the sheet\n"
+    "  key EXAM FILE.pdf           the exam's answer key as a page: key letters and points\n"
     "  roster import FILE.csv      import students from CSV with the header id,name[,class]\n"
     "  roster list                 the roster\n"
     "  regrade EXAM                re-grade with the exam's latest key the sheets that count and\n"
@@ -91,6 +94,8 @@ int Run(int argc, char** argv) {
   if (command == "stats") return StatsCommand(book, rest);
   if (command == "export") return ExportCommand(book, rest);
   if (command == "report") return ReportCommand(book, rest, argc, argv);
+  if (command == "slips") return SlipsCommand(book, rest, argc, argv);
+  if (command == "key") return KeyCommand(book, rest, argc, argv);
   if (command == "roster") return RosterCommand(book, rest);
   if (command == "regrade") return RegradeCommand(book, rest);
   if (command == "check") return CheckCommand(book, rest);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "results/book.h"
 #include "results/roster.h"
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
@@ -41,6 +42,7 @@ struct SheetJob {
   // With a roster: BASE.pdf holds their pages, BASE-ID.png each. Only the entries are kept; each
   // student's page is laid out, drawn and dropped in turn.
   std::vector<quorvel::results::RosterEntry> students;
+  std::optional<std::string> book;  // a results book to import the roster into as well
 };
 
 bool ReadInt(const QString& text, int& value) {
@@ -138,12 +140,17 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "A class list, CSV in UTF-8 with the header id,name[,class]: one sheet per student with the "
       "name printed and the number filled in.",
       "FILE.csv");
+  const QCommandLineOption book(
+      "book",
+      "With --roster: import the class list into this results book too (made when missing), so "
+      "that the graded sheets show the names without importing it again.",
+      "FILE");
   const QCommandLineOption orientation(
       "orientation-mark",
       "Print a small solid square inside the square's top-right corner, by which the reader tells "
       "a sheet turned by 180 degrees.");
   parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits,
-                     roster, orientation});
+                     roster, book, orientation});
   parser.process(app);
 
   auto fail = [&](const std::string& text) {
@@ -175,6 +182,11 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (parser.isSet(roster)) {
     if (!ReadRoster(parser.value(roster).toStdString(), job.students, error)) return false;
     if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(job.students);
+  }
+  if (parser.isSet(book)) {
+    if (!parser.isSet(roster)) return fail("--book goes with --roster");
+    if (parser.value(book).isEmpty()) return fail("--book needs a file");
+    job.book = parser.value(book).toStdString();
   }
   const std::optional<SheetLayout> layout = MakeLayout(job.sheet, error);
   if (!layout) return false;
@@ -233,6 +245,18 @@ bool WriteSheets(const SheetJob& job, std::string* error) {
   return pdf->Finish(error);
 }
 
+// Puts the roster into the results book; prints what changed there.
+bool ImportIntoBook(const SheetJob& job, std::string* error) {
+  std::unique_ptr<quorvel::results::Book> book =
+      quorvel::results::Book::Open(*job.book, quorvel::results::BookMode::kWrite, error);
+  if (!book) return false;
+  quorvel::results::RosterImport result;
+  if (!quorvel::results::ImportRoster(*book, job.students, result, error)) return false;
+  std::printf("%s: roster imported, %d student(s) added, %d changed, %d unchanged\n",
+              job.book->c_str(), result.added, result.updated, result.unchanged);
+  return true;
+}
+
 int Run(const SheetJob& job) {
   const QString& b = job.base;
   std::string error;
@@ -261,6 +285,10 @@ int Run(const SheetJob& job) {
     std::printf("student-number block: %d digit(s)\n", job.sheet.idDigits);
   }
   if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
+  if (job.book && !ImportIntoBook(job, &error)) {
+    std::fprintf(stderr, "quorvel-sheet: %s\n", error.c_str());
+    return kWriteError;
+  }
   // The files are written; the list of them must reach standard output too.
   return quorvel::tools::StandardOutputLost("quorvel-sheet") ? kWriteError : EXIT_SUCCESS;
 }

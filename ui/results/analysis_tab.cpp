@@ -19,6 +19,7 @@
 #include "results/csv_export.h"
 #include "results/exams.h"
 #include "results/report/exam_report.h"
+#include "results/report/handouts.h"
 #include "results/report/report_layout.h"
 #include "results/xlsx_export.h"
 #include "ui/widgets/message_box.h"
@@ -143,6 +144,10 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   csv_ = new QPushButton(tr("导出 CSV…"), this);
   xlsx_ = new QPushButton(tr("导出 Excel…"), this);
   pdf_ = new QPushButton(tr("导出 PDF 报告…"), this);
+  slips_ = new QPushButton(tr("导出成绩条…"), this);
+  slips_->setToolTip(tr("每个学生一页：得分、每题的作答、答案和得分，以及答卷图片"));
+  key_ = new QPushButton(tr("导出答案…"), this);
+  key_->setToolTip(tr("答案和每题分值，一页打印"));
   status_ = new QLabel(this);
 
   auto* charts = new QHBoxLayout;
@@ -156,6 +161,8 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   buttons->addWidget(csv_);
   buttons->addWidget(xlsx_);
   buttons->addWidget(pdf_);
+  buttons->addWidget(slips_);
+  buttons->addWidget(key_);
   buttons->addWidget(status_, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(figures_);
@@ -165,11 +172,25 @@ AnalysisTab::AnalysisTab(results::Book& book, const ResultsHooks& hooks, QWidget
   connect(csv_, &QPushButton::clicked, this, [this] { Write(Export::kCsv); });
   connect(xlsx_, &QPushButton::clicked, this, [this] { Write(Export::kXlsx); });
   connect(pdf_, &QPushButton::clicked, this, [this] { Write(Export::kPdf); });
+  connect(slips_, &QPushButton::clicked, this, [this] { Write(Export::kSlips); });
+  connect(key_, &QPushButton::clicked, this, [this] { Write(Export::kKey); });
   Reload();
 }
 
 QPushButton* AnalysisTab::exportButton(Export what) const {
-  return what == Export::kCsv ? csv_ : what == Export::kXlsx ? xlsx_ : pdf_;
+  switch (what) {
+    case Export::kCsv:
+      return csv_;
+    case Export::kXlsx:
+      return xlsx_;
+    case Export::kPdf:
+      return pdf_;
+    case Export::kSlips:
+      return slips_;
+    case Export::kKey:
+      return key_;
+  }
+  return pdf_;
 }
 
 void AnalysisTab::SetExam(const results::Exam& exam) {
@@ -197,6 +218,8 @@ void AnalysisTab::Reload() {
   csv_->setEnabled(any);
   xlsx_->setEnabled(any);
   pdf_->setEnabled(any);
+  slips_->setEnabled(any);
+  key_->setEnabled(any && !table_.key.questions.empty());
   ShowFigures();
   ShowHistogram();
   ShowQuestions();
@@ -282,17 +305,33 @@ void AnalysisTab::ShowQuestions() {
 
 void AnalysisTab::Write(Export what) {
   if (table_.rows.empty()) return;
-  const QString caption = what == Export::kCsv    ? tr("导出 CSV")
-                          : what == Export::kXlsx ? tr("导出 Excel")
-                                                  : tr("导出 PDF 报告");
-  const QString filter = what == Export::kCsv    ? tr("CSV 文件 (*.csv)")
-                         : what == Export::kXlsx ? tr("Excel 工作簿 (*.xlsx)")
-                                                 : tr("PDF 文件 (*.pdf)");
-  const QString extension = what == Export::kCsv    ? QStringLiteral(".csv")
-                            : what == Export::kXlsx ? QStringLiteral(".xlsx")
-                                                    : QStringLiteral(".pdf");
+  QString caption = tr("导出 PDF 报告");
+  QString filter = tr("PDF 文件 (*.pdf)");
+  QString extension = QStringLiteral(".pdf");
   QString name = Text(exam_.name);
   name.replace(QLatin1Char('/'), QLatin1Char('-'));  // a name, not a folder
+  switch (what) {
+    case Export::kCsv:
+      caption = tr("导出 CSV");
+      filter = tr("CSV 文件 (*.csv)");
+      extension = QStringLiteral(".csv");
+      break;
+    case Export::kXlsx:
+      caption = tr("导出 Excel");
+      filter = tr("Excel 工作簿 (*.xlsx)");
+      extension = QStringLiteral(".xlsx");
+      break;
+    case Export::kPdf:
+      break;
+    case Export::kSlips:
+      caption = tr("导出成绩条");
+      name += tr("-成绩条");
+      break;
+    case Export::kKey:
+      caption = tr("导出答案");
+      name += tr("-答案");
+      break;
+  }
   QString path = hooks_.saveFile(this, caption, filter, name + extension);
   if (path.isEmpty()) return;
   if (!path.endsWith(extension, Qt::CaseInsensitive)) {
@@ -318,6 +357,17 @@ void AnalysisTab::Write(Export what) {
       ok = results::report::WriteReportPdf(input, path, &error);
       break;
     }
+    case Export::kSlips: {
+      results::report::SlipsInput input{
+          table_, {}, QDate::currentDate().toString(Qt::ISODate).toStdString()};
+      ok = results::report::LoadSlipPictures(book_, table_, input.pictures, &error) &&
+           results::report::WriteSlipsPdf(input, path, &error);
+      break;
+    }
+    case Export::kKey:
+      ok = results::report::WriteKeyPdf(
+          table_, QDate::currentDate().toString(Qt::ISODate).toStdString(), path, &error);
+      break;
   }
   if (!ok) {
     ShowMessage(this, tr("没有导出：%1").arg(Text(error)));

@@ -1,5 +1,6 @@
 // How an exam went: the score histogram, each question's share right with the weak questions
-// marked, the exam's figures, and the exports (CSV, Excel workbook, PDF report).
+// marked, the exam's figures, and the exports (CSV, Excel workbook, PDF report, the students'
+// result slips and the answer key as PDFs).
 #pragma once
 
 #include <QWidget>
@@ -39,7 +40,7 @@ class AnalysisTab : public QWidget {
   // The sheets needed for D, r and weak questions; 0 shows them from the first sheet.
   void SetMinimumSheets(int sheets);
 
-  enum class Export { kCsv, kXlsx, kPdf };
+  enum class Export { kCsv, kXlsx, kPdf, kSlips, kKey };
   // Asks for a file name and writes the export; errors are shown.
   void Write(Export what);
 
@@ -71,6 +72,8 @@ class AnalysisTab : public QWidget {
   QPushButton* csv_;
   QPushButton* xlsx_;
   QPushButton* pdf_;
+  QPushButton* slips_;
+  QPushButton* key_;
   QWidget* exportBar_;
 };
 
