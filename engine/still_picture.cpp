@@ -98,6 +98,7 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
     }
     result.sheet = work.sheetGrayImage;
+    result.seen = work.sheetSeenImage;
     const cv::Rect& square = result.outcome.squareBox;
     if (!square.empty()) {
       result.squareInPicture = {

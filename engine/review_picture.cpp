@@ -1,0 +1,60 @@
+#include "engine/review_picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/bubble_grading.h"
+
+namespace quorvel {
+
+namespace {
+
+// Draws `width` one-pixel rings around `window`, the first `margin` pixels outside it.
+void Ring(cv::Mat& picture, const cv::Rect& window, int margin, int width,
+          const cv::Scalar& colour) {
+  for (int i = 0; i < width; ++i) {
+    const int out = margin + i;
+    cv::rectangle(picture, cv::Point(window.x - out, window.y - out),
+                  cv::Point(window.x + window.width - 1 + out, window.y + window.height - 1 + out),
+                  colour, 1, cv::LINE_8);
+  }
+}
+
+// The box of a read bubble: two pixels wide, from the window's first pixel outside. A missed key
+// bubble's outline: one pixel in the same place. The amber frame: two pixels, clear of both.
+constexpr int kBoxMargin = 1;
+constexpr int kBoxWidth = 2;
+constexpr int kKeyWidth = 1;
+constexpr int kUnclearMargin = 4;
+constexpr int kUnclearWidth = 2;
+
+}  // namespace
+
+void DrawReviewPicture(const cv::Mat& seenGray, const QuestionList& graded, cv::Mat& review,
+                       const ConfidenceBand& band) {
+  if (seenGray.empty() || seenGray.type() != CV_8UC1) {
+    review.release();
+    return;
+  }
+  cv::cvtColor(seenGray, review, cv::COLOR_GRAY2BGR);
+  const int64_t threshold = FillThreshold(graded);
+  for (const QuestionItem& item : graded) {
+    const bool right = item.keyMask != 0 && item.markedMask == item.keyMask;
+    const cv::Scalar& boxColour =
+        item.keyMask == 0 ? kReviewKey : (right ? kReviewRight : kReviewWrong);
+    for (size_t k = 0; k < item.bubbles.size(); ++k) {
+      const BubbleSpot& b = item.bubbles[k];
+      const cv::Rect window(b.x, b.y, item.boxWidth, item.boxHeight);
+      const int32_t bit = 1 << k;
+      if (item.markedMask & bit) {
+        Ring(review, window, kBoxMargin, kBoxWidth, boxColour);
+      } else if (!right && (item.keyMask & bit)) {
+        Ring(review, window, kBoxMargin, kKeyWidth, kReviewKey);
+      }
+      if (InConfidenceBand(b.darkCount, threshold, band)) {
+        Ring(review, window, kUnclearMargin, kUnclearWidth, kReviewUnclear);
+      }
+    }
+  }
+}
+
+}  // namespace quorvel
