@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/bubble_grading.h"
+#include "engine/internal/pixel_helpers.h"
 
 namespace quorvel {
 
@@ -12,10 +13,14 @@ namespace {
 void Ring(cv::Mat& picture, const cv::Rect& window, int margin, int width,
           const cv::Scalar& colour) {
   for (int i = 0; i < width; ++i) {
-    const int out = margin + i;
-    cv::rectangle(picture, cv::Point(window.x - out, window.y - out),
-                  cv::Point(window.x + window.width - 1 + out, window.y + window.height - 1 + out),
-                  colour, 1, cv::LINE_8);
+    // Wide arithmetic and clamped corners: a template's window may lie anywhere.
+    const int64_t out = margin + i;
+    const cv::Point from(internal::ClampForDrawing(int64_t{window.x} - out, picture.cols),
+                         internal::ClampForDrawing(int64_t{window.y} - out, picture.rows));
+    const cv::Point to(
+        internal::ClampForDrawing(int64_t{window.x} + window.width - 1 + out, picture.cols),
+        internal::ClampForDrawing(int64_t{window.y} + window.height - 1 + out, picture.rows));
+    cv::rectangle(picture, from, to, colour, 1, cv::LINE_8);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -139,6 +140,28 @@ TEST_F(ReviewPicture, ShowsTheMarksAndPaperAsSeen) {
   cv::cvtColor(diff, anyDiff, cv::COLOR_BGR2GRAY);
   cv::Mat outside = (anyDiff > 0) & (drawn == 0);
   EXPECT_EQ(cv::countNonZero(outside), 0);
+}
+
+TEST(ReviewPictureInput, WindowsFarOutsideThePictureDrawNothing) {
+  QuestionList list = synthetic::MakeQuestions(2, 4, 1);
+  list[0].bubbles[0] = {INT32_MAX - 2, INT32_MIN + 2, 0};
+  list[0].bubbles[1] = {-20, 10, 0};
+  list[0].markedMask = 3;
+  list[0].keyMask = 1;
+  const cv::Mat seen(480, 640, CV_8UC1, cv::Scalar(200));
+  cv::Mat review;
+  DrawReviewPicture(seen, list, review);
+  ASSERT_EQ(review.type(), CV_8UC3);
+  cv::Mat asSeen;
+  cv::cvtColor(seen, asSeen, cv::COLOR_GRAY2BGR);
+  cv::Mat diff;
+  cv::absdiff(review, asSeen, diff);
+  // Only question 2's rings (its windows inside the picture) differ from the paper.
+  const QuestionItem& q = list[1];
+  const cv::Rect around(q.bubbles[0].x - 6, q.bubbles[0].y - 6,
+                        q.bubbles[3].x - q.bubbles[0].x + q.boxWidth + 12, q.boxHeight + 12);
+  diff(around).setTo(cv::Scalar::all(0));
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
 }
 
 TEST(ReviewPictureInput, NotAGrayPictureLeavesItEmpty) {
