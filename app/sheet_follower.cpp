@@ -19,6 +19,7 @@ void SheetFollower::BeginRun(Following following, const cv::Mat& templatePicture
     m_follower.SetCoverReference(std::move(cover));
   }
   m_seen.release();
+  m_columns = extras.numberColumns;
 }
 
 void SheetFollower::OnSeenPicture(cv::Mat picture) {
@@ -30,7 +31,13 @@ void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
                            const quorvel::NumberReading* number) {
   if (m_following == Following::kOff) return;
   const bool pictured = outcome.located && graded && !m_seen.empty();
-  if (pictured) quorvel::DrawReviewPicture(m_seen, *graded, m_review);
+  if (pictured) {
+    quorvel::DrawReviewPicture(m_seen, *graded, m_review);
+    if (number) {
+      quorvel::DrawReviewNumber(m_review, m_columns, *number,
+                                quorvel::NumberFillThreshold(*graded, m_columns));
+    }
+  }
   for (quorvel::TrackerEvent& event : m_follower.OnPass(
            outcome, graded, pictured ? &m_review : nullptr, number, pictured ? &m_seen : nullptr)) {
     m_sink(std::move(event));

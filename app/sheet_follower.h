@@ -38,6 +38,7 @@ class SheetFollower : public ReadingObserver {
   EventSink m_sink;
   Following m_following = Following::kOff;
   quorvel::recording::RunFollower m_follower;
+  quorvel::NumberColumns m_columns;  // the template's digit columns
   cv::Mat m_seen;    // the latest located pass's sheet as seen (shared, never written)
   cv::Mat m_review;  // its review picture, which the tracker copies when it keeps it
 };

@@ -62,4 +62,20 @@ void DrawReviewPicture(const cv::Mat& seenGray, const QuestionList& graded, cv::
   }
 }
 
+void DrawReviewNumber(cv::Mat& review, const NumberColumns& columns, const NumberReading& number,
+                      int64_t threshold, const ConfidenceBand& band) {
+  if (review.empty() || review.type() != CV_8UC3) return;
+  for (size_t i = 0; i < columns.size() && i < number.columns.size(); ++i) {
+    const NumberColumn& c = columns[i];
+    const DigitReading& read = number.columns[i];
+    for (size_t d = 0; d < c.bubbles.size() && d < read.darkCounts.size(); ++d) {
+      const cv::Rect window(c.bubbles[d].x, c.bubbles[d].y, c.boxWidth, c.boxHeight);
+      if (read.filledMask & (1 << d)) Ring(review, window, kBoxMargin, kBoxWidth, kReviewDigit);
+      if (InConfidenceBand(read.darkCounts[d], threshold, band)) {
+        Ring(review, window, kUnclearMargin, kUnclearWidth, kReviewUnclear);
+      }
+    }
+  }
+}
+
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
 #include "template/question_list.h"
 
@@ -14,7 +15,8 @@ namespace quorvel {
 inline const cv::Scalar kReviewRight(0, 160, 0);      // boxes of a question read right
 inline const cv::Scalar kReviewWrong(0, 0, 220);      // boxes of a question read wrong
 inline const cv::Scalar kReviewUnclear(0, 180, 255);  // frame of a bubble near the fill threshold
-inline const cv::Scalar kReviewKey(255, 120, 0);      // outline of a key bubble left empty
+inline const cv::Scalar kReviewKey(255, 120, 0);
+inline const cv::Scalar kReviewDigit(160, 0, 160);  // outline of a key bubble left empty
 
 // Draws into `review` (made CV_8UC3 of seenGray's size) the gray picture `seenGray` (CV_8UC1, the
 // straightened sheet before grading drew into it) with the reading of `graded` (a graded list,
@@ -28,5 +30,11 @@ inline const cv::Scalar kReviewKey(255, 120, 0);      // outline of a key bubble
 // empty.
 void DrawReviewPicture(const cv::Mat& seenGray, const QuestionList& graded, cv::Mat& review,
                        const ConfidenceBand& band = kDefaultConfidenceBand);
+
+// Adds the student number read to a review picture: every digit bubble read as filled boxed in
+// purple, and the amber frame around each digit bubble whose dark count lies in `band` around
+// `threshold` (NumberFillThreshold). `columns` are the windows as read (moved with the sheet).
+void DrawReviewNumber(cv::Mat& review, const NumberColumns& columns, const NumberReading& number,
+                      int64_t threshold, const ConfidenceBand& band = kDefaultConfidenceBand);
 
 }  // namespace quorvel

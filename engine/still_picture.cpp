@@ -96,6 +96,7 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       ReadStudentNumber(work.sheetMarkImage, *columns, NumberFillThreshold(questions, *columns),
                         kDefaultConfidenceBand, result.number);
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
+      result.numberColumns = *columns;
     }
     result.sheet = work.sheetGrayImage;
     result.seen = work.sheetSeenImage;

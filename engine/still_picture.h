@@ -37,6 +37,8 @@ struct StillResult {
   // The student number, when located and the template has digit columns (blank otherwise); its
   // filled bubbles are boxed on `sheet` as the answers are.
   NumberReading number;
+  // The digit columns the number was read in (moved with a turned sheet), when it was read.
+  NumberColumns numberColumns;
   // With an orientation mark: the sheet lay the other way round in the picture and was graded
   // turned by 180 degrees.
   bool turned = false;

@@ -164,6 +164,41 @@ TEST(ReviewPictureInput, WindowsFarOutsideThePictureDrawNothing) {
   EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
 }
 
+TEST(ReviewPictureNumber, BoxesTheDigitsReadAndFramesAnUnclearOne) {
+  // Two digit columns of 8 x 8 windows, 16 pixels apart; column 1 reads 3, column 2 reads 7 with
+  // its bubble 5 near the threshold (32 dark pixels of 64).
+  NumberColumns columns(2);
+  for (int c = 0; c < 2; ++c) {
+    columns[c].boxWidth = columns[c].boxHeight = 8;
+    columns[c].position = c + 1;
+    for (int d = 0; d < kDigitOptions; ++d)
+      columns[c].bubbles.push_back({100 + 20 * c, 40 + 16 * d, 0});
+  }
+  NumberReading number;
+  number.columns.resize(2);
+  number.columns[0].filledMask = 1 << 3;
+  number.columns[0].darkCounts[3] = 60;
+  number.columns[1].filledMask = 1 << 7;
+  number.columns[1].darkCounts[7] = 60;
+  number.columns[1].darkCounts[5] = 32;
+  const cv::Mat seen(480, 640, CV_8UC1, cv::Scalar(230));
+  cv::Mat review;
+  DrawReviewPicture(seen, {}, review);
+  DrawReviewNumber(review, columns, number, 32);
+  const auto window = [&](int c, int d) {
+    return cv::Rect(columns[c].bubbles[d].x, columns[c].bubbles[d].y, 8, 8);
+  };
+  EXPECT_EQ(LeftOf(review, window(0, 3), 1), Bgr(kReviewDigit));
+  EXPECT_EQ(LeftOf(review, window(1, 7), 2), Bgr(kReviewDigit));
+  EXPECT_EQ(LeftOf(review, window(0, 4), 1), cv::Vec3b(230, 230, 230));
+  cv::Mat amber;
+  cv::inRange(review, kReviewUnclear, kReviewUnclear, amber);
+  const cv::Rect w = window(1, 5);
+  const cv::Rect frame(w.x - 5, w.y - 5, w.width + 10, w.height + 10);
+  EXPECT_GT(cv::countNonZero(amber(frame)), 0);
+  EXPECT_EQ(cv::countNonZero(amber), cv::countNonZero(amber(frame)));
+}
+
 TEST(ReviewPictureInput, NotAGrayPictureLeavesItEmpty) {
   cv::Mat review(4, 4, CV_8UC3);
   DrawReviewPicture(cv::Mat(), {}, review);

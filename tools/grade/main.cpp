@@ -404,7 +404,11 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       PictureResult& r = g.result;
       r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
                      run.cover.empty() ? nullptr : &run.cover, buffers);
-      if (r.outcome.located) quorvel::DrawReviewPicture(r.seen, r.graded, review);
+      if (r.outcome.located) {
+        quorvel::DrawReviewPicture(r.seen, r.graded, review);
+        quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
+                                  quorvel::NumberFillThreshold(r.graded, r.numberColumns));
+      }
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         std::string why;
