@@ -168,6 +168,8 @@ void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
   if (outcome.located) {
     const cv::Mat result = m_work.sheetGrayImage.clone();
     for (ReadingObserver* o : m_observers) o->OnResultPicture(result);
+    const cv::Mat seen = m_work.sheetSeenImage.clone();
+    for (ReadingObserver* o : m_observers) o->OnSeenPicture(seen);
   }
   const quorvel::QuestionList* graded = outcome.located ? &m_graded : nullptr;
   const quorvel::NumberReading* number = outcome.located ? &m_number : nullptr;

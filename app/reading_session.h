@@ -36,8 +36,8 @@ inline constexpr const char* kStoppedOtherSize =
     QUORVEL_TRANSLATE_NOOP("ReadingSession", "读卡已停止：“%1”送来的画面大小变了");
 
 // What a run reports, in this order on every pass: score text (located sheet only), preview
-// picture, result picture (located sheet only), the pass itself. Called on the thread that runs
-// ReadingLoop, normally the reading thread; every method does nothing unless overridden.
+// picture, result and seen pictures (located sheet only), the pass itself. Called on the thread
+// that runs ReadingLoop, normally the reading thread; every method does nothing unless overridden.
 class ReadingObserver {
  public:
   virtual ~ReadingObserver() = default;
@@ -50,6 +50,9 @@ class ReadingObserver {
   // The straightened sheet with grading's marks, after a pass that located the sheet; a copy as
   // above.
   virtual void OnResultPicture(cv::Mat /*picture*/) {}
+  // The same straightened sheet as it was before grading drew into it (gray, what the review
+  // picture is drawn over), right after the result picture; a copy as above.
+  virtual void OnSeenPicture(cv::Mat /*picture*/) {}
   // Every pass, after the pictures: its outcome and, when the sheet was located, the graded copy
   // of the question list and the student number read from the sheet (nullptr otherwise; the
   // number is blank when the template has no digit columns). All are valid only during the call.

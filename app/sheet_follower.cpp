@@ -1,5 +1,6 @@
 #include "app/sheet_follower.h"
 
+#include "engine/review_picture.h"
 #include "recording/run_follower.h"
 #include "template/frame_size.h"
 
@@ -17,19 +18,28 @@ void SheetFollower::BeginRun(Following following, const cv::Mat& templatePicture
                                      cover)) {
     m_follower.SetCoverReference(std::move(cover));
   }
-  m_picture.release();
+  m_seen.release();
+  m_columns = extras.numberColumns;
 }
 
-void SheetFollower::OnResultPicture(cv::Mat picture) {
-  if (m_following == Following::kOn) m_picture = std::move(picture);
+void SheetFollower::OnSeenPicture(cv::Mat picture) {
+  if (m_following == Following::kOn) m_seen = std::move(picture);
 }
 
 void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
                            const quorvel::QuestionList* graded,
                            const quorvel::NumberReading* number) {
   if (m_following == Following::kOff) return;
-  for (quorvel::TrackerEvent& event :
-       m_follower.OnPass(outcome, graded, m_picture.empty() ? nullptr : &m_picture, number)) {
+  const bool pictured = outcome.located && graded && !m_seen.empty();
+  if (pictured) {
+    quorvel::DrawReviewPicture(m_seen, *graded, m_review);
+    if (number) {
+      quorvel::DrawReviewNumber(m_review, m_columns, *number,
+                                quorvel::NumberFillThreshold(*graded, m_columns));
+    }
+  }
+  for (quorvel::TrackerEvent& event : m_follower.OnPass(
+           outcome, graded, pictured ? &m_review : nullptr, number, pictured ? &m_seen : nullptr)) {
     m_sink(std::move(event));
   }
 }

@@ -2,6 +2,7 @@
 // each located pass is of its answers and student number, and what the sheet tracker makes of
 // the passes in a row. It changes nothing the run does; its events go, by value, to whoever keeps
 // the book (the window's thread), so the reading thread never waits for the book or a sound.
+// The picture an event carries is the sheet's review picture (colour).
 #pragma once
 
 #include <functional>
@@ -29,7 +30,7 @@ class SheetFollower : public ReadingObserver {
                 const quorvel::QuestionList& questions = {},
                 const quorvel::TemplateExtras& extras = {});
 
-  void OnResultPicture(cv::Mat picture) override;
+  void OnSeenPicture(cv::Mat picture) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* number) override;
 
@@ -37,5 +38,7 @@ class SheetFollower : public ReadingObserver {
   EventSink m_sink;
   Following m_following = Following::kOff;
   quorvel::recording::RunFollower m_follower;
-  cv::Mat m_picture;  // the latest located pass's picture (shared, never written)
+  quorvel::NumberColumns m_columns;  // the template's digit columns
+  cv::Mat m_seen;    // the latest located pass's sheet as seen (shared, never written)
+  cv::Mat m_review;  // its review picture, which the tracker copies when it keeps it
 };

@@ -17,6 +17,7 @@
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/perspective_warp.h"
 #include "engine/internal/turn_around.h"
+#include "engine/review_picture.h"
 #include "engine/sheet_mapping.h"
 #include "engine/sheet_registration.h"
 #include "engine/side_lens_fit.h"
@@ -270,6 +271,20 @@ void BM_GradeSheet(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_GradeSheet);
+
+// The review picture of a graded pass, drawn into a picture kept from call to call (as the
+// follower keeps it): the colour conversion and the rings, no allocation once made.
+void BM_DrawReviewPicture(benchmark::State& state) {
+  Scene& s = TheScene();
+  QuestionList graded = s.questions;
+  cv::Mat sheetGray = s.work.sheetGrayImage.clone();
+  GradeSheetInPlace(s.work.sheetMarkImage, sheetGray, graded);
+  cv::Mat review;
+  DrawReviewPicture(s.work.sheetGrayImage, graded, review);
+  bench::RunCountingAllocations(state,
+                                [&] { DrawReviewPicture(s.work.sheetGrayImage, graded, review); });
+}
+BENCHMARK(BM_DrawReviewPicture);
 
 // The cover check on the straightened sheet of a located pass (the template is the blank sheet).
 void BM_SheetCovered(benchmark::State& state) {

@@ -91,7 +91,7 @@ void SetDefaultLocatorOptions(const LocatorOptions& options) {
 void FrameWorkSet::Create(int width, int height) {
   const cv::Size size(std::max(width, 0), std::max(height, 0));
   for (cv::Mat* m : {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage,
-                     &sheetGrayImage, &curvedMarkImage, &curvedGrayImage}) {
+                     &sheetGrayImage, &sheetSeenImage, &curvedMarkImage, &curvedGrayImage}) {
     m->create(size, CV_8UC1);
     m->setTo(0);
   }
@@ -101,7 +101,7 @@ void FrameWorkSet::Create(int width, int height) {
 void FrameWorkSet::Release() {
   for (cv::Mat* m :
        {&grayFrame, &previousFrame, &markImage, &rawMarkImage, &sheetMarkImage, &sheetGrayImage,
-        &stillFrame, &stillTurned, &curvedMarkImage, &curvedGrayImage}) {
+        &sheetSeenImage, &stillFrame, &stillTurned, &curvedMarkImage, &curvedGrayImage}) {
     m->release();
   }
   labelMap = LabelMap{};
@@ -289,6 +289,8 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       QuestionList& copy = graded ? *graded : work.scratchQuestions;
       copy = questions;
       if (windowShift != cv::Point()) MoveWindows(copy, windowShift.x, windowShift.y);
+      // Grading draws its boxes into the gray picture; the review picture needs it as seen.
+      work.sheetGrayImage.copyTo(work.sheetSeenImage);
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;

@@ -68,6 +68,9 @@ struct FrameWorkSet {
   cv::Mat rawMarkImage;    // the mask before dilation; warped into sheetMarkImage
   cv::Mat sheetMarkImage;  // straightened marks; input of grading
   cv::Mat sheetGrayImage;  // straightened gray picture with grading's marks
+  // The straightened gray picture of a graded pass as it was before grading drew into it (what
+  // the review picture is drawn over); left as it was by a pass that grades nothing.
+  cv::Mat sheetSeenImage;
   LabelMap labelMap;
   // Scratch of a pass: each labelled component's pixel count and bounding box.
   std::vector<internal::ComponentSummary> components;

@@ -96,8 +96,10 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       ReadStudentNumber(work.sheetMarkImage, *columns, NumberFillThreshold(questions, *columns),
                         kDefaultConfidenceBand, result.number);
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
+      result.numberColumns = *columns;
     }
     result.sheet = work.sheetGrayImage;
+    result.seen = work.sheetSeenImage;
     const cv::Rect& square = result.outcome.squareBox;
     if (!square.empty()) {
       result.squareInPicture = {

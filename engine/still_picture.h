@@ -29,11 +29,16 @@ struct StillResult {
   // The straightened sheet with grading's marks, when located. It shares its pixels with the
   // work set's sheetGrayImage: valid until the next pass on that work set (clone it to keep it).
   cv::Mat sheet;
+  // The same sheet as it was before grading drew into it (for the review picture), when located;
+  // it shares its pixels with the work set's sheetSeenImage.
+  cv::Mat seen;
   // The size of the sheet's square (its bounding box) in the picture's own pixels, when located.
   cv::Size2d squareInPicture;
   // The student number, when located and the template has digit columns (blank otherwise); its
   // filled bubbles are boxed on `sheet` as the answers are.
   NumberReading number;
+  // The digit columns the number was read in (moved with a turned sheet), when it was read.
+  NumberColumns numberColumns;
   // With an orientation mark: the sheet lay the other way round in the picture and was graded
   // turned by 180 degrees.
   bool turned = false;

@@ -27,11 +27,13 @@ RunFollower::RunFollower(ConfidenceBand band, TrackerOptions options)
 std::vector<TrackerEvent> RunFollower::OnPass(const FrameOutcome& outcome,
                                               const QuestionList* graded,
                                               const cv::Mat* sheetPicture,
-                                              const NumberReading* number) {
+                                              const NumberReading* number,
+                                              const cv::Mat* coverPicture) {
   const PassInput pass = TrackerInputOf(outcome, graded, sheetPicture, band_, reading_, number);
-  // The pass's picture carries grading's boxes, which lie in the windows the check leaves out.
-  if (pass.kind == PassKind::kLocated && sheetPicture && !cover_.empty()) {
-    reading_.covered = SheetCovered(*sheetPicture, cover_, coverWork_);
+  // The pass's picture may carry grading's boxes, which lie in the windows the check leaves out.
+  const cv::Mat* compared = coverPicture ? coverPicture : sheetPicture;
+  if (pass.kind == PassKind::kLocated && compared && !cover_.empty()) {
+    reading_.covered = SheetCovered(*compared, cover_, coverWork_);
   }
   return tracker_.Feed(pass);
 }

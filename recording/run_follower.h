@@ -33,9 +33,12 @@ class RunFollower {
   // the straightened picture with grading's marks and the student number read (each may be
   // nullptr). With a cover reference set, a located pass whose picture shows something lying over
   // the sheet counts as uncertain. Returns the tracker's events in order.
+  // With `coverPicture` (the gray straightened sheet), the cover check looks at it instead of
+  // sheetPicture, which may then be in colour (the review picture).
   std::vector<TrackerEvent> OnPass(const FrameOutcome& outcome, const QuestionList* graded,
                                    const cv::Mat* sheetPicture,
-                                   const NumberReading* number = nullptr);
+                                   const NumberReading* number = nullptr,
+                                   const cv::Mat* coverPicture = nullptr);
 
   // The template picture prepared for the cover check; an empty one turns the check off.
   void SetCoverReference(CoverReference reference) { cover_ = std::move(reference); }

@@ -1,5 +1,7 @@
 #include "results/picture/sheet_picture.h"
 
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "picture_codec/png_encode.h"
@@ -26,7 +28,21 @@ bool EncodeSheetPicture(const cv::Mat& sheet, std::vector<unsigned char>& png, s
   if (sheet.channels() == 1) {
     gray = sheet.clone();
   } else {
-    cv::cvtColor(sheet, gray, sheet.channels() == 3 ? cv::COLOR_BGR2GRAY : cv::COLOR_BGRA2GRAY);
+    cv::Mat bgr;
+    if (sheet.channels() == 4) {
+      cv::cvtColor(sheet, bgr, cv::COLOR_BGRA2BGR);
+    } else {
+      bgr = sheet.clone();
+    }
+    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    // A review picture's colours say how the sheet was read: they are kept, each channel in the
+    // same levels. A colour picture with gray pixels only is stored gray.
+    std::vector<cv::Mat> channels;
+    cv::split(bgr, channels);
+    if (cv::countNonZero(channels[0] != channels[1]) != 0 ||
+        cv::countNonZero(channels[1] != channels[2]) != 0) {
+      gray = bgr;
+    }
   }
   // The levels spread over the whole range, so that white stays white and black black.
   cv::Mat lut(1, 256, CV_8U);

@@ -77,11 +77,16 @@ TEST_F(GradeBook, RecordsEveryGradedSheetWithItsScoreMarksAndPicture) {
   EXPECT_FLOAT_EQ(sheets[0].answers[2].points, 1.0f);   // AB keyed, A marked
   EXPECT_FLOAT_EQ(sheets[0].answers[11].points, 0.5f);  // BD keyed, D marked
   for (const results::AnswerRecord& a : sheets[0].answers) EXPECT_FALSE(a.uncertain);
-  const cv::Mat picture = cv::imdecode(sheets[0].png, cv::IMREAD_GRAYSCALE);
+  const cv::Mat picture = cv::imdecode(sheets[0].png, cv::IMREAD_UNCHANGED);
   ASSERT_EQ(picture.size(), cv::Size(640, 480));
-  // The key stroke through question 1's bubble A is drawn on the kept sheet.
+  ASSERT_EQ(picture.type(), CV_8UC3) << "the kept picture is the review picture, in colour";
+  // Question 1's bubble A (right) is boxed green on the kept sheet, its pencil mark left dark.
   const quorvel::QuestionItem& q = questions_[0];
-  EXPECT_EQ(picture.at<uchar>(q.bubbles[0].y + q.boxHeight / 2, q.bubbles[0].x + 1), 255);
+  const cv::Vec3b box = picture.at<cv::Vec3b>(q.bubbles[0].y + q.boxHeight / 2, q.bubbles[0].x - 1);
+  EXPECT_GT(box[1], box[2] + 100) << box;
+  EXPECT_GT(box[1], box[0] + 100) << box;
+  const cv::Rect window(q.bubbles[0].x, q.bubbles[0].y, q.boxWidth, q.boxHeight);
+  EXPECT_LT(cv::mean(picture(window))[0], 128.0);
 }
 
 // A second run goes into the same exam; a changed key is kept as a new key, and the exam's

@@ -1,4 +1,5 @@
 // Runs quorvel-grade as a teacher would, on a template, a key and pictures written by the test.
+#include "engine/review_picture.h"
 #include "tests/grade/grade_fixture.h"
 
 namespace {
@@ -284,13 +285,25 @@ TEST_F(GradeTool, WritesCsvAndAnnotatedSheets) {
                       "AB,0.0,D,0.5,");
   EXPECT_EQ(row3, "\"" + blank + "\",>no detect," + std::string(25, ','));
   // Both located pictures are called scan.png: the second annotation gets a number.
-  const cv::Mat marked = cv::imread(Path("marked/scan.png"), cv::IMREAD_GRAYSCALE);
+  const cv::Mat marked = cv::imread(Path("marked/scan.png"), cv::IMREAD_UNCHANGED);
   ASSERT_EQ(marked.size(), cv::Size(640, 480));
+  ASSERT_EQ(marked.type(), CV_8UC3) << "the annotation is the review picture, in colour";
   EXPECT_TRUE(fs::exists(dir_ / "marked" / "scan-2.png"));
   EXPECT_FALSE(fs::exists(dir_ / "marked" / "blank, empty.png"));
-  // The key stroke through question 1's bubble A is drawn on the straightened sheet.
+  // Question 1 (A, right) is boxed green, question 2 (C, read wrong) red, and the
+  // pencil mark inside question 1's bubble A is left as the camera saw it.
+  const auto leftOf = [&](const quorvel::QuestionItem& q, int option) {
+    const quorvel::BubbleSpot& b = q.bubbles[option];
+    return marked.at<cv::Vec3b>(b.y + q.boxHeight / 2, b.x - 1);
+  };
+  const auto colour = [](const cv::Scalar& s) {
+    return cv::Vec3b(static_cast<uchar>(s[0]), static_cast<uchar>(s[1]), static_cast<uchar>(s[2]));
+  };
+  EXPECT_EQ(leftOf(questions_[0], 0), colour(quorvel::kReviewRight));
+  EXPECT_EQ(leftOf(questions_[1], 2), colour(quorvel::kReviewWrong));
   const quorvel::QuestionItem& q = questions_[0];
-  EXPECT_EQ(marked.at<uchar>(q.bubbles[0].y + q.boxHeight / 2, q.bubbles[0].x + 1), 255);
+  const cv::Rect window(q.bubbles[0].x, q.bubbles[0].y, q.boxWidth, q.boxHeight);
+  EXPECT_LT(cv::mean(marked(window))[0], 128.0);
 }
 
 // Standard output on a full disk: the lines are lost, which the program says once and tells by

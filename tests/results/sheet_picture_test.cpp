@@ -6,6 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/review_picture.h"
 #include "engine/testing/synthetic_sheet.h"
 #include "results/picture/sheet_picture.h"
 
@@ -56,6 +57,34 @@ TEST(SheetPicture, ColourPicturesAreStoredGrayAndOthersRefused) {
   EXPECT_FALSE(EncodeSheetPicture(cv::Mat(), png, &error));
   EXPECT_FALSE(EncodeSheetPicture(cv::Mat(4, 4, CV_32F), png, &error));
   EXPECT_NE(error.find("not an 8-bit"), std::string::npos) << error;
+}
+
+TEST(SheetPicture, AReviewPictureKeepsItsColours) {
+  QuestionList questions = synthetic::MakeQuestions(20, 4, 2);
+  const cv::Mat sheet = synthetic::DrawSheet(questions, {1, 4});
+  questions[0].keyMask = questions[0].markedMask = 1;  // right
+  questions[1].keyMask = 2;                            // wrong: C read for the key B
+  questions[1].markedMask = 4;
+  for (QuestionItem& q : questions) {
+    for (BubbleSpot& b : q.bubbles) b.darkCount = 0;
+  }
+  cv::Mat review;
+  DrawReviewPicture(sheet, questions, review);
+  std::vector<unsigned char> png;
+  std::string error;
+  ASSERT_TRUE(EncodeSheetPicture(review, png, &error)) << error;
+  const cv::Mat decoded = cv::imdecode(png, cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(decoded.type(), CV_8UC3);
+  const auto leftOf = [&](const QuestionItem& q, int option) {
+    const BubbleSpot& b = q.bubbles[option];
+    return decoded.at<cv::Vec3b>(b.y + q.boxHeight / 2, b.x - 1);
+  };
+  const cv::Vec3b green = leftOf(questions[0], 0), red = leftOf(questions[1], 2);
+  EXPECT_GT(green[1], green[2] + 100) << green;
+  EXPECT_GT(red[2], red[1] + 100) << red;
+  // The paper stays gray: the same level in all three channels.
+  const cv::Vec3b paper = decoded.at<cv::Vec3b>(decoded.rows / 2, decoded.cols - 20);
+  EXPECT_EQ(paper, cv::Vec3b(255, 255, 255));
 }
 
 }  // namespace

@@ -22,12 +22,12 @@ namespace quorvel {
 // What a graded picture leaves for its record; made on the grading thread, since the sheet's
 // pixels are gone once the thread grades its next picture.
 struct SheetForBook {
-  std::vector<unsigned char> png;  // the straightened sheet with grading's marks
+  std::vector<unsigned char> png;  // the sheet's review picture
   SheetReading reading;            // marks, confidence and student number
 };
 
-// Fills `out` from a located pass: the picture as the book keeps it, the marks with their
-// confidence and the student number read.
+// Fills `out` from a located pass: the picture (its review picture) as the book keeps it, the marks
+// with their confidence and the student number read.
 bool PrepareSheetForBook(const cv::Mat& sheet, const QuestionList& graded,
                          const FrameOutcome& outcome, const NumberReading& number,
                          SheetForBook& out, std::string* error);

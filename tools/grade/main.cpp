@@ -17,6 +17,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
 
+#include "engine/review_picture.h"
 #include "picture_codec/picture_decode.h"
 #include "picture_codec/png_encode.h"
 #include "results/book.h"
@@ -59,7 +60,9 @@ constexpr const char* kUsage =
     "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
     "  --csv FILE       also write one CSV row per picture; its last column, uncertain, names\n"
     "                   the questions read unsure (\"3 17\"; d2: student-number digit 2)\n"
-    "  --annotate DIR   save every graded sheet, straightened and marked, as DIR/NAME.png\n"
+    "  --annotate DIR   save every graded sheet, straightened as the camera saw it with the\n"
+    "                   reading in colour (green right, red wrong, amber unclear, blue the\n"
+    "                   key missed), as DIR/NAME.png\n"
     "  --exam NAME      record every graded sheet in the results book, in this exam (made on\n"
     "                   first use with the template's name and fingerprint; a key that differs\n"
     "                   from the exam's latest is kept as a new key)\n"
@@ -394,16 +397,22 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
     work.locator.exact = o.exactLocator;
     quorvel::PictureBuffers buffers;
     std::vector<unsigned char> png;
+    cv::Mat review;                     // the review picture of the latest located sheet
     QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
       r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
                      run.cover.empty() ? nullptr : &run.cover, buffers);
+      if (r.outcome.located) {
+        quorvel::DrawReviewPicture(r.seen, r.graded, review);
+        quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
+                                  quorvel::NumberFillThreshold(r.graded, r.numberColumns));
+      }
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
         std::string why;
-        bool saved = quorvel::picture::EncodePng(r.sheet, {}, png, why);
+        bool saved = quorvel::picture::EncodePng(review, {}, png, why);
         if (saved) {
           std::ofstream file(out, std::ios::binary | std::ios::trunc);
           file.write(reinterpret_cast<const char*>(png.data()),
@@ -414,12 +423,13 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       }
       if (r.outcome.located && run.book) {
         std::string error;
-        if (!quorvel::PrepareSheetForBook(r.sheet, r.graded, r.outcome, r.number, g.forBook,
+        if (!quorvel::PrepareSheetForBook(review, r.graded, r.outcome, r.number, g.forBook,
                                           &error)) {
           r.error = "not recorded in the results book: " + error;
         }
       }
       r.sheet.release();
+      r.seen.release();
       reporter.Add(i, std::move(g));
     }
   };

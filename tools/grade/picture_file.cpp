@@ -143,6 +143,7 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.outcome.scoreText.clear();
     result.graded.clear();
     result.sheet.release();
+    result.seen.release();
     result.number = NumberReading{};
     result.turned = false;
     result.quarterTurn = 0;
