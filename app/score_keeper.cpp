@@ -99,6 +99,7 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
                              quorvel::results::Review::kAsRead, verdict, &error)) {
     case quorvel::recording::RecordResult::kRecorded:
       SetStatus(tr("已记录：%1 分").arg(QString::number(verdict.record.score, 'f', 1)));
+      emit sheetRecorded();
       m_feedback->Signal(quorvel::feedback::Event::kRecorded, m_flashTarget);
       if (m_resultsWindow) m_resultsWindow->RecordAdded(verdict.record.id);
       break;
@@ -110,6 +111,7 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
       break;
     case quorvel::recording::RecordResult::kFailed:
       SetStatus(tr("没有记下这张卷子：%1").arg(QString::fromStdString(error)));
+      emit sheetRefused(m_status);
       break;
   }
 }

@@ -58,6 +58,10 @@ class ScoreKeeper : public QObject {
 
  signals:
   void statusChanged(const QString& status);
+  // After statusChanged: a confirmed sheet went into the book, or the book refused it (the status
+  // then says why).
+  void sheetRecorded();
+  void sheetRefused(const QString& status);
 
  private:
   bool OpenBook();

@@ -237,23 +237,19 @@ void CVarkoDlg::CreateRecordingControls() {
   m_recordAlert->hide();
   m_scoreKeeper = new ScoreKeeper(m_previewView, this);
   connect(m_scoreKeeper, &ScoreKeeper::statusChanged, this, &CVarkoDlg::OnKeeperStatus);
+  // A sheet that could not be recorded (a full disk, a book gone bad) raises the alert; the next
+  // one that is recorded takes it away.
+  connect(m_scoreKeeper, &ScoreKeeper::sheetRefused, this, [this](const QString& status) {
+    ShowRecordingAlert(status + QLatin1Char('\n') +
+                       tr("这张卷子没有记录，请把它再放一次，或在成绩记录中补上。"));
+  });
+  connect(m_scoreKeeper, &ScoreKeeper::sheetRecorded, m_recordAlert, &QWidget::hide);
 }
 
 void CVarkoDlg::OnKeeperStatus(const QString& status) {
   // The keeper speaks of the sheet the tracker decided on, which is the one on the digits: its
   // events follow that sheet's passes on this thread. Before any sheet it speaks of the run.
   SetSheetLine(status, m_shownSheet.has_value());
-  // A sheet that could not be recorded (a full disk, a book gone bad); the next one that is
-  // recorded takes the alert away.
-  static const char* const kNotRecorded = "没有记下这张卷子：%1";
-  static const char* const kRecorded = "已记录：%1 分";
-  if (status.startsWith(ScoreKeeper::tr(kNotRecorded).arg(QString()))) {
-    ShowRecordingAlert(status + QLatin1Char('\n') +
-                       tr("这张卷子没有记录，请把它再放一次，或在成绩记录中补上。"));
-  } else if (status.startsWith(
-                 ScoreKeeper::tr(kRecorded).arg(QString()).section(QLatin1Char(' '), 0, 0))) {
-    m_recordAlert->hide();
-  }
 }
 
 void CVarkoDlg::ShowRecordingAlert(const QString& text) {

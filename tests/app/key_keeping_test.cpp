@@ -315,13 +315,15 @@ class KeyKeepingTest : public MainWindowFixture {
   // recorded again.
   void sheetNotRecordedIsShownOverTheViews() {
     ScoreKeeper& keeper = dlg_->Keeper();
-    emit keeper.statusChanged(
-        ScoreKeeper::tr("没有记下这张卷子：%1").arg("database or disk is full"));
+    const QString refused = ScoreKeeper::tr("没有记下这张卷子：%1").arg("database or disk is full");
+    emit keeper.statusChanged(refused);
+    emit keeper.sheetRefused(refused);
     QVERIFY(Alert()->isVisible());
     QVERIFY(Alert()->text().contains("database or disk is full"));
     emit keeper.statusChanged(ScoreKeeper::tr("这张卷子已经记录过"));
     QVERIFY(Alert()->isVisible());
     emit keeper.statusChanged(ScoreKeeper::tr("已记录：%1 分").arg("3.0"));
+    emit keeper.sheetRecorded();
     QVERIFY(!Alert()->isVisible());
   }
 };

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -169,7 +170,9 @@ class ScoreKeeperTest : public QObject {
   // A confirmed sheet is recorded under the run's exam and key with the number it was read with.
   void confirmedSheetIsRecordedWithItsNumberAndTheExamsKey() {
     StartKeeper();
+    QSignalSpy recorded(keeper_.get(), &ScoreKeeper::sheetRecorded);
     Feed({Event(TrackerEventKind::kSheetConfirmed, "240115", {kA, kB, kC, kA})});
+    QCOMPARE(recorded.count(), 1);  // the window's recording alert goes away on it
     const std::vector<results::SheetRecord> records = Records();
     QCOMPARE(records.size(), size_t{1});
     QCOMPARE(records[0].studentNumber, std::string("240115"));
