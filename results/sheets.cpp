@@ -193,10 +193,6 @@ bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, Pictures pictures, Sheet
   return results::ReadSheetIn(db, sheetId, sheet, pictures);
 }
 
-void InsertSheetIn(SQLite::Database& db, SheetRecord& record) {
-  InsertSheet(db, record);
-}
-
 bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& r, std::string* error) {
   if (!std::isfinite(r.score)) {
     SetError(error, "the sheet's score is not a number; it was not saved");

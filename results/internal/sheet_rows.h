@@ -15,12 +15,9 @@ namespace quorvel::results::internal {
 // False when there is no such record; throws DamagedBook for one that breaks the book's rules.
 bool ReadSheetIn(SQLite::Database& db, int64_t sheetId, Pictures pictures, SheetRecord& sheet);
 
-// Writes the record as AddSheet does, without its checks; fills in id, pictureId, gradedAt,
-// numberRead and studentName.
-void InsertSheetIn(SQLite::Database& db, SheetRecord& record);
-
 // AddSheet's checks (finite points, a key of the record's exam with as many questions), then
-// InsertSheetIn; false with the reason in error (path names the book).
+// the record written as AddSheet writes it (id, pictureId, gradedAt, numberRead and studentName
+// filled in); false with the reason in error (path names the book).
 bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& record,
                 std::string* error);
 
