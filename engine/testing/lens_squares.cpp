@@ -67,10 +67,6 @@ SquareSides ThroughLens(const SquareSides& ideal, const LensModel& lens) {
   return Map(ideal, lens, DistortPoint);
 }
 
-SquareSides UndoLens(const SquareSides& shown, const LensModel& lens) {
-  return Map(shown, lens, UndistortPoint);
-}
-
 SquareSides ThroughOpenCvLens(const SquareSides& ideal, cv::Size picture, double focal,
                               const cv::Vec<double, 5>& distCoeffs, cv::Point2d principalOffset) {
   const cv::Point2d centre =

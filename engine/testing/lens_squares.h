@@ -36,9 +36,6 @@ void KinkSide(SquareSides& sides, int side, double degrees);
 // Every point through DistortPoint.
 SquareSides ThroughLens(const SquareSides& ideal, const LensModel& lens);
 
-// Every point through UndistortPoint: the sides as the lens's correction straightens them.
-SquareSides UndoLens(const SquareSides& shown, const LensModel& lens);
-
 // Every point through OpenCV's lens model (cv::projectPoints): focal length `focal` pixels, the
 // principal point `principalOffset` pixels from the picture's centre, coefficients k1, k2, p1, p2
 // (and k3).
