@@ -20,6 +20,7 @@ void SheetFollower::BeginRun(Following following, const cv::Mat& templatePicture
   }
   m_seen.release();
   m_columns = extras.numberColumns;
+  m_numberThreshold = quorvel::NumberFillThreshold(questions, m_columns);
 }
 
 void SheetFollower::OnSeenPicture(cv::Mat picture) {
@@ -34,8 +35,7 @@ void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
   if (pictured) {
     quorvel::DrawReviewPicture(m_seen, *graded, m_review);
     if (number) {
-      quorvel::DrawReviewNumber(m_review, m_columns, *number,
-                                quorvel::NumberFillThreshold(*graded, m_columns));
+      quorvel::DrawReviewNumber(m_review, m_columns, *number, m_numberThreshold);
     }
   }
   for (quorvel::TrackerEvent& event : m_follower.OnPass(

@@ -39,6 +39,7 @@ class SheetFollower : public ReadingObserver {
   Following m_following = Following::kOff;
   quorvel::recording::RunFollower m_follower;
   quorvel::NumberColumns m_columns;  // the template's digit columns
+  int64_t m_numberThreshold = 0;     // and their fill threshold, for the run's questions
   cv::Mat m_seen;    // the latest located pass's sheet as seen (shared, never written)
   cv::Mat m_review;  // its review picture, which the tracker copies when it keeps it
 };
