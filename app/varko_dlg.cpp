@@ -706,7 +706,11 @@ void CVarkoDlg::ShowSheetLine() {
   m_recordStatus->setStyleSheet(QString());
   // What the keeper said of a sheet that has left the digits is not said of the one now there.
   const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
-  m_recordStatus->setText(sameSheet ? m_lineText : QString());
+  const QString line = sameSheet ? m_lineText : QString();
+  // A book's path can be longer than the line: its middle gives way, the whole line is the tip.
+  m_recordStatus->setText(m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle,
+                                                                   m_recordStatus->width()));
+  m_recordStatus->setToolTip(line);
 }
 
 void CVarkoDlg::ShowSheetOwner(const ShownSheet& sheet) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace quorvel {
 namespace {
 
@@ -22,9 +24,11 @@ class TemplateFile {
  public:
   explicit TemplateFile(const std::vector<std::string>& plainLines, const std::string& eol = "\n",
                         bool lastEol = true) {
+    // ctest runs every test in a process of its own, several at once: the process id keeps
+    // their files apart.
     path_ = fs::temp_directory_path() /
-            ("quorvel_tpl_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + std::to_string(counter_++) + ".jpg.dat");
+            ("quorvel_tpl_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) +
+             ".jpg.dat");
     std::ofstream out(path_, std::ios::binary);
     for (size_t i = 0; i < plainLines.size(); ++i) {
       out << XorScramble(plainLines[i], TemplateKey());
@@ -347,7 +351,8 @@ TEST(ScrambleTemplateText, RoundTripsThroughTheReader) {
   const std::string line = FormatQuestionLine(q).value();
   const ScrambleResult r = ScrambleTemplateText("sheet 1\r\n" + line + "\n" + line);
   ASSERT_TRUE(r.ok);
-  const fs::path p = fs::temp_directory_path() / "quorvel_roundtrip.jpg.dat";
+  const fs::path p = fs::temp_directory_path() /
+                     ("quorvel_roundtrip_" + std::to_string(::getpid()) + ".jpg.dat");
   std::ofstream(p, std::ios::binary) << r.data;
   QuestionList list;
   ASSERT_EQ(ReadTemplateFile(list, p.string(), kQuestionKeyword), 1);
