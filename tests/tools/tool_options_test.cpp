@@ -3,34 +3,21 @@
 // and the value ("PROGRAM: --opt: VALUE is not in A..B"), the usage, and exit code 2; --help
 // lists every option on standard output.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/program_output.h"
 #include "tools/command_line/command_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ProgramRun = quorvel::test_support::SeparateRun;
 
 std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
@@ -46,16 +33,8 @@ class CommandLines : public ::testing::Test {
 
   // Runs `program` with `args` (shell words) and the book folder pointed into the test's own.
   ProgramRun RunProgram(const std::string& program, const std::string& args) const {
-    const fs::path out = dir_ / "out.txt";
-    const fs::path err = dir_ / "err.txt";
-    const std::string command = "XDG_DATA_HOME=" + dir_.string() + " " + program + " " + args +
-                                " >" + out.string() + " 2>" + err.string() + " </dev/null";
-    const int status = std::system(command.c_str());
-    ProgramRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+    return quorvel::test_support::RunSeparately(
+        "XDG_DATA_HOME=" + dir_.string() + " " + program + " " + args, dir_);
   }
 
   struct Case {
