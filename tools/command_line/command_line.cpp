@@ -12,7 +12,7 @@ namespace quorvel::tools {
 class ToolHelp : public CLI::Formatter {
  public:
   explicit ToolHelp(std::string usage) : usage_(std::move(usage)) {
-    column_width(26);
+    column_width(28);
     label("REQUIRED", "required");
     label("Positionals", "Arguments");
   }
