@@ -75,6 +75,84 @@ TEST(ProgramOptions, HelpListsEveryOptionUnderTheSynopsis) {
             "(prog --help lists the options)\n");
 }
 
+// Numbers read from a plain parser, at and beyond their bounds and on what is no number.
+TEST(ProgramOptions, NumbersAreCheckedAgainstTheirRange) {
+  struct Case {
+    QStringList args;  // after the program's name
+    QString why;       // empty: read
+    long long whole = 7;
+    double fraction = 1.5;
+  };
+  const Case cases[] = {
+      {{}, {}, 7, 1.5},  // not given, no default: left as they were
+      {{"--count", "-3", "--tilt", "0"}, {}, -3, 0.0},
+      {{"--count", "10", "--tilt", "90"}, {}, 10, 90.0},
+      {{"--count", "11"}, "--count: 11 is not in -3..10"},
+      {{"--count", "-4"}, "--count: -4 is not in -3..10"},
+      {{"--count", "99999999999999999999"}, "--count: 99999999999999999999 is not in -3..10"},
+      {{"--count", "+5"}, "--count: +5 is not a whole number"},
+      {{"--count", " 5"}, "--count:  5 is not a whole number"},
+      {{"--count", "5x"}, "--count: 5x is not a whole number"},
+      {{"--count", "2.0"}, "--count: 2.0 is not a whole number"},
+      {{"--count="}, "--count:  is not a whole number"},
+      {{"--tilt", "90.5"}, "--tilt: 90.5 is not in 0..90"},
+      {{"--tilt", "nan"}, "--tilt: nan is not in 0..90"},
+      {{"--tilt", "abc"}, "--tilt: abc is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QCommandLineParser parser;
+    const QCommandLineOption n(QStringLiteral("count"), QStringLiteral("whole"),
+                               QStringLiteral("N"));
+    const QCommandLineOption x(QStringLiteral("tilt"), QStringLiteral("fraction"),
+                               QStringLiteral("X"));
+    parser.addOptions({n, x});
+    ASSERT_TRUE(parser.parse(QStringList{"prog"} + c.args)) << parser.errorText().toStdString();
+    long long whole = 7;
+    double fraction = 1.5;
+    QString why;
+    const bool read = quorvel::WholeNumberOf(parser, n, -3, 10, whole, &why) &&
+                      quorvel::NumberOf(parser, x, 0, 90, fraction, &why);
+    EXPECT_EQ(read, c.why.isEmpty());
+    EXPECT_EQ(why.toStdString(), c.why.toStdString());
+    if (!read) continue;
+    EXPECT_EQ(whole, c.whole);
+    EXPECT_EQ(fraction, c.fraction);
+  }
+}
+
+// quorvel-accuracy refuses a number out of its range, or no number, before it measures anything.
+TEST(Accuracy, RefusesABadNumberWithExitCodeTwo) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("quorvel_accuracy_line_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string n = "quorvel-accuracy";
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--frames 12x", n + ": --frames: 12x is not a whole number"},
+      {"--frames 100001", n + ": --frames: 100001 is not in 0..100000"},
+      {"--options 5", n + ": --options: 5 is not in 2..4"},
+      {"--id-digits 11", n + ": --id-digits: 11 is not in 0..10"},
+      {"--tilt-max 95", n + ": --tilt-max: 95 is not in 0..90"},
+      {"--doubtful-passes 2,0", n + ": --doubtful-passes: 0 is not in 1..1000"},
+      {"--design lineWidth=thick", n + ": --design: lineWidth needs a number, not 'thick'"},
+      {"--bogus", n + ": Unknown option 'bogus'."},
+      {"stray", n + ": unknown argument stray"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const quorvel::test_support::SeparateRun r = quorvel::test_support::RunSeparately(
+        "QT_QPA_PLATFORM=offscreen " + std::string(QUORVEL_ACCURACY_TOOL) + " " + c.args, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  fs::remove_all(dir);
+}
+
 TEST(AnswersPreview, RefusesABadLineAndPrintsItsHelp) {
   const fs::path dir =
       fs::temp_directory_path() / ("quorvel_answers_preview_" + std::to_string(::getpid()));

@@ -1,5 +1,7 @@
 #include "ui/program_options/program_options.h"
 
+#include <QRegularExpression>
+
 namespace quorvel {
 namespace {
 
@@ -9,7 +11,60 @@ QString Spelled(const QString& name) {
   return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
+// The text `option` holds; false when it is not given and has no default.
+bool ValueOf(const QCommandLineParser& parser, const QCommandLineOption& option, QString& text) {
+  text = parser.value(option);
+  return parser.isSet(option) || !option.defaultValues().isEmpty();
+}
+
+QString Refused(const QCommandLineOption& option, const QString& text, const QString& reason) {
+  return Spelled(option.names().last()) + QStringLiteral(": ") + text + QLatin1Char(' ') + reason;
+}
+
 }  // namespace
+
+bool WholeNumberOf(const QCommandLineParser& parser, const QCommandLineOption& option,
+                   long long low, long long high, long long& value, QString* why) {
+  QString text;
+  if (!ValueOf(parser, option, text)) return true;
+  bool isNumber = false;
+  const long long n = text.toLongLong(&isNumber);
+  // toLongLong takes a leading "+" and surrounding blanks; a number on the command line is
+  // written as digits with a minus at most.
+  static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+  if (!digits.match(text).hasMatch()) {
+    *why = Refused(option, text, QStringLiteral("is not a whole number"));
+    return false;
+  }
+  if (!isNumber || n < low || n > high) {
+    *why = Refused(
+        option, text,
+        QStringLiteral("is not in %1..%2").arg(QString::number(low), QString::number(high)));
+    return false;
+  }
+  value = n;
+  return true;
+}
+
+bool NumberOf(const QCommandLineParser& parser, const QCommandLineOption& option, double low,
+              double high, double& value, QString* why) {
+  QString text;
+  if (!ValueOf(parser, option, text)) return true;
+  bool isNumber = false;
+  const double n = text.toDouble(&isNumber);
+  if (!isNumber || text.trimmed() != text) {
+    *why = Refused(option, text, QStringLiteral("is not a number"));
+    return false;
+  }
+  if (!(n >= low && n <= high)) {
+    *why = Refused(
+        option, text,
+        QStringLiteral("is not in %1..%2").arg(QString::number(low), QString::number(high)));
+    return false;
+  }
+  value = n;
+  return true;
+}
 
 ProgramOptions::ProgramOptions(QString program, QString usage)
     : program_(std::move(program)),

@@ -47,4 +47,14 @@ class ProgramOptions {
   QList<QString> needs_;               // per option
 };
 
+// The value of `option` as a whole number from low to high, into `value` (left as it is when the
+// option is not given and has no default). False, with why ("--frames: 12x is not a whole
+// number", "--frames: 300 is not in 0..100000"), for any other text.
+bool WholeNumberOf(const QCommandLineParser& parser, const QCommandLineOption& option,
+                   long long low, long long high, long long& value, QString* why);
+
+// The same for a number with a fraction ("--tilt-max: 95 is not in 0..90").
+bool NumberOf(const QCommandLineParser& parser, const QCommandLineOption& option, double low,
+              double high, double& value, QString* why);
+
 }  // namespace quorvel
