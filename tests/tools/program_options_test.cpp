@@ -121,35 +121,47 @@ TEST(ProgramOptions, NumbersAreCheckedAgainstTheirRange) {
   }
 }
 
-// quorvel-accuracy refuses a number out of its range, or no number, before it measures anything.
-TEST(Accuracy, RefusesABadNumberWithExitCodeTwo) {
+// quorvel-accuracy and quorvel-sheet refuse a number out of its range, or no number, before they
+// measure or write anything.
+TEST(QtTools, RefuseABadNumberWithExitCodeTwo) {
   const fs::path dir =
-      fs::temp_directory_path() / ("quorvel_accuracy_line_" + std::to_string(::getpid()));
+      fs::temp_directory_path() / ("quorvel_qt_tool_line_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string n = "quorvel-accuracy";
+  const std::string a = "quorvel-accuracy";
+  const std::string s = "quorvel-sheet";
+  const std::string out = " -o " + (dir / "sheet").string();
   struct Case {
+    std::string program;
     std::string args;
     std::string says;
   };
   const Case cases[] = {
-      {"--frames 12x", n + ": --frames: 12x is not a whole number"},
-      {"--frames 100001", n + ": --frames: 100001 is not in 0..100000"},
-      {"--options 5", n + ": --options: 5 is not in 2..4"},
-      {"--id-digits 11", n + ": --id-digits: 11 is not in 0..10"},
-      {"--tilt-max 95", n + ": --tilt-max: 95 is not in 0..90"},
-      {"--doubtful-passes 2,0", n + ": --doubtful-passes: 0 is not in 1..1000"},
-      {"--design lineWidth=thick", n + ": --design: lineWidth needs a number, not 'thick'"},
-      {"--bogus", n + ": Unknown option 'bogus'."},
-      {"stray", n + ": unknown argument stray"},
+      {QUORVEL_ACCURACY_TOOL, "--frames 12x", a + ": --frames: 12x is not a whole number"},
+      {QUORVEL_ACCURACY_TOOL, "--frames 100001", a + ": --frames: 100001 is not in 0..100000"},
+      {QUORVEL_ACCURACY_TOOL, "--options 5", a + ": --options: 5 is not in 2..4"},
+      {QUORVEL_ACCURACY_TOOL, "--id-digits 11", a + ": --id-digits: 11 is not in 0..10"},
+      {QUORVEL_ACCURACY_TOOL, "--tilt-max 95", a + ": --tilt-max: 95 is not in 0..90"},
+      {QUORVEL_ACCURACY_TOOL, "--doubtful-passes 2,0",
+       a + ": --doubtful-passes: 0 is not in 1..1000"},
+      {QUORVEL_ACCURACY_TOOL, "--design lineWidth=thick",
+       a + ": --design: lineWidth needs a number, not 'thick'"},
+      {QUORVEL_ACCURACY_TOOL, "--bogus", a + ": Unknown option 'bogus'."},
+      {QUORVEL_ACCURACY_TOOL, "stray", a + ": unknown argument stray"},
+      {QUORVEL_SHEET_TOOL, "-n 12x" + out, s + ": --questions: 12x is not a whole number"},
+      {QUORVEL_SHEET_TOOL, "--questions 0" + out, s + ": --questions: 0 is not in 1..1000"},
+      {QUORVEL_SHEET_TOOL, "-k 5" + out, s + ": --options: 5 is not in 2..4"},
+      {QUORVEL_SHEET_TOOL, "--id-digits -1" + out, s + ": --id-digits: -1 is not in 0..10"},
+      {QUORVEL_SHEET_TOOL, "--bogus" + out, s + ": Unknown option 'bogus'."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(c.program + " " + c.args);
     const quorvel::test_support::SeparateRun r = quorvel::test_support::RunSeparately(
-        "QT_QPA_PLATFORM=offscreen " + std::string(QUORVEL_ACCURACY_TOOL) + " " + c.args, dir);
+        "QT_QPA_PLATFORM=offscreen " + c.program + " " + c.args, dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find(c.says + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  EXPECT_FALSE(fs::exists(dir / "sheet.pdf")) << "a refused line writes nothing";
   fs::remove_all(dir);
 }
 
