@@ -48,7 +48,7 @@ void DefineOptions(quorvel::ProgramOptions& options) {
 constexpr const char* kProgram = "quorvel";
 const QString kUsage = QStringLiteral(
     "quorvel [--demo | --replay PATH] [--lang zh|en] [--book FILE] [--exact-locator]\n"
-    "               [--list-cameras] [--help]");
+    "   or: quorvel --list-cameras | --help");
 
 // --help and --list-cameras need no window: the exit code after answering one, or nothing.
 std::optional<int> AnswerWithoutWindow(const quorvel::ProgramOptions& options) {

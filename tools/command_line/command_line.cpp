@@ -30,16 +30,16 @@ class ToolHelp : public CLI::Formatter {
   std::string make_option_desc(const CLI::Option* option) const override {
     return Wrap(CLI::Formatter::make_option_desc(option));
   }
+  std::string make_option(const CLI::Option* option, bool positional) const override {
+    return Row(make_option_name(option, positional) + make_option_opts(option),
+               make_option_desc(option));
+  }
   // A command with the arguments it takes ("report EXAM FILE.pdf").
   std::string make_subcommand(const CLI::App* command) const override {
-    std::ostringstream out;
     const auto arguments = arguments_.find(command->get_name());
-    CLI::detail::format_help(out,
-                             arguments == arguments_.end()
-                                 ? command->get_name()
-                                 : command->get_name() + " " + arguments->second,
-                             Wrap(command->get_description()), column_width_);
-    return out.str();
+    return Row(arguments == arguments_.end() ? command->get_name()
+                                             : command->get_name() + " " + arguments->second,
+               Wrap(command->get_description()));
   }
   void SetArguments(const std::string& command, const std::string& arguments) {
     arguments_[command] = arguments;
@@ -66,6 +66,20 @@ class ToolHelp : public CLI::Formatter {
   }
 
  private:
+  // One line of the option or command list: the name, then the text from the column on, with
+  // at least two spaces between them (help2man tells the two apart by them) or on the next line.
+  std::string Row(const std::string& name, const std::string& text) const {
+    const std::string indent(column_width_, ' ');
+    std::string row = "  " + name;
+    row += row.size() + 2 <= column_width_ ? std::string(column_width_ - row.size(), ' ')
+                                           : "\n" + indent;
+    for (const char c : text) {
+      row += c;
+      if (c == '\n') row += indent;
+    }
+    return row + "\n";
+  }
+
   // The text broken into lines that end by kHelpWidth after the column; a newline in it stays.
   std::string Wrap(const std::string& text) const {
     const size_t width = kHelpWidth > column_width_ + 20 ? kHelpWidth - column_width_ : 20;

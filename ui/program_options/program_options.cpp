@@ -112,8 +112,9 @@ QString ProgramOptions::Help() const {
     for (const QString& name : option.names()) names << Spelled(name);
     QString left = QStringLiteral("  ") + names.join(QStringLiteral(", "));
     if (!option.valueName().isEmpty()) left += QLatin1Char(' ') + option.valueName();
-    left = left.size() < kHelpColumn ? left.leftJustified(kHelpColumn)
-                                     : left + QLatin1Char('\n') + indent;
+    // At least two spaces before the text, as help2man needs to tell the name from it.
+    left = left.size() + 2 <= kHelpColumn ? left.leftJustified(kHelpColumn)
+                                          : left + QLatin1Char('\n') + indent;
     QString description = option.description();
     description.replace(QLatin1Char('\n'), QLatin1Char('\n') + indent);
     text += left + description + QLatin1Char('\n');
