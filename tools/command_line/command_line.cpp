@@ -80,7 +80,8 @@ class ToolHelp : public CLI::Formatter {
     return row + "\n";
   }
 
-  // The text broken into lines that end by kHelpWidth after the column; a newline in it stays.
+  // The text broken at spaces into lines that end by column kHelpWidth of the help; a newline
+  // in it stays.
   std::string Wrap(const std::string& text) const {
     const size_t width = kHelpWidth > column_width_ + 20 ? kHelpWidth - column_width_ : 20;
     std::string out;
