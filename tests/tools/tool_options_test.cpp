@@ -114,6 +114,7 @@ TEST_F(CommandLines, Grade) {
           {"-j2x x.png", 2, n + ": --jobs: 2x is not a whole number"},
           {"--jobs=", 2, n + ": --jobs needs a value (N)"},
           {"--upright=1 x.png", 2, n + ": --upright takes no value"},
+          {"--as-camera=false x.png", 2, n + ": --as-camera takes no value"},
           {"--template '' --key k x.png", 2, n + ": --template: the name is empty"},
           {"--frobnicate x.png", 2, n + ": The following argument was not expected: --frobnicate"},
           {"--key k x.png", 2, n + ": no template given (--template)"},
@@ -126,7 +127,7 @@ TEST_F(CommandLines, Grade) {
       });
   CheckHelp(p, n,
             {"--template FILE", "--key FILE", "--csv FILE", "--annotate DIR", "--exam NAME",
-             "--book FILE", "-j, --jobs N", "--upright, --as-camera", "--exact-locator",
+             "--book FILE", "-j, --jobs N", "--upright", "--as-camera", "--exact-locator",
              "-q, --quiet, --no-progress", "-h, --help", "PICTURE"});
 }
 

@@ -120,10 +120,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                      "; default 1; 0: one per processor core)")
       ->type_name("N")
       ->check(quorvel::tools::WholeNumberIn(0, kMaxJobs));
-  // The last of --upright and --as-camera on the line holds.
-  app.add_flag("--upright{true},--as-camera{false}", o.upright,
-               "--upright: pictures show the sheet the right way up (default); --as-camera: "
-               "pictures are frames as the reading camera sees the sheet (upside down)");
+  // The last of --upright and --as-camera on the line holds: each sets the way up as it is read.
+  app.add_flag_callback(
+         "--upright", [&o] { o.upright = true; },
+         "pictures show the sheet the right way up (default)")
+      ->trigger_on_parse();
+  app.add_flag_callback(
+         "--as-camera", [&o] { o.upright = false; },
+         "pictures are frames as the reading camera sees the sheet (upside down)")
+      ->trigger_on_parse();
   app.add_flag("--exact-locator", o.exactLocator,
                "find and straighten the sheet only by its square's four corners (no "
                "straightening along bowed sides, no search for a square not found)");
