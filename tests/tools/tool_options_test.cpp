@@ -148,6 +148,11 @@ TEST_F(CommandLines, Results) {
       {"--book FILE", "-h, --help", "exams", "show EXAM", "stats EXAM", "export EXAM --csv FILE",
        "report EXAM FILE.pdf", "slips EXAM FILE.pdf", "key EXAM FILE.pdf",
        "roster import FILE.csv | list", "regrade EXAM", "check", "backup FILE"});
+  // A command's own help names the command and its arguments.
+  const ProgramRun command = RunProgram(p, "export --help");
+  EXPECT_EQ(command.code, 0) << command.err;
+  EXPECT_EQ(FirstLine(command.out), "usage: quorvel-results export EXAM --csv FILE [options]");
+  EXPECT_NE(command.out.find("  --book FILE"), std::string::npos) << command.out;
 }
 
 TEST_F(CommandLines, Template) {
