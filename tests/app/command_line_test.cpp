@@ -49,6 +49,21 @@ class CommandLineTest : public QObject {
   std::ostringstream out_;  // what the program printed, while RunProgram runs
   std::ostringstream err_;
 
+  // The program refuses the data row's args with its reason on standard error: exit code 2,
+  // the usage after the reason, no window.
+  void CheckRefused() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    bool windowSeen = false;
+    QCOMPARE(RunProgram(
+                 args, [](CVarkoDlg&) {}, &windowSeen),
+             2);
+    QVERIFY(!windowSeen);
+    const QString err = QString::fromStdString(err_.str());
+    QVERIFY2(err.startsWith("quorvel: " + reason), qPrintable(err));
+    QVERIFY2(err.contains("usage: quorvel"), qPrintable(err));
+  }
+
   // Runs the program with `args` after its name. Once the main window's modal run has begun,
   // `drive` acts on the window, which is closed afterwards whatever drive found. `windowSeen`
   // tells whether there was a window.
@@ -225,18 +240,19 @@ class CommandLineTest : public QObject {
     QTest::newRow("empty value") << QStringList{"--lang="} << "--lang is zh or en, not \n";
     QTest::newRow("no value") << QStringList{"--demo", "--lang"} << "--lang needs zh or en";
   }
-  void badLangIsRefusedWithItsReason() {
-    QFETCH(QStringList, args);
-    QFETCH(QString, reason);
-    bool windowSeen = false;
-    QCOMPARE(RunProgram(
-                 args, [](CVarkoDlg&) {}, &windowSeen),
-             2);
-    QVERIFY(!windowSeen);
-    const QString err = QString::fromStdString(err_.str());
-    QVERIFY2(err.startsWith("quorvel: " + reason), qPrintable(err));
-    QVERIFY2(err.contains("usage: quorvel"), qPrintable(err));
+  void badLangIsRefusedWithItsReason() { CheckRefused(); }
+
+  // Any other option that is wrong: its reason first, then the usage, and no window.
+  void badLineIsRefusedWithItsReason_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("book without file") << QStringList{"--book"} << "--book needs a file\n";
+    QTest::newRow("replay without path")
+        << QStringList{"--demo", "--replay"} << "--replay needs a folder or a video file\n";
+    QTest::newRow("value for a flag") << QStringList{"--demo=1"} << "Unexpected value after";
+    QTest::newRow("stray word") << QStringList{"--demo", "x.png"} << "unknown argument x.png\n";
   }
+  void badLineIsRefusedWithItsReason() { CheckRefused(); }
 
   void helpListsTheLanguageOption() {
     bool windowSeen = false;

@@ -25,6 +25,7 @@
 #include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/shape_run.h"
 #include "tools/accuracy/turned_run.h"
+#include "ui/program_options/program_options.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "(6000001..) are never measured: a --seed that reaches them is refused. Covered sheets "
       "(--covered) are measured on seeds 8000001.. and the cover check was tuned on 8500001..; "
       "a --seed that reaches the latter is refused too."));
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
   const QCommandLineOption seed("seed", "First seed of the table (default 3000001).", "S",
@@ -565,43 +566,69 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                      firstSession, tiltMax,    idDigits,       tuningSessions, doubtfulPasses,
                      turned,       covered,    coveredTuning,  coveredPasses,  lens,
                      crease,       bow,        combined,       tuning});
-  parser.process(app);
+  if (!parser.parse(app.arguments())) {
+    *error = parser.errorText().toStdString();
+    return false;
+  }
+  if (parser.isSet(help)) parser.showHelp(0);
+  if (!parser.positionalArguments().isEmpty()) {
+    *error = "unknown argument " + parser.positionalArguments().first().toStdString();
+    return false;
+  }
+  // Every number is checked: the first one refused stops the reading.
+  QString refused;
+  const auto whole = [&](const QCommandLineOption& option, long long low, long long high) {
+    long long value = 0;
+    if (refused.isEmpty()) WholeNumberOf(parser, option, low, high, value, &refused);
+    return static_cast<int>(value);
+  };
+  constexpr long long kMost = static_cast<long long>(kSeedBlock);  // frames or sheets of a run
+  constexpr long long kRow = static_cast<long long>(kRowSeeds);    // the seeds of one table row
 
-  o.frames = parser.value(frames).toInt();
-  o.seed = parser.value(seed).toULongLong();
-  o.sweepFrames = parser.isSet(sweep) ? parser.value(sweep).toInt() : 0;
-  o.confidenceFrames = parser.isSet(confidence) ? parser.value(confidence).toInt() : 0;
-  o.confidenceHardFrames = parser.value(confidenceHard).toInt();
+  o.frames = whole(frames, 0, kRow);
+  long long firstSeed = 0;
+  if (refused.isEmpty()) WholeNumberOf(parser, seed, 1, kMost * kMost, firstSeed, &refused);
+  o.seed = static_cast<uint64_t>(firstSeed);
+  o.sweepFrames = whole(sweep, 0, kRow);
+  o.confidenceFrames = whole(confidence, 0, kMost);
+  o.confidenceHardFrames = whole(confidenceHard, 0, kMost);
   o.only = parser.value(only).toStdString();
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
-  o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
-  o.turnedSheets = parser.isSet(turned) ? parser.value(turned).toInt() : 0;
-  o.coveredSheets = parser.isSet(covered) ? std::clamp(parser.value(covered).toInt(), 0,
-                                                       static_cast<int>(kCoveredSheetsMost))
-                                          : 0;
+  o.sequenceSheets = whole(sequence, 0, kMost);
+  o.turnedSheets = whole(turned, 0, kMost);
+  o.coveredSheets = whole(covered, 0, static_cast<long long>(kCoveredSheetsMost));
   o.coveredTuning = parser.isSet(coveredTuning);
-  o.coveredPasses = std::max(0, parser.value(coveredPasses).toInt());
-  o.shapes.lensFrames = std::max(0, parser.value(lens).toInt());
-  o.shapes.creaseFrames = std::max(0, parser.value(crease).toInt());
-  o.shapes.bowFrames = std::max(0, parser.value(bow).toInt());
-  o.shapes.combinedFrames = std::max(0, parser.value(combined).toInt());
+  o.coveredPasses = whole(coveredPasses, 0, 1000);
+  o.shapes.lensFrames = whole(lens, 0, kRow);
+  o.shapes.creaseFrames = whole(crease, 0, kRow);
+  o.shapes.bowFrames = whole(bow, 0, kRow);
+  o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
-  o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
-  o.firstSession = std::max(0, parser.value(firstSession).toInt());
-  o.tiltMax = parser.value(tiltMax).toDouble();
-  o.idDigits = std::clamp(parser.value(idDigits).toInt(), 0, sheet::kMaxIdDigits);
+  o.sessionSheets = whole(sessionSheets, 1, 1000);
+  o.firstSession = whole(firstSession, 0, kMost);
+  if (refused.isEmpty()) NumberOf(parser, tiltMax, 0, 90, o.tiltMax, &refused);
+  o.idDigits = whole(idDigits, 0, sheet::kMaxIdDigits);
   o.tuningSessions = parser.isSet(tuningSessions);
   o.hardTuningSessions = parser.value(tuningSessions) == "hard";
   for (const QString& n : parser.value(doubtfulPasses).split(QChar(0x2c), Qt::SkipEmptyParts)) {
     TrackerOptions rule;
-    rule.doubtfulPasses = std::max(1, n.toInt());
+    bool isNumber = false;
+    rule.doubtfulPasses = n.toInt(&isNumber);
+    if (!isNumber || rule.doubtfulPasses < 1 || rule.doubtfulPasses > 1000) {
+      *error = "--doubtful-passes: " + n.toStdString() + " is not in 1..1000";
+      return false;
+    }
     o.rules.push_back(rule);
   }
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
-  o.sheet.questions = parser.value(questions).toInt();
-  o.sheet.options = parser.value(options).toInt();
+  o.sheet.questions = whole(questions, 1, 1000);
+  o.sheet.options = whole(options, 2, 4);
+  if (!refused.isEmpty()) {
+    *error = refused.toStdString();
+    return false;
+  }
   static const std::map<QString, double sheet::SheetDesign::*> kDesignValues = {
       {"lineWidth", &sheet::SheetDesign::lineWidth},
       {"sideLineWidth", &sheet::SheetDesign::sideLineWidth},
@@ -621,7 +648,13 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       *error = "unknown design value " + kv.value(0).toStdString();
       return false;
     }
-    o.sheet.design.*(found->second) = kv.value(1).toDouble();
+    bool isNumber = false;
+    o.sheet.design.*(found->second) = kv.value(1).toDouble(&isNumber);
+    if (!isNumber) {
+      *error = "--design: " + kv.value(0).toStdString() + " needs a number, not '" +
+               kv.value(1).toStdString() + "'";
+      return false;
+    }
   }
   return true;
 }

@@ -21,6 +21,7 @@
 #include "sheet/sheet_layout.h"
 #include "template/answer_key_text.h"
 #include "tools/output/standard_output.h"
+#include "ui/program_options/program_options.h"
 
 namespace {
 
@@ -44,12 +45,6 @@ struct SheetJob {
   std::vector<quorvel::results::RosterEntry> students;
   std::optional<std::string> book;  // a results book to import the roster into as well
 };
-
-bool ReadInt(const QString& text, int& value) {
-  bool ok = false;
-  value = text.toInt(&ok);
-  return ok;
-}
 
 // Reads the class list; on failure `error` names every bad line ("FILE:LINE: ...").
 bool ReadRoster(const std::string& path, std::vector<quorvel::results::RosterEntry>& students,
@@ -110,7 +105,7 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel. With --roster, BASE.pdf "
       "holds one "
       "page per student and BASE-ID.png shows each."));
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption questions({"n", "questions"}, "Number of questions (default 20).", "N",
                                      "20");
   const QCommandLineOption options({"k", "options"}, "Options per question, 2 to 4 (default 4).",
@@ -151,15 +146,25 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "a sheet turned by 180 degrees.");
   parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits,
                      roster, book, orientation});
-  parser.process(app);
-
   auto fail = [&](const std::string& text) {
     *error = text;
     return false;
   };
+  if (!parser.parse(app.arguments())) return fail(parser.errorText().toStdString());
+  if (parser.isSet(help)) parser.showHelp(0);
   if (!parser.positionalArguments().isEmpty()) return fail("unexpected argument");
-  if (!ReadInt(parser.value(questions), job.sheet.questions)) return fail("bad --questions");
-  if (!ReadInt(parser.value(options), job.sheet.options)) return fail("bad --options");
+  // A whole number from low to high; false, with the reason in error, for any other text.
+  const auto whole = [&](const QCommandLineOption& option, int low, int high, int& into) {
+    long long value = into;
+    QString why;
+    if (!quorvel::WholeNumberOf(parser, option, low, high, value, &why)) {
+      return fail(why.toStdString());
+    }
+    into = static_cast<int>(value);
+    return true;
+  };
+  if (!whole(questions, 1, 1000, job.sheet.questions)) return false;
+  if (!whole(options, 2, 4, job.sheet.options)) return false;
   job.sheet.title = parser.value(title).toStdString();
   if (parser.isSet(orientation)) job.sheet.orientationMark = OrientationMarkPrint::kPrinted;
   const QString paperName = parser.value(paper).toLower();
@@ -176,9 +181,7 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (parser.isSet(answers) != parser.isSet(keyOut)) {
     return fail("--answers and --key-out go together");
   }
-  if (parser.isSet(idDigits) && !ReadInt(parser.value(idDigits), job.sheet.idDigits)) {
-    return fail("bad --id-digits");
-  }
+  if (!whole(idDigits, 0, kMaxIdDigits, job.sheet.idDigits)) return false;
   if (parser.isSet(roster)) {
     if (!ReadRoster(parser.value(roster).toStdString(), job.students, error)) return false;
     if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(job.students);
