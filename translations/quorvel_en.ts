@@ -209,6 +209,193 @@
     </message>
 </context>
 <context>
+    <name>PageText</name>
+    <message>
+        <source>成绩报告：%1</source>
+        <translation>Results: %1</translation>
+    </message>
+    <message>
+        <source>模板 %1   ·   答案记录于 %2   ·   打印于 %3</source>
+        <translation>Template %1   ·   key recorded %2   ·   printed %3</translation>
+    </message>
+    <message>
+        <source>%1 份答卷是按先前的答案评分的：重新评分后才按这份答案计分。</source>
+        <translation>%1 sheet(s) were graded with an earlier key; re-grade to count them with this one.</translation>
+    </message>
+    <message>
+        <source>成绩分布：每个分数的答卷数</source>
+        <translation>Scores: sheets per score</translation>
+    </message>
+    <message>
+        <source>分数</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>题目分析</source>
+        <translation>Item analysis</translation>
+    </message>
+    <message>
+        <source>学生</source>
+        <translation>Students</translation>
+    </message>
+    <message>
+        <source>题</source>
+        <translation>Q</translation>
+    </message>
+    <message>
+        <source>答案</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>答对</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>未答</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>区分度</source>
+        <translation>Discrim.</translation>
+    </message>
+    <message>
+        <source>点二列</source>
+        <translation>Pt-biserial</translation>
+    </message>
+    <message>
+        <source>需检查</source>
+        <translation>weak</translation>
+    </message>
+    <message>
+        <source>答对：答案与标准答案完全相同的答卷比例。A–D、未答：选各选项或什么也没选的比例。区分度：分数最高 27% 的答对比例减去最低 27% 的。点二列：答对与分数的相关。需检查：两者之一低于 %1，请检查题目和答案。</source>
+        <translation>Right: share of sheets marked exactly as the key. A–D, None: share marking each option, or nothing. Discrim.: share right in the top 27 % of scores minus the bottom 27 %. Pt-biserial: correlation of right with the score. Weak: either below %1; check the question and its key.</translation>
+    </message>
+    <message>
+        <source>只有 %1 份计分的答卷：区分度和点二列要有 %2 份以上才可靠，所以不列出，也不标出需检查的题。</source>
+        <translation>Only %1 counted sheets: discrimination and point-biserial need %2 or more to be reliable, so they are not shown and no question is marked weak.</translation>
+    </message>
+    <message>
+        <source>学号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <source>（无学号）</source>
+        <translation>(no number)</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>page %1 of %2</translation>
+    </message>
+    <message>
+        <source>成绩条   ·   打印于 %1</source>
+        <translation>Result slip   ·   printed %1</translation>
+    </message>
+    <message>
+        <source>（无姓名）</source>
+        <translation>(no name)</translation>
+    </message>
+    <message>
+        <source>学号 %1</source>
+        <translation>Number %1</translation>
+    </message>
+    <message>
+        <source>班级 %1</source>
+        <translation>Class %1</translation>
+    </message>
+    <message>
+        <source>这张答卷是按先前的答案评分的：得分是那份答案的。</source>
+        <translation>Graded with an earlier key: its points are those of that key.</translation>
+    </message>
+    <message>
+        <source>作答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>得分</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>第 %1 张，共 %2 张</source>
+        <translation>slip %1 of %2</translation>
+    </message>
+    <message>
+        <source>成绩条：%1</source>
+        <translation>Result slips: %1</translation>
+    </message>
+    <message>
+        <source>答案：%1</source>
+        <translation>Answer key: %1</translation>
+    </message>
+    <message>
+        <source>%1 题，共 %2 分   ·   答案记录于 %3   ·   打印于 %4</source>
+        <translation>%1 questions, %2 points   ·   key recorded %3   ·   printed %4</translation>
+    </message>
+    <message>
+        <source>全对</source>
+        <translation>Full</translation>
+    </message>
+    <message>
+        <source>部分</source>
+        <translation>Part</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Wrong</translation>
+    </message>
+    <message>
+        <source>答案第 %1 页，共 %2 页</source>
+        <translation>key page %1 of %2</translation>
+    </message>
+    <message>
+        <source>份数</source>
+        <translation>Sheets</translation>
+    </message>
+    <message>
+        <source>平均分</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>中位数</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最高分</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>最低分</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>成绩</source>
+        <translation>Scores</translation>
+    </message>
+    <message>
+        <source>考试</source>
+        <translation>Exam</translation>
+    </message>
+    <message>
+        <source>选项数</source>
+        <translation>options</translation>
+    </message>
+    <message>
+        <source>答案记录于</source>
+        <translation>recorded</translation>
+    </message>
+</context>
+<context>
     <name>ReadingSession</name>
     <message>
         <source>请先设置&quot;模板&quot;与&quot;答案&quot;后，在进行此操作！</source>
@@ -292,30 +479,6 @@
 </context>
 <context>
     <name>quorvel::ui::AnalysisTab</name>
-    <message>
-        <source>份数</source>
-        <translation>Sheets</translation>
-    </message>
-    <message>
-        <source>平均分</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>中位数</source>
-        <translation>Median</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. deviation</translation>
-    </message>
-    <message>
-        <source>最高分</source>
-        <translation>Highest</translation>
-    </message>
-    <message>
-        <source>最低分</source>
-        <translation>Lowest</translation>
-    </message>
     <message>
         <source>导出 CSV…</source>
         <translation>Export CSV…</translation>
@@ -771,6 +934,54 @@
     <message>
         <source>已导入：新增 %1 人，更新 %2 人，不变 %3 人</source>
         <translation>Imported: %1 added, %2 updated, %3 unchanged</translation>
+    </message>
+    <message>
+        <source>文件不是 UTF-8 文本（电子表格软件可能存成了 GBK）：请另存为“CSV UTF-8”</source>
+        <translation>the file is not UTF-8 text (a spreadsheet program may have saved it in GBK): save it again as &quot;CSV UTF-8&quot;</translation>
+    </message>
+    <message>
+        <source>引号里的内容在这一行没有结束（姓名不能跨行）</source>
+        <translation>a quoted field is not closed on this line (a name may not run over lines)</translation>
+    </message>
+    <message>
+        <source>右引号后面还有文字；引号里的引号要写成两个（&quot;&quot;）</source>
+        <translation>text follows a closing quote; write a quote inside a quoted field as &quot;&quot;</translation>
+    </message>
+    <message>
+        <source>没有引号的内容里有引号；请把整项放进引号里</source>
+        <translation>a quote inside an unquoted field; put the whole field in quotes</translation>
+    </message>
+    <message>
+        <source>第一行必须是标题 id,name 或 id,name,class（或 学号,姓名,班级）</source>
+        <translation>the first line must be the header id,name or id,name,class</translation>
+    </message>
+    <message>
+        <source>应有 %1 项（%2），却有 %3 项</source>
+        <translation>expected %1 fields (%2), found %3</translation>
+    </message>
+    <message>
+        <source>学号（id）是空的</source>
+        <translation>the student number (id) is empty</translation>
+    </message>
+    <message>
+        <source>学号“%1”里有“?”</source>
+        <translation>the student number &apos;%1&apos; holds a &apos;?&apos;</translation>
+    </message>
+    <message>
+        <source>学号 %1 的姓名是空的</source>
+        <translation>the name of student %1 is empty</translation>
+    </message>
+    <message>
+        <source>学号 %1 在第 %2 行已经出现过</source>
+        <translation>the student number %1 was given before, on line %2</translation>
+    </message>
+    <message>
+        <source>文件是空的；需要标题 id,name 或 id,name,class</source>
+        <translation>the file is empty; it needs the header id,name or id,name,class</translation>
+    </message>
+    <message>
+        <source>（只列出前 %1 个问题）</source>
+        <translation>(only the first %1 problems shown)</translation>
     </message>
 </context>
 <context>

@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "Options (anywhere on the line):\n"
     "  --book FILE                 the results book (default: $XDG_DATA_HOME/quorvel/\n"
     "                              results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
+    "  --lang zh|en                the language of the report, the slips and the key\n"
+    "                              (default: the desktop's, as the program's windows)\n"
     "  -h, --help                  this text\n"
     "Exit codes: 0 done; 1 the work failed (the book is damaged, read-only, full or busy, or a\n"
     "file or the standard output could not be written); 2 usage or input error (bad command or\n"
@@ -79,6 +81,18 @@ int Run(int argc, char** argv) {
       }
       if (book.empty()) return UsageError("--book needs a file");
       bookGiven = true;
+      continue;
+    }
+    if (arg == "--lang" || arg.rfind("--lang=", 0) == 0) {
+      std::string code;
+      if (arg == "--lang") {
+        if (i + 1 >= argc) return UsageError("--lang needs zh or en");
+        code = argv[++i];
+      } else {
+        code = arg.substr(std::string("--lang=").size());
+      }
+      if (code != "zh" && code != "en") return UsageError("--lang is zh or en, not '" + code + "'");
+      SetPageLanguage(code);
       continue;
     }
     args.push_back(arg);

@@ -19,10 +19,7 @@ class QBarSet;
 
 namespace quorvel::ui {
 
-// Sheets an exam needs before the tab shows the questions' discrimination (D, r) and marks weak
-// questions: from fewer, one sheet more or less turns a question weak or not, and a teacher
-// would look at keys that are right.
-inline constexpr int kMinSheetsForItemFigures = 20;
+using results::kMinSheetsForItemFigures;
 
 // Colours of the charts: bars, and the bars of weak questions.
 inline const QColor kChartBar(0x3c, 0x6e, 0xb4);
