@@ -17,6 +17,7 @@
 #include "app/app_settings.h"
 #include "app/stored_key.h"
 #include "camera/device_name.h"
+#include "camera/replay_backend.h"
 #include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
@@ -85,6 +86,14 @@ QString UnansweredQuestions(const quorvel::QuestionList& questions, int& count) 
 // A text the reading session reported (its Chinese source) as the window shows it.
 QString SessionText(const char* text) {
   return QCoreApplication::translate(kSessionTextContext, text);
+}
+
+// A camera's name as the list and the messages show it: a replayed folder says so in the
+// window's language; the name itself stays the camera's, as the system or the replay gives it.
+QString CameraCaption(const std::string& name) {
+  const std::string_view prefix = quorvel::kReplayNamePrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return QString::fromStdString(name);
+  return CVarkoDlg::tr("回放：%1").arg(QString::fromStdString(name.substr(prefix.size())));
 }
 
 }  // namespace
@@ -344,7 +353,7 @@ void CVarkoDlg::RefreshCameraList() {
   char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
-    m_cameraList->insertItem(i, QString::fromUtf8(buffer));
+    m_cameraList->insertItem(i, CameraCaption(buffer));
   }
   if (m_cameraList->count() > 0) m_cameraList->setCurrentIndex(0);
 }
@@ -653,7 +662,7 @@ void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::Ques
 void CVarkoDlg::OnRunStopped(const char* why, const std::string& camera) {
   HandOver(
       [this, why, camera] {
-        m_stopNote->setText(SessionText(why).arg(QString::fromStdString(camera)));
+        m_stopNote->setText(SessionText(why).arg(CameraCaption(camera)));
         m_stopNote->show();
         m_stopNote->raise();
       },
@@ -708,8 +717,8 @@ void CVarkoDlg::ShowSheetLine() {
   const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
   const QString line = sameSheet ? m_lineText : QString();
   // A book's path can be longer than the line: its middle gives way, the whole line is the tip.
-  m_recordStatus->setText(m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle,
-                                                                   m_recordStatus->width()));
+  m_recordStatus->setText(
+      m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle, m_recordStatus->width()));
   m_recordStatus->setToolTip(line);
 }
 

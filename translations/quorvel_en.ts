@@ -196,6 +196,10 @@
         <source>预览</source>
         <translation>Preview</translation>
     </message>
+    <message>
+        <source>回放：%1</source>
+        <translation>Replay: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
