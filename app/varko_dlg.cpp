@@ -353,7 +353,7 @@ void CVarkoDlg::RefreshCameraList() {
   char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
-    m_cameraList->insertItem(i, CameraCaption(buffer));
+    m_cameraList->insertItem(i, CameraCaption(buffer), QString::fromUtf8(buffer));
   }
   if (m_cameraList->count() > 0) m_cameraList->setCurrentIndex(0);
 }
@@ -523,7 +523,7 @@ void CVarkoDlg::BeginRecording() {
   const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
   const bool recording =
       IsRecording() && canRead &&
-      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
+      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentData().toString());
   if (!recording) m_scoreKeeper->EndRecording();
   // A run that should record but cannot says so over the views for as long as it reads: the
   // book refused, or a picture that failed to load left the questions without their template.
@@ -585,7 +585,7 @@ void CVarkoDlg::StartLens() {
   const int index = m_cameraList->currentIndex();
   // Only a camera the system can tell apart (by the port it is plugged into) keeps its lens from
   // run to run; a replayed folder or a camera without a bus path learns it anew each run.
-  const quorvel::CameraIdentity camera{m_cameraList->currentText().toStdString(),
+  const quorvel::CameraIdentity camera{m_cameraList->currentData().toString().toStdString(),
                                        CCameraDS::DeviceBusPath(index)};
   m_cameraLens.emplace(m_lensStore, camera, cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight));
 }
