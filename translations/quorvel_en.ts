@@ -607,6 +607,10 @@
         <source>%1 已经存在，替换它吗？</source>
         <translation>%1 exists already. Replace it?</translation>
     </message>
+    <message>
+        <source>%1&#x3000;&#x3000;%2</source>
+        <translation>%1    %2</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::PendingTab</name>

@@ -221,7 +221,10 @@ void AnalysisTab::ShowFigures() {
         f.value ? QString::number(*f.value, 'f', f.decimals) : QStringLiteral("—");
     parts << QStringLiteral("%1 %2").arg(results::report::PageText::FigureName(f.label), value);
   }
-  figures_->setText(parts.join(QStringLiteral("　　")));
+  // Chinese sets the figures apart with ideographic spaces, English with plain ones.
+  QString text;
+  for (const QString& part : parts) text = text.isEmpty() ? part : tr("%1　　%2").arg(text, part);
+  figures_->setText(text);
 }
 
 void AnalysisTab::ShowHistogram() {
