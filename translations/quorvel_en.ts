@@ -213,6 +213,69 @@
     </message>
 </context>
 <context>
+    <name>KeyFileText</name>
+    <message>
+        <source>全对分</source>
+        <translation>full</translation>
+    </message>
+    <message>
+        <source>部分分</source>
+        <translation>partial</translation>
+    </message>
+    <message>
+        <source>错误分</source>
+        <translation>wrong</translation>
+    </message>
+    <message>
+        <source>打不开答案文件：文件不存在</source>
+        <translation>cannot open the answer key: the file does not exist</translation>
+    </message>
+    <message>
+        <source>打不开答案文件：没有读取它的权限</source>
+        <translation>cannot open the answer key: no permission to read it</translation>
+    </message>
+    <message>
+        <source>打不开答案文件</source>
+        <translation>cannot open the answer key</translation>
+    </message>
+    <message>
+        <source>读不出答案文件</source>
+        <translation>cannot read the answer key</translation>
+    </message>
+    <message>
+        <source>“%1”不是答案：请用字母 A 到 %2，或用 %3 表示没有答案</source>
+        <translation>&apos;%1&apos; is not an answer: use the letters A to %2, or %3 for none</translation>
+    </message>
+    <message>
+        <source>“%1”里的字母 %2 出现了两次</source>
+        <translation>the letter %2 is given twice in &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1“%2”不是数字，请写成 2、1.5 或 0.0 这样</source>
+        <translation>the %1 points &apos;%2&apos; are not a number such as 2, 1.5 or 0.0</translation>
+    </message>
+    <message>
+        <source>%1“%2”是负数；请用 0 或更大的数</source>
+        <translation>the %1 points &apos;%2&apos; are negative; use 0 or more</translation>
+    </message>
+    <message>
+        <source>应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 0.0”，却有 %1 项</source>
+        <translation>expected the answer letters and three points (full, partial, wrong), as in &quot;AC 2.0 1.0 0.0&quot;, but found %1 item(s)</translation>
+    </message>
+    <message>
+        <source>答案文件有 %1 行答案，而模板有 %2 道题；请按模板的顺序每题写一行</source>
+        <translation>the answer key has %1 answer line(s) but the template has %2 question(s); give one line per question, in template order</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行：%3</source>
+        <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>PageText</name>
     <message>
         <source>成绩报告：%1</source>

@@ -68,18 +68,6 @@ const Words kEnglish{
     {"Answer key: 期中测验", "Full"},
     "Item analysis"};
 
-// Latin words of a Chinese text, leaving out the names of a roster file's columns, its format
-// and the file's own name: in a Chinese message they mean the library's English came through.
-QStringList EnglishWords(const QString& text) {
-  QString rest = text;
-  rest.remove(QRegularExpression(QStringLiteral("\\b(id|name|class|UTF|CSV|GBK|bad\\.csv)\\b")));
-  QStringList words;
-  QRegularExpressionMatchIterator it =
-      QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).globalMatch(rest);
-  while (it.hasNext()) words << it.next().captured();
-  return words;
-}
-
 void Write(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
@@ -189,7 +177,9 @@ class LanguageTest : public MessageCatchingTest {
       QCOMPARE(lines[0], words.rosterHead);
       for (const QString& line : lines) {
         if (words.language == Language::kChinese) {
-          QVERIFY2(EnglishWords(line).isEmpty(), qPrintable(line));
+          // Only the file's name and the names of its columns and format stay Latin.
+          const QStringList allowed{"id", "name", "class", "UTF", "CSV", "GBK", "bad", "csv"};
+          QVERIFY2(quorvel::testing::LatinWords(line, allowed).isEmpty(), qPrintable(line));
         } else {
           QVERIFY2(!quorvel::testing::HasChinese(line), qPrintable(line));
         }
