@@ -2,7 +2,10 @@
 // the analysis tab's note on too few sheets, a roster file's errors in their message box, and the
 // files its exports write (the report, the slips, the key and the workbook) read back as the
 // teacher gets them.
+#include <sys/stat.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -188,6 +191,53 @@ class LanguageTest : public MessageCatchingTest {
         QCOMPARE(lines[1], words.noNumber);
         QCOMPARE(lines[2], words.givenBefore);
       }
+    }
+  }
+
+  // An export that cannot be written says why in the window's language, whatever stands in
+  // the way; the path itself is the only text of another script.
+  void failedExportSaysWhyInTheWindowsLanguage_data() { LanguageRows(); }
+  void failedExportSaysWhyInTheWindowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    QVERIFY(QDir().mkpath(b.Path("folder.csv")));
+    QVERIFY(::mkfifo(b.Path("pipe.csv").toLocal8Bit().constData(), 0644) == 0);
+    QVERIFY(QFile::link(b.Path("nowhere.csv"), b.Path("dangling.csv")));
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    struct Case {
+      const char* file;
+      const char* chinese;  // what follows the head, %1 the path
+      const char* english;
+    };
+    const Case cases[] = {
+        {"no folder/scores.csv", "文件夹 %1 不存在", "the folder %1 does not exist"},
+        {"folder.csv", "%1 是一个文件夹；请给一个文件名", "%1 is a folder; name a file"},
+        {"pipe.csv", "%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名",
+         "%1 is not a regular file (a device, a pipe or a socket) and was left as it is; name a "
+         "file"},
+        {"dangling.csv", "%1 是指向一个不存在的文件的链接；请给一个文件名",
+         "%1 is a link to a file that does not exist; name a file"},
+    };
+    for (const Case& c : cases) {
+      messages_.clear();
+      hooks.file = b.Path(QString::fromUtf8(c.file));
+      QTest::mouseClick(w.analysis()->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+      QCOMPARE(messages_.size(), 1);
+      const QString shown = hooks.file.startsWith(b.Path("no folder"))
+                                ? QFileInfo(hooks.file).absolutePath()
+                                : hooks.file;
+      const QString why =
+          QString::fromUtf8(words.language == Language::kChinese ? c.chinese : c.english);
+      QCOMPARE(messages_[0],
+               (words.language == Language::kChinese ? QStringLiteral("没有导出：")
+                                                     : QStringLiteral("Not exported: ")) +
+                   why.arg(shown));
     }
   }
 
