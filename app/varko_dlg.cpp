@@ -17,6 +17,7 @@
 #include "app/app_settings.h"
 #include "app/stored_key.h"
 #include "camera/device_name.h"
+#include "camera/replay_backend.h"
 #include "engine/frame_pipeline.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
@@ -85,6 +86,14 @@ QString UnansweredQuestions(const quorvel::QuestionList& questions, int& count) 
 // A text the reading session reported (its Chinese source) as the window shows it.
 QString SessionText(const char* text) {
   return QCoreApplication::translate(kSessionTextContext, text);
+}
+
+// A camera's name as the list and the messages show it: a replayed folder says so in the
+// window's language; the name itself stays the camera's, as the system or the replay gives it.
+QString CameraCaption(const std::string& name) {
+  const std::string_view prefix = quorvel::kReplayNamePrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return QString::fromStdString(name);
+  return CVarkoDlg::tr("回放：%1").arg(QString::fromStdString(name.substr(prefix.size())));
 }
 
 }  // namespace
@@ -344,7 +353,7 @@ void CVarkoDlg::RefreshCameraList() {
   char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
-    m_cameraList->insertItem(i, QString::fromUtf8(buffer));
+    m_cameraList->insertItem(i, CameraCaption(buffer), QString::fromUtf8(buffer));
   }
   if (m_cameraList->count() > 0) m_cameraList->setCurrentIndex(0);
 }
@@ -517,7 +526,7 @@ void CVarkoDlg::BeginRecording() {
   const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
   const bool recording =
       IsRecording() && canRead &&
-      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentText());
+      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentData().toString());
   if (!recording) m_scoreKeeper->EndRecording();
   // A run that should record but cannot says so over the views for as long as it reads: the
   // book refused, or a picture that failed to load left the questions without their template.
@@ -579,7 +588,7 @@ void CVarkoDlg::StartLens() {
   const int index = m_cameraList->currentIndex();
   // Only a camera the system can tell apart (by the port it is plugged into) keeps its lens from
   // run to run; a replayed folder or a camera without a bus path learns it anew each run.
-  const quorvel::CameraIdentity camera{m_cameraList->currentText().toStdString(),
+  const quorvel::CameraIdentity camera{m_cameraList->currentData().toString().toStdString(),
                                        CCameraDS::DeviceBusPath(index)};
   m_cameraLens.emplace(m_lensStore, camera, cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight));
 }
@@ -656,7 +665,7 @@ void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::Ques
 void CVarkoDlg::OnRunStopped(const char* why, const std::string& camera) {
   HandOver(
       [this, why, camera] {
-        m_stopNote->setText(SessionText(why).arg(QString::fromStdString(camera)));
+        m_stopNote->setText(SessionText(why).arg(CameraCaption(camera)));
         m_stopNote->show();
         m_stopNote->raise();
       },

@@ -178,7 +178,7 @@ std::string CameraName(const fs::path& path) {
   full = full.lexically_normal();
   if (full.filename().empty()) full = full.parent_path();  // "demo/" names "demo"
   const std::string last = full.filename().string();
-  return "Replay: " + (last.empty() ? full.string() : last);
+  return kReplayNamePrefix + (last.empty() ? full.string() : last);
 }
 
 std::shared_ptr<CameraBackend> Fail(std::string* error, std::string why) {

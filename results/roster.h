@@ -18,10 +18,33 @@ struct RosterEntry {
   int64_t line = 0;  // 1-based line of the CSV file it came from (0 when read from the book)
 };
 
-struct RosterError {
-  int64_t line = 0;  // 1-based
-  std::string message;
+// What is wrong with a line of a roster file; the window words it in its language from this and
+// the error's values, the command line shows the English message.
+enum class RosterProblem {
+  kNotUtf8,         // the file is not UTF-8 text
+  kUnclosedQuote,   // a quoted field is not closed on its line
+  kTextAfterQuote,  // text follows a closing quote
+  kQuoteInField,    // a quote inside an unquoted field
+  kNoHeader,        // the first line is not the header
+  kTooManyFields,   // more fields than the header names
+  kNoNumber,        // the student number is empty
+  kQuestionMark,    // the student number holds a '?'
+  kNoName,          // the name is empty
+  kNumberTwice,     // the student number was given on an earlier line
+  kEmptyFile,       // no header at all
 };
+
+struct RosterError {
+  int64_t line = 0;     // 1-based
+  std::string message;  // in English
+  RosterProblem problem = RosterProblem::kNoHeader;
+  std::string number;  // the student number concerned (kQuestionMark, kNoName, kNumberTwice)
+  int64_t value = 0;   // kNumberTwice: the line it was first given on; kTooManyFields: fields found
+  int columns = 0;     // kTooManyFields: the fields of the header (2 or 3)
+};
+
+// The English message of an error, from its problem and values.
+std::string RosterProblemText(const RosterError& error);
 
 struct RosterParse {
   bool ok = false;

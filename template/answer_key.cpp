@@ -24,19 +24,22 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   return fields;
 }
 
-bool ParseLetters(std::string_view field, int32_t& mask, std::string& error) {
+constexpr const char* kPointsColumns[] = {"full", "partial", "wrong"};
+
+bool ParseLetters(std::string_view field, int32_t& mask, KeyFileError& error) {
   mask = 0;
   if (field == kNoLetters) return true;
   for (const char c : field) {
     const int option = LetterOption(c, LetterCase::kEither);
     if (option < 0 || option >= kKeyOptionCount) {
-      error = "'" + std::string(field) + "' is not an answer: use the letters A to " +
-              OptionLetter(kKeyOptionCount - 1) + ", or " + kNoLetters + " for none";
+      error.problem = KeyFileProblem::kNotLetters;
+      error.text = std::string(field);
       return false;
     }
     if (mask & (1 << option)) {
-      error = std::string("the letter ") + OptionLetter(option) + " is given twice in '" +
-              std::string(field) + "'";
+      error.problem = KeyFileProblem::kLetterTwice;
+      error.text = std::string(field);
+      error.letter = OptionLetter(option);
       return false;
     }
     mask |= 1 << option;
@@ -44,41 +47,35 @@ bool ParseLetters(std::string_view field, int32_t& mask, std::string& error) {
   return true;
 }
 
-bool ParsePoints(std::string_view field, const char* which, float& value, std::string& error) {
+bool ParsePoints(std::string_view field, int column, float& value, KeyFileError& error) {
   const std::optional<float> points = ParsePointsText(field, PointsForm::kDecimal);
-  if (!points) {
-    error = "the " + std::string(which) + " points '" + std::string(field) +
-            "' are not a number such as 2, 1.5 or 0.0";
-    return false;
-  }
-  if (*points < 0.0f) {
-    error = "the " + std::string(which) + " points '" + std::string(field) +
-            "' are negative; use 0 or more";
+  if (!points || *points < 0.0f) {
+    error.problem = points ? KeyFileProblem::kPointsNegative : KeyFileProblem::kPointsNotNumber;
+    error.text = std::string(field);
+    error.column = column;
     return false;
   }
   value = *points;
   return true;
 }
 
-bool ParseLine(std::string_view line, AnswerKeyEntry& entry, std::string& error) {
+bool ParseLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error) {
   const std::vector<std::string_view> fields = SplitFields(line);
   if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
   if (fields.size() == 1 && fields[0] == kNoLetters) return true;
   if (fields.size() != 4) {
-    error =
-        "expected the answer letters and three points (full, partial, wrong), as in "
-        "\"AC 2.0 1.0 0.0\", but found " +
-        std::to_string(fields.size()) + " item(s)";
+    error.problem = KeyFileProblem::kFieldCount;
+    error.count = static_cast<int64_t>(fields.size());
     return false;
   }
-  return ParsePoints(fields[1], "full", entry.fullScore, error) &&
-         ParsePoints(fields[2], "partial", entry.partialScore, error) &&
-         ParsePoints(fields[3], "wrong", entry.wrongScore, error);
+  return ParsePoints(fields[1], 0, entry.fullScore, error) &&
+         ParsePoints(fields[2], 1, entry.partialScore, error) &&
+         ParsePoints(fields[3], 2, entry.wrongScore, error);
 }
 
-}  // namespace
-
-bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+// The lines of a key file's text appended to entries; false at the first bad line.
+bool ParseEntries(std::string_view text, std::vector<AnswerKeyEntry>& entries,
+                  KeyFileError& error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int64_t lineNumber = 0;
   while (!text.empty()) {
@@ -93,9 +90,8 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     AnswerKeyEntry entry;
     entry.line = lineNumber;
-    std::string why;
-    if (!ParseLine(line, entry, why)) {
-      if (error) *error = LineError{lineNumber, 0, std::move(why)};
+    if (!ParseLine(line, entry, error)) {
+      error.line = lineNumber;
       return false;
     }
     entries.push_back(entry);
@@ -103,39 +99,85 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
   return true;
 }
 
-bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
-                       std::string* error) {
+// Reads and parses the file; false with the problem in `error`.
+bool ReadEntries(const std::string& path, std::vector<AnswerKeyEntry>& entries,
+                 KeyFileError& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) {
-      *error = FormatLineError(
-          path, {0, 0, std::string("cannot open the answer key: ") + std::strerror(errno)});
-    }
+    error.problem = KeyFileProblem::kCannotOpen;
+    error.systemCode = errno;
+    error.systemError = std::strerror(error.systemCode);
     return false;
   }
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) {
-    if (error) *error = FormatLineError(path, {0, 0, "cannot read the answer key"});
+    error.problem = KeyFileProblem::kCannotRead;
     return false;
   }
   std::vector<AnswerKeyEntry> read;
-  LineError bad;
-  if (!ParseAnswerKey(content.str(), read, &bad)) {
-    if (error) *error = FormatLineError(path, bad);
-    return false;
-  }
+  if (!ParseEntries(content.str(), read, error)) return false;
   entries = std::move(read);
   return true;
+}
+
+}  // namespace
+
+bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+  KeyFileError problem;
+  if (ParseEntries(text, entries, problem)) return true;
+  if (error) *error = LineError{problem.line, 0, KeyFileProblemText(problem)};
+  return false;
+}
+
+bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
+                       std::string* error) {
+  KeyFileError problem;
+  if (ReadEntries(path, entries, problem)) return true;
+  if (error) *error = FormatLineError(path, {problem.line, 0, KeyFileProblemText(problem)});
+  return false;
+}
+
+std::string KeyFileProblemText(const KeyFileError& e) {
+  switch (e.problem) {
+    case KeyFileProblem::kNone:
+      return {};
+    case KeyFileProblem::kCannotOpen:
+      return "cannot open the answer key: " + e.systemError;
+    case KeyFileProblem::kCannotRead:
+      return "cannot read the answer key";
+    case KeyFileProblem::kNotLetters:
+      return "'" + e.text + "' is not an answer: use the letters A to " +
+             OptionLetter(kKeyOptionCount - 1) + ", or " + kNoLetters + " for none";
+    case KeyFileProblem::kLetterTwice:
+      return std::string("the letter ") + e.letter + " is given twice in '" + e.text + "'";
+    case KeyFileProblem::kPointsNotNumber:
+      return std::string("the ") + kPointsColumns[e.column] + " points '" + e.text +
+             "' are not a number such as 2, 1.5 or 0.0";
+    case KeyFileProblem::kPointsNegative:
+      return std::string("the ") + kPointsColumns[e.column] + " points '" + e.text +
+             "' are negative; use 0 or more";
+    case KeyFileProblem::kFieldCount:
+      return "expected the answer letters and three points (full, partial, wrong), as in "
+             "\"AC 2.0 1.0 0.0\", but found " +
+             std::to_string(e.count) + " item(s)";
+    case KeyFileProblem::kLineCount:
+      return "the answer key has " + std::to_string(e.count) +
+             " answer line(s) but the template has " + std::to_string(e.questions) +
+             " question(s); give one line per question, in template order";
+  }
+  return {};
 }
 
 bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& list,
                     std::string* error) {
   if (entries.size() != list.size()) {
     if (error) {
-      *error = "the answer key has " + std::to_string(entries.size()) +
-               " answer line(s) but the template has " + std::to_string(list.size()) +
-               " question(s); give one line per question, in template order";
+      KeyFileError e;
+      e.problem = KeyFileProblem::kLineCount;
+      e.count = static_cast<int64_t>(entries.size());
+      e.questions = static_cast<int64_t>(list.size());
+      *error = KeyFileProblemText(e);
     }
     return false;
   }
@@ -177,6 +219,19 @@ std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
     entries.push_back({q.keyMask, q.fullScore, q.partialScore, q.wrongScore, 0});
   }
   return entries;
+}
+
+bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error) {
+  std::vector<AnswerKeyEntry> entries;
+  if (!ReadEntries(path, entries, error)) return false;
+  if (entries.size() != list.size()) {
+    error.problem = KeyFileProblem::kLineCount;
+    error.line = 0;
+    error.count = static_cast<int64_t>(entries.size());
+    error.questions = static_cast<int64_t>(list.size());
+    return false;
+  }
+  return ApplyAnswerKey(entries, list, nullptr);
 }
 
 }  // namespace quorvel

@@ -47,6 +47,38 @@ std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries);
 // The entries of a question list's key and points, in its order.
 std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list);
 
+// What went wrong loading an answer-key file for a template, as a problem and its values, so
+// that a window can word it in its own language; KeyFileProblemText gives the English.
+enum class KeyFileProblem {
+  kNone,
+  kCannotOpen,       // the file cannot be opened (systemError says why)
+  kCannotRead,       // reading it failed
+  kNotLetters,       // `text` is not answer letters
+  kLetterTwice,      // the letter `letter` stands twice in `text`
+  kPointsNotNumber,  // the points `text` of column `column` (0 full, 1 partial, 2 wrong)
+  kPointsNegative,   // the points `text` of column `column` are below 0
+  kFieldCount,       // `count` items on the line instead of letters and three points
+  kLineCount,        // `count` answer lines for a template of `questions` questions
+};
+
+struct KeyFileError {
+  KeyFileProblem problem = KeyFileProblem::kNone;
+  int64_t line = 0;  // 1-based; 0 for the whole file
+  std::string text;
+  char letter = 0;
+  int column = 0;
+  int64_t count = 0;
+  int64_t questions = 0;
+  std::string systemError;  // kCannotOpen: the system's reason (strerror)
+  int systemCode = 0;       // kCannotOpen: its errno
+};
+
+// The English message of a problem, without the file and line.
+std::string KeyFileProblemText(const KeyFileError& error);
+
+// Reads the file and writes its key into list; on failure list is unchanged and error says why.
+bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error);
+
 // ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
 bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
 

@@ -32,10 +32,12 @@ constexpr char kChineseDesktop[] = "zh_CN";
 // What the teacher reads on the main window, in one language.
 struct WindowTexts {
   QString title, update, templateButton, answers, read;
+  QString replayedFrames;  // the camera list's caption of the replayed folder "frames"
 };
-const WindowTexts kChineseTexts{"Quorvel(摄像头版)", "软件更新", "2.模板设置", "3.答案设置",
-                                "4.开始读卡"};
-const WindowTexts kEnglishTexts{"Quorvel (Camera)", "Update", "2.Sheet", "3.Key", "4.Start"};
+const WindowTexts kChineseTexts{"Quorvel(摄像头版)", "软件更新",   "2.模板设置",
+                                "3.答案设置",        "4.开始读卡", "回放：frames"};
+const WindowTexts kEnglishTexts{"Quorvel (Camera)", "Update",        "2.Sheet", "3.Key",
+                                "4.Start",          "Replay: frames"};
 
 bool DesktopIsChinese() {
   return qEnvironmentVariable("LANGUAGE").startsWith(QLatin1String("zh"));
@@ -164,7 +166,8 @@ class CommandLineTest : public QObject {
         [](CVarkoDlg& dlg) {
           // The demo frames are the camera, the demo template and key are loaded.
           QCOMPARE(CameraList(dlg)->count(), 1);
-          QVERIFY(CameraList(dlg)->itemText(0).startsWith("Replay: "));
+          QCOMPARE(CameraList(dlg)->itemText(0),
+                   (DesktopIsChinese() ? kChineseTexts : kEnglishTexts).replayedFrames);
           QVERIFY(dlg.HasTemplatePicture());
           Click(dlg, IDC_READ);
           // The first sheet laid on the desk, then the second.
@@ -195,7 +198,8 @@ class CommandLineTest : public QObject {
         {"--replay", frames},
         [&](CVarkoDlg& dlg) {
           QCOMPARE(CameraList(dlg)->count(), 1);
-          QCOMPARE(CameraList(dlg)->itemText(0), QString("Replay: frames"));
+          QCOMPARE(CameraList(dlg)->itemText(0),
+                   (DesktopIsChinese() ? kChineseTexts : kEnglishTexts).replayedFrames);
           // The teacher loads the template and enters key A, one point each.
           dlg.SetTemplateFileChooser([&](QWidget*) { return templatePath; });
           Click(dlg, IDC_TEMPLATE);

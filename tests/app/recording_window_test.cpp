@@ -22,7 +22,9 @@
 #include "tests/app/seeded_book.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
+#include "ui/results/records_tab.h"
 #include "ui/results/results_window.h"
+#include "ui/results/sheet_view.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
@@ -381,6 +383,49 @@ class RecordingTest : public MainWindowFixture {
   }
 
   // Switched off, reading is as it always was: no book is made and nothing recorded.
+  // The record's picture in the results window is the sheet as the camera saw it with the reading
+  // in colour: the right question's mark boxed green, the wrong one's red, the paper gray.
+  void recordsPictureInTheWindowShowsTheReadingInColour() {
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "colours.jpg"), 0.5f);
+    Script({{Frame({kA, kB, kA, kA, kA, kA}, ""), kSheetPasses}, {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QCOMPARE(RecordsIn(BookPath()).size(), size_t{1});
+    QTest::mouseClick(dlg_->findChild<QAbstractButton*>("resultsButton"), Qt::LeftButton);
+    quorvel::ui::ResultsWindow* window = dlg_->Keeper().ResultsWindow();
+    QVERIFY(window && window->isVisible());
+    window->records()->table()->selectRow(0);
+    const QImage picture = window->records()->view()->picture();
+    QVERIFY(!picture.isNull());
+    // Pixels of each hue in the ring of 4 pixels around a bubble's window.
+    struct Hues {
+      int green = 0, red = 0;
+    };
+    auto around = [&](int question, int option) {
+      const quorvel::QuestionItem& q = questions_[question];
+      const QRect window(q.bubbles[option].x, q.bubbles[option].y, q.boxWidth, q.boxHeight);
+      const QRect ring = window.adjusted(-4, -4, 4, 4);
+      Hues hues;
+      for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+          if (window.contains(x, y) || !picture.rect().contains(x, y)) continue;
+          const QColor c = picture.pixelColor(x, y);
+          hues.green += c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+          hues.red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }
+      }
+      return hues;
+    };
+    const Hues right = around(0, 0);  // A marked, the key
+    const Hues wrong = around(1, 1);  // B marked, key A
+    const Hues empty = around(2, 3);  // D, not marked on a right question
+    QVERIFY2(right.green > 20 && right.red == 0,
+             qPrintable(QString("green %1 red %2").arg(right.green).arg(right.red)));
+    QVERIFY2(wrong.red > 20 && wrong.green == 0,
+             qPrintable(QString("green %1 red %2").arg(wrong.green).arg(wrong.red)));
+    QCOMPARE(empty.green + empty.red, 0);
+    QVERIFY(messages_.isEmpty());
+  }
+
   void recordingSwitchedOffOpensNoBook() {
     LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
     auto* box = dlg_->findChild<QCheckBox*>("recordBox");

@@ -123,6 +123,17 @@ void CheckHeadings(const QTableWidget& table, QStringList& cuts) {
 
 }  // namespace
 
+QStringList LatinWords(const QString& text, const QStringList& allowed) {
+  QStringList words;
+  QRegularExpressionMatchIterator it =
+      QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).globalMatch(text);
+  while (it.hasNext()) {
+    const QString word = it.next().captured();
+    if (!allowed.contains(word)) words << word;
+  }
+  return words;
+}
+
 bool HasChinese(const QString& text) {
   for (const QChar c : text) {
     const char16_t u = c.unicode();

@@ -106,8 +106,14 @@ int Run(int argc, char** argv) {
       "i.e. ~/.local/share/quorvel/results.sqlite)";
   // --book before the command belongs to the program, after it to the command: both say the
   // same.
+  std::string language;
   const auto addBook = [&](CLI::App& app) {
     app.add_option("--book", book, bookHelp)->type_name("FILE")->check(quorvel::tools::NonEmpty());
+    app.add_option("--lang", language,
+                   "the language of the report, the slips and the key (default: the desktop's, "
+                   "as the program's windows)")
+        ->type_name("zh|en")
+        ->check(CLI::IsMember({"zh", "en"}));
   };
   line.SetHelpColumn(30);
   addBook(line.app());
@@ -132,6 +138,7 @@ int Run(int argc, char** argv) {
     if (!bookGiven) book = quorvel::results::DefaultBookPath();
     if (book.empty())
       return UsageError("no HOME to find the default book in; name one with --book");
+    if (!language.empty()) SetPageLanguage(language);
     return Commands()[i].work(book, commands[i]->remaining(), argc, argv);
   }
   return UsageError("no command given");

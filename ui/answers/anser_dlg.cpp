@@ -16,6 +16,7 @@
 #include "template/points_text.h"
 #include "ui/answers/answer_rules.h"
 #include "ui/answers/combo_list_ctrl.h"
+#include "ui/answers/key_file_text.h"
 #include "ui/widgets/background.h"
 #include "ui/widgets/button_st.h"
 #include "ui/widgets/control_ids.h"
@@ -331,12 +332,10 @@ void CAnserDlg::WriteGridInto(quorvel::QuestionList& list) const {
 }
 
 bool CAnserDlg::LoadKeyFile(const QString& path) {
-  std::vector<quorvel::AnswerKeyEntry> entries;
-  std::string error;
+  quorvel::KeyFileError error;
   quorvel::QuestionList keyed = m_questionsCopy;
-  if (!quorvel::ReadAnswerKeyFile(path.toStdString(), entries, &error) ||
-      !quorvel::ApplyAnswerKey(entries, keyed, &error)) {
-    ShowMessage(this, tr("答案文件读取失败：%1").arg(QString::fromStdString(error)));
+  if (!quorvel::LoadAnswerKeyFile(path.toStdString(), keyed, error)) {
+    ShowMessage(this, tr("答案文件读取失败：%1").arg(KeyFileText::Describe(path, error)));
     return false;
   }
   // The file's key becomes the dialog's list: a question it leaves without a key ("-") shows an
