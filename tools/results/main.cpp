@@ -113,7 +113,7 @@ int Run(int argc, char** argv) {
                    "the language of the report, the slips and the key (default: the desktop's, "
                    "as the program's windows)")
         ->type_name("zh|en")
-        ->check(CLI::IsMember({"zh", "en"}));
+        ->check(CLI::IsMember({"zh", "en"}).description(""));
   };
   line.SetHelpColumn(30);
   addBook(line.app());
