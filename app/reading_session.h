@@ -61,9 +61,11 @@ class ReadingObserver {
                       const quorvel::NumberReading* /*number*/) {}
   // The read button's caption changes (kCaptionStart when a run refuses or ends).
   virtual void OnReadCaption(const std::string& /*caption*/) {}
-  // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
-  // waits until this returns, that is until the user closed it.
-  virtual void OnMessage(const std::string& /*text*/) {}
+  // A message for the user, in Chinese (translated by the window, kSessionTextContext), and the
+  // camera's reason for it when it gave one ("cannot open /dev/video0: Permission denied"; not
+  // translated, empty when there is none), shown after the text. The run waits until this
+  // returns, that is until the user closed it.
+  virtual void OnMessage(const std::string& /*text*/, const std::string& /*reason*/) {}
   // The run ended by itself, before its caption goes back to kCaptionStart: `why` is one of the
   // kStopped texts (Chinese, translated by the window), `camera` the camera's name. Not called
   // for a run that was asked to stop, or that ended with a message.
@@ -136,11 +138,11 @@ class ReadingSession {
   enum class RunningFlag { Keep, Clear };
   enum class PassEnd { Continue, EndRun };
 
-  int Refuse(const char* message, RunningFlag flag);
+  int Refuse(const char* message, RunningFlag flag, const std::string& reason = {});
   PassEnd RunPass();
   void ClearRunning();  // Running -> Stopping; other states stay
   void ReportCaption(const char* caption);
-  void ReportMessage(const char* text);
+  void ReportMessage(const char* text, const std::string& reason = {});
   void ReportPass(const quorvel::FrameOutcome& outcome);
 
   std::atomic<RunState> m_runState{RunState::Idle};

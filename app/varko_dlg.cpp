@@ -708,8 +708,8 @@ void CVarkoDlg::ShowSheetLine() {
   const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
   const QString line = sameSheet ? m_lineText : QString();
   // A book's path can be longer than the line: its middle gives way, the whole line is the tip.
-  m_recordStatus->setText(m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle,
-                                                                   m_recordStatus->width()));
+  m_recordStatus->setText(
+      m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle, m_recordStatus->width()));
   m_recordStatus->setToolTip(line);
 }
 
@@ -737,8 +737,14 @@ void CVarkoDlg::OnReadCaption(const std::string& caption) {
       HandOverWait::No);
 }
 
-void CVarkoDlg::OnMessage(const std::string& text) {
-  HandOver([this, text] { ShowMessage(this, SessionText(text.c_str())); }, HandOverWait::UntilDone);
+void CVarkoDlg::OnMessage(const std::string& text, const std::string& reason) {
+  HandOver(
+      [this, text, reason] {
+        QString shown = SessionText(text.c_str());
+        if (!reason.empty()) shown += QLatin1Char('\n') + QString::fromLocal8Bit(reason);
+        ShowMessage(this, shown);
+      },
+      HandOverWait::UntilDone);
 }
 
 void CVarkoDlg::HandOver(std::function<void()> task, HandOverWait wait) {

@@ -172,7 +172,7 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnPreviewPicture(cv::Mat picture) override;
   void OnResultPicture(cv::Mat picture) override;
   void OnReadCaption(const std::string& caption) override;
-  void OnMessage(const std::string& text) override;
+  void OnMessage(const std::string& text, const std::string& reason) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* number) override;
   void OnRunStopped(const char* why, const std::string& camera) override;

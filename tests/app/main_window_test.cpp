@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
@@ -50,6 +51,12 @@ constexpr int kNone = 1;
 constexpr int kBusy = 2;
 constexpr int kOpenFails = 3;
 constexpr int kBusyAndOpenFails = 4;
+// The same faults with the reason a user who may not use the camera is given.
+constexpr int kOpenDenied = 5;
+constexpr int kBusyTestDenied = 6;
+constexpr int kNoneUsable = 7;
+
+constexpr char kDenied[] = "cannot open /dev/video0: Permission denied";
 
 std::vector<ScriptedBackend::Camera> Cameras(int script) {
   switch (script) {
@@ -61,6 +68,12 @@ std::vector<ScriptedBackend::Camera> Cameras(int script) {
       return {{"Cam A", 0, true}};
     case kBusyAndOpenFails:
       return {{"Cam A", 1, true}};
+    case kOpenDenied:
+      return {{"Cam A", 0, true}};
+    case kBusyTestDenied:
+      return {{"Cam A", -EACCES, false}};
+    case kNoneUsable:
+      return {};
     default:
       return {{"Cam A", 0, false}};
   }
@@ -163,6 +176,14 @@ class MainWindowTest : public MainWindowFixture {
     // list is reported, before any attempt to open a camera.
     QTest::newRow("empty camera list, busy camera") << true << kNone << kBusy << noCamera;
     QTest::newRow("busy, open fails") << true << kBusyAndOpenFails << kBusyAndOpenFails << busy;
+    // The camera layer's reason follows the message on a line of its own.
+    const QString denied = QString::fromLatin1(kDenied);
+    QTest::newRow("open denied") << true << kOpenDenied << kOpenDenied
+                                 << "打开摄像头失败!\n" + denied;
+    QTest::newRow("busy test denied")
+        << true << kBusyTestDenied << kBusyTestDenied << busy + "\nPermission denied";
+    QTest::newRow("no camera the user may open")
+        << true << kNoneUsable << kNoneUsable << noCamera + "\n" + denied;
   }
   void refusals() {
     QFETCH(bool, withTemplate);
@@ -173,6 +194,8 @@ class MainWindowTest : public MainWindowFixture {
     NewWindow();
     if (withTemplate) LoadGoodTemplate();
     camera_->SetCameras(Cameras(camerasAtClick));
+    if (camerasAtClick == kOpenDenied) camera_->SetOpenFailure(kDenied);
+    if (camerasAtClick == kNoneUsable) camera_->SetListProblem(kDenied);
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{message}, 5000);
     QTRY_COMPARE(Caption(), kStart);
