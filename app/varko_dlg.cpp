@@ -800,8 +800,8 @@ void CVarkoDlg::EndModalRun(ModalResult result) {
   if (m_modalLoop) m_modalLoop->quit();
 }
 
-// Both the close box and the cancel that follows it stop, pause and release; after the close
-// box there is nothing left to release the second time.
+// Both the close box and the cancel that follows it stop, pause (while a reading thread works)
+// and release; after the close box there is nothing left to release the second time.
 void CVarkoDlg::OnClose() {
   StopPauseAndRelease();
   OnCancel();  // what the close box turns into
@@ -816,7 +816,12 @@ void CVarkoDlg::StopPauseAndRelease() {
   m_previewEnabled = false;  // a closing window previews no more
   StopPreview();
   RequestStop();
-  PauseKeepingHandOvers(kClosePauseMs);
+  // The pause is for a reading thread's last pass; without one it would only delay the close.
+  const bool threadWorks = m_session.HasThread() && !m_session.ThreadEnded();
+  if (threadWorks || m_closePause == ClosePause::kAlways) {
+    ++m_closePausesTaken;
+    PauseKeepingHandOvers(kClosePauseMs);
+  }
   StopReading();
   ReleaseViewImages();
 }

@@ -92,6 +92,14 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void EnablePreview();
   bool IsPreviewing() const { return m_preview.Running(); }
 
+  // The pause a close makes for the reading thread's last pass (OnClose, then OnCancel, 500 ms
+  // each). kWhileReading pauses only while a reading thread still works, so that a window with
+  // nothing running closes at once; kAlways pauses every time, as the window always did.
+  enum class ClosePause { kWhileReading, kAlways };
+  void SetClosePause(ClosePause pause) { m_closePause = pause; }
+  // How many such pauses the closes of this window have made.
+  int ClosePausesTaken() const { return m_closePausesTaken; }
+
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
   void SetAnswerNotes(bool on) { m_answerNotes = on; }
@@ -257,6 +265,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   bool m_sheetTurned = false;
   float m_maxScore = 0.0f;  // the most the run's key gives
   bool m_answerNotes = true;
+  ClosePause m_closePause = ClosePause::kWhileReading;
+  int m_closePausesTaken = 0;
   ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
   quorvel::QuestionList m_questions;     // changed only while no reading thread works
   // The loaded template's number columns and orientation mark; same rule.

@@ -286,6 +286,56 @@ class MainWindowTest : public MainWindowFixture {
     QVERIFY(messages_.isEmpty());
   }
 
+  // A close pauses for the reading thread's last pass only while there is one; the window of
+  // before, which paused at every close, is still to be had.
+  void closePausesOnlyForAWorkingThread_data() {
+    QTest::addColumn<int>("before");   // 0 nothing run, 1 a run that has ended, 2 a run going
+    QTest::addColumn<bool>("escape");  // Escape instead of the close box
+    QTest::addColumn<bool>("alwaysPause");
+    QTest::addColumn<int>("pauses");
+    QTest::newRow("nothing run, close box") << 0 << false << false << 0;
+    QTest::newRow("nothing run, Escape") << 0 << true << false << 0;
+    QTest::newRow("run ended, close box") << 1 << false << false << 0;
+    // OnClose pauses and waits; the OnCancel after it finds the thread gone.
+    QTest::newRow("run going, close box") << 2 << false << false << 1;
+    QTest::newRow("run going, Escape") << 2 << true << false << 1;
+    QTest::newRow("always, nothing run, close box") << 0 << false << true << 2;
+    QTest::newRow("always, nothing run, Escape") << 0 << true << true << 1;
+  }
+  void closePausesOnlyForAWorkingThread() {
+    QFETCH(int, before);
+    QFETCH(bool, escape);
+    QFETCH(bool, alwaysPause);
+    QFETCH(int, pauses);
+    if (alwaysPause) dlg_->SetClosePause(CVarkoDlg::ClosePause::kAlways);
+    LoadGoodTemplate();
+    if (before == 1) {
+      camera_->FailGrab(3);
+      Click(IDC_READ);
+      WaitForRunEnd();
+    } else if (before == 2) {
+      camera_->SetFrames({Frame({1})});
+      Click(IDC_READ);
+      QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    }
+    QTimer::singleShot(0, [&] {
+      if (escape) {
+        QTest::keyClick(Control<QWidget>(IDC_UPDATE), Qt::Key_Escape);
+      } else {
+        dlg_->close();
+      }
+      if (dlg_->isVisible()) dlg_->hide();  // ends the modal run, so that the test can fail
+    });
+    QCOMPARE(dlg_->DoModal(), int(CVarkoDlg::IDCANCEL));
+    QCOMPARE(dlg_->ClosePausesTaken(), pauses);
+    // However quickly it closed, the close did all it must.
+    QVERIFY(!dlg_->Session().HasThread());
+    QVERIFY(!camera_->IsOpen());
+    QVERIFY(!View(IDC_PREVIEW)->HasBacking());
+    QVERIFY(!View(IDC_RESULT)->HasBacking());
+    QVERIFY(!dlg_->HasTemplatePicture());
+  }
+
   void stopRightAfterStartIsNeverLost() {
     // A stop that reaches the thread before it has begun its run must still end that run.
     LoadGoodTemplate();
