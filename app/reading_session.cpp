@@ -31,11 +31,6 @@ void ReadingSession::AddObserver(ReadingObserver* observer) {
   m_observers.push_back(observer);
 }
 
-void ReadingSession::RemoveObserver(ReadingObserver* observer) {
-  assert(!HasThread() || ThreadEnded());
-  std::erase(m_observers, observer);
-}
-
 void ReadingSession::SetPauseDivisor(int divisor) {
   assert(!HasThread() || ThreadEnded());
   m_pauseDivisor = std::max(1, divisor);

@@ -92,10 +92,8 @@ class ReadingSession {
   ReadingSession(const ReadingSession&) = delete;
   ReadingSession& operator=(const ReadingSession&) = delete;
 
-  // Observers are added and removed only while no reading thread works; each must outlive its
-  // membership.
+  // Observers are added only while no reading thread works; each must outlive the session.
   void AddObserver(ReadingObserver* observer);
-  void RemoveObserver(ReadingObserver* observer);
 
   // Starts the reading thread on a copy of `questions` with the camera chosen in the list; every
   // located pass also reads the student number from the template's number columns (none: no
