@@ -31,6 +31,11 @@ void ReadingSession::AddObserver(ReadingObserver* observer) {
   m_observers.push_back(observer);
 }
 
+void ReadingSession::SetThreadEndNotice(std::function<void()> notice) {
+  assert(!HasThread() || ThreadEnded());
+  m_threadEndNotice = std::move(notice);
+}
+
 void ReadingSession::SetPauseDivisor(int divisor) {
   assert(!HasThread() || ThreadEnded());
   m_pauseDivisor = std::max(1, divisor);
@@ -46,10 +51,11 @@ void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice 
   m_number = quorvel::NumberReading{};
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
-  m_readingThread = std::thread([this] {
+  m_readingThread = std::thread([this, notice = m_threadEndNotice] {
     ReadingThreadProc(this);
     // The last touch of the session by this thread: the owner may join from here on.
     m_runState = RunState::Idle;
+    if (notice) notice();
   });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,11 @@ class ReadingSession {
   int KnownCameras() const { return m_nKnownCameras.load(); }
   void SetKnownCameras(int count) { m_nKnownCameras = count; }
 
+  // Called on the reading thread as the very last thing it does, when ThreadEnded() is already
+  // true: a way to be woken by the end of a run instead of polling for it. Set only while no
+  // reading thread works.
+  void SetThreadEndNotice(std::function<void()> notice);
+
   // Divides the pause after each pass; soak runs and tests that play many passes raise it to
   // get through them quickly. Only while no reading thread works.
   void SetPauseDivisor(int divisor);
@@ -147,6 +153,7 @@ class ReadingSession {
   std::thread m_readingThread;
   std::atomic<int> m_nKnownCameras{0};
   std::vector<ReadingObserver*> m_observers;
+  std::function<void()> m_threadEndNotice;
   int m_pauseDivisor = 1;
   const char* m_stopReason = nullptr;  // why the current run ended by itself, if it did
 

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
@@ -334,6 +336,40 @@ class MainWindowTest : public MainWindowFixture {
     QVERIFY(!View(IDC_PREVIEW)->HasBacking());
     QVERIFY(!View(IDC_RESULT)->HasBacking());
     QVERIFY(!dlg_->HasTemplatePicture());
+  }
+
+  // The window's wait for the reading thread is woken by the session's end notice: it must come
+  // once per run, on the reading thread, when the session already counts the thread as ended.
+  void threadEndNoticeComesLastOnTheReadingThread_data() {
+    QTest::addColumn<int>("run");  // 0 refused (no questions), 1 camera stops, 2 asked to stop
+    QTest::newRow("refused start") << 0;
+    QTest::newRow("camera stops sending") << 1;
+    QTest::newRow("asked to stop") << 2;
+  }
+  void threadEndNoticeComesLastOnTheReadingThread() {
+    QFETCH(int, run);
+    ReadingSession session;
+    std::atomic<int> notices{0};
+    std::atomic<bool> endedBefore{true};
+    std::atomic<bool> onReadingThread{true};
+    const std::thread::id testThread = std::this_thread::get_id();
+    session.SetThreadEndNotice([&] {
+      ++notices;
+      if (!session.ThreadEnded()) endedBefore = false;
+      if (std::this_thread::get_id() == testThread) onReadingThread = false;
+    });
+    if (run == 1) camera_->FailGrabsFrom(3);
+    for (int round = 0; round < 2; ++round) {
+      session.Start(run == 0 ? quorvel::QuestionList{} : questions_, CameraChoice{1, 0});
+      if (run == 2) {
+        QVERIFY(camera_->WaitForGrabCount(2 + round * 2, std::chrono::seconds(5)));
+        session.RequestStop();
+      }
+      session.Join();
+      QCOMPARE(notices.load(), round + 1);
+    }
+    QVERIFY(endedBefore);
+    QVERIFY(onReadingThread);
   }
 
   void stopRightAfterStartIsNeverLost() {
