@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <opencv2/imgcodecs.hpp>
@@ -111,6 +111,7 @@ CVarkoDlg::CVarkoDlg()
   BindHandlers();
   m_session.AddObserver(this);
   m_session.AddObserver(&m_follower);
+  m_session.SetThreadEndNotice([this] { emit readingThreadEnded(); });
   OnInitDialog();
 }
 
@@ -561,7 +562,7 @@ void CVarkoDlg::StartPreviewIfIdle() {
   if (!m_previewEnabled || !m_chkPreview->isChecked() || m_cameraList->count() == 0) return;
   if (m_btnRead->text() != SessionText(kCaptionStart)) return;
   m_preview.Start(m_cameraList->currentIndex(),
-                  [this](cv::Mat gray) { PostPicture(kPreviewSlot, std::move(gray)); });
+                  [this](cv::Mat gray) { HandOverPicture(kPreviewView, std::move(gray)); });
 }
 
 // ---- The reading thread ----
@@ -575,7 +576,7 @@ void CVarkoDlg::StopReading() {
   if (!m_session.HasThread()) return;
   // The reading thread may be waiting for a caption change or a message box on this thread:
   // keep delivering those hand-overs (but no clicks) until it has ended.
-  DeliverHandOversUntil([this] { return m_session.ThreadEnded(); });
+  WaitForReadingThread();
   m_session.Join();
   KeepLens();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -598,52 +599,40 @@ void CVarkoDlg::KeepLens() {
 }
 
 void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  DeliverHandOversUntil([&] { return timer.elapsed() >= milliseconds; });
+  QEventLoop pause;
+  QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
+  pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void CVarkoDlg::DeliverHandOversUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QThread::msleep(2);
-  }
+void CVarkoDlg::WaitForReadingThread() {
+  QEventLoop wait;
+  connect(this, &CVarkoDlg::readingThreadEnded, &wait, &QEventLoop::quit);
+  // The end of a thread waited for before may still be queued and end one round early: the
+  // session's state says whether this one has ended.
+  while (!m_session.ThreadEnded()) wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CVarkoDlg::OnScoreText(const std::string& text) {
-  // The display takes its text from any thread.
-  m_scoreDisplay->SetDisplayText(QString::fromStdString(text));
+  HandOver([this, text] { m_scoreDisplay->SetDisplayText(QString::fromStdString(text)); },
+           HandOverWait::No);
 }
 
 void CVarkoDlg::OnPreviewPicture(cv::Mat picture) {
-  PostPicture(kPreviewSlot, std::move(picture));
+  HandOverPicture(kPreviewView, std::move(picture));
 }
 
 void CVarkoDlg::OnResultPicture(cv::Mat picture) {
-  PostPicture(kResultSlot, std::move(picture));
+  HandOverPicture(kResultView, std::move(picture));
 }
 
-void CVarkoDlg::PostPicture(PictureSlot slot, cv::Mat picture) {
-  bool announce = false;
-  {
-    std::lock_guard lock(m_pictureLock);
-    std::swap(m_postedPictures[slot], picture);
-    announce = !m_picturesAnnounced;
-    m_picturesAnnounced = true;
-  }
-  // `picture` now holds a picture that was never shown, if any; it is dropped here.
-  if (announce) QMetaObject::invokeMethod(this, "ShowPostedPictures", Qt::QueuedConnection);
-}
-
-void CVarkoDlg::ShowPostedPictures() {
-  cv::Mat pictures[kPictureSlots];
-  {
-    std::lock_guard lock(m_pictureLock);
-    for (int i = 0; i < kPictureSlots; ++i) std::swap(pictures[i], m_postedPictures[i]);
-    m_picturesAnnounced = false;
-  }
-  if (!pictures[kPreviewSlot].empty()) ShowInView(m_previewView, pictures[kPreviewSlot]);
-  if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
+void CVarkoDlg::HandOverPicture(PictureView view, cv::Mat picture) {
+  const uint64_t number = ++m_newestPicture[view];
+  HandOver(
+      [this, view, number, picture = std::move(picture)] {
+        if (number != m_newestPicture[view].load()) return;  // a newer one follows
+        ShowInView(view == kPreviewView ? m_previewView : m_resultView, picture);
+      },
+      HandOverWait::No);
 }
 
 void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList*,
@@ -749,8 +738,14 @@ void CVarkoDlg::OnReadCaption(const std::string& caption) {
       HandOverWait::No);
 }
 
-void CVarkoDlg::OnMessage(const std::string& text) {
-  HandOver([this, text] { ShowMessage(this, SessionText(text.c_str())); }, HandOverWait::UntilDone);
+void CVarkoDlg::OnMessage(const std::string& text, const std::string& reason) {
+  HandOver(
+      [this, text, reason] {
+        QString shown = SessionText(text.c_str());
+        if (!reason.empty()) shown += QLatin1Char('\n') + QString::fromLocal8Bit(reason);
+        ShowMessage(this, shown);
+      },
+      HandOverWait::UntilDone);
 }
 
 void CVarkoDlg::HandOver(std::function<void()> task, HandOverWait wait) {
@@ -806,8 +801,8 @@ void CVarkoDlg::EndModalRun(ModalResult result) {
   if (m_modalLoop) m_modalLoop->quit();
 }
 
-// Both the close box and the cancel that follows it stop, pause and release; after the close
-// box there is nothing left to release the second time.
+// Both the close box and the cancel that follows it stop, pause (while a reading thread works)
+// and release; after the close box there is nothing left to release the second time.
 void CVarkoDlg::OnClose() {
   StopPauseAndRelease();
   OnCancel();  // what the close box turns into
@@ -822,7 +817,12 @@ void CVarkoDlg::StopPauseAndRelease() {
   m_previewEnabled = false;  // a closing window previews no more
   StopPreview();
   RequestStop();
-  PauseKeepingHandOvers(kClosePauseMs);
+  // The pause is for a reading thread's last pass; without one it would only delay the close.
+  const bool threadWorks = m_session.HasThread() && !m_session.ThreadEnded();
+  if (threadWorks || m_closePause == ClosePause::kAlways) {
+    ++m_closePausesTaken;
+    PauseKeepingHandOvers(kClosePauseMs);
+  }
   StopReading();
   ReleaseViewImages();
 }

@@ -44,11 +44,6 @@ struct SheetRecord {
   int64_t pictureId = 0;           // given by the book; records of one sheet share the picture
 };
 
-// The record of a sheet as grading left it (marks and points of `graded`, as read, not reviewed)
-// for the exam and the key it was graded with; number, picture and review are the caller's.
-SheetRecord RecordOfGrading(const Exam& exam, const ExamKey& key, const QuestionList& graded,
-                            float score, const std::string& source);
-
 // Whether ListSheets fetches the pictures too.
 enum class Pictures { kWithout, kWith };
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "results/internal/book_impl.h"
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 
@@ -171,8 +171,8 @@ void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table,
 bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
                      const std::string& named, std::string* error, const WorkbookOptions& options) {
   std::string path;
-  if (!internal::OutputTarget(named, path, error)) return false;
-  const std::string temporary = internal::TemporaryNameFor(path);
+  if (!OutputTarget(named, path, error)) return false;
+  const std::string temporary = TemporaryNameFor(path);
   lxw_workbook* book = workbook_new(temporary.c_str());
   if (!book) {
     internal::SetError(error, path + ": cannot start the workbook (out of memory)");
@@ -201,7 +201,7 @@ bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
                                   "); nothing was written");
     return false;
   }
-  return internal::Publish(temporary, path, error);
+  return Publish(temporary, path, error);
 }
 
 }  // namespace quorvel::results

@@ -9,7 +9,7 @@
 #include <QFont>
 #include <QPainter>
 
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 #include "results/report/page_text.h"
 #include "results/report/report_drawing.h"
 #include "template/answer_key.h"
@@ -307,16 +307,16 @@ bool WriteReportPng(const ReportInput& input, const QString& named, double dpi,
                     std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
   std::string target;
-  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
+  if (!OutputTarget(named.toStdString(), target, error)) return false;
   const QString path = QString::fromStdString(target);
   const QImage page = RenderReportPage(input, layout, 0, dpi);
-  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
+  const QString temporary = QString::fromStdString(TemporaryNameFor(path.toStdString()));
   if (!page.save(temporary, "PNG")) {
     QFile::remove(temporary);
     if (error) *error = path.toStdString() + ": cannot write the picture there";
     return false;
   }
-  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+  return Publish(temporary.toStdString(), path.toStdString(), error);
 }
 
 }  // namespace quorvel::results::report

@@ -142,6 +142,7 @@ class RecordingTest : public MainWindowFixture {
 
   std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
   std::unique_ptr<PreviewWatcher> previews_;
+  std::unique_ptr<FormWatcher> forms_;  // the form test's watcher
   quorvel::QuestionList questions_;
   quorvel::NumberColumns columns_;
 
@@ -226,7 +227,9 @@ class RecordingTest : public MainWindowFixture {
     const quorvel::FormBlock block = MakeFormBlock(3);
     std::vector<std::string> lines = NumberLines(columns_);
     if (withFormLine) lines.push_back(*quorvel::FormatFormBlockLine(block));
-    FormWatcher forms;
+    // Kept until the next test's window, so the session never holds an observer that is gone.
+    forms_ = std::make_unique<FormWatcher>();
+    FormWatcher& forms = *forms_;
     dlg_->Session().AddObserver(&forms);
     LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "forms.jpg", lines), 0.5f);
     cv::Mat sheet = DrawNumberedSheet(questions_, {1, 2}, columns_, "402");
@@ -235,7 +238,6 @@ class RecordingTest : public MainWindowFixture {
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string("402"), 5000);
     dlg_->StopReading();
-    dlg_->Session().RemoveObserver(&forms);
     QVERIFY(messages_.isEmpty());
     if (!withFormLine) {
       QCOMPARE(forms.Forms(), 0);
