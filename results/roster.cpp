@@ -24,6 +24,7 @@ struct Column {
 constexpr Column kIdColumn{"id", "学号"};
 constexpr Column kNameColumn{"name", "姓名"};
 constexpr Column kClassColumn{"class", "班级"};
+constexpr Column kFormColumn{"form", "卷型"};
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
 size_t Utf8Length(std::string_view s, size_t i) {
@@ -170,6 +171,9 @@ RosterParse ParseRoster(std::string_view text) {
   }
   const std::vector<std::string_view> lines = Lines(text);
   size_t columns = 0;
+  size_t classAt = 0;  // the field of the class and of the form; 0 when the file has none
+  size_t formAt = 0;
+  std::string header;                   // the header's columns as the messages name them
   std::map<std::string, int64_t> seen;  // number -> line
   std::vector<std::string> fields;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -183,24 +187,29 @@ RosterParse ParseRoster(std::string_view text) {
     if (AllEmpty(fields)) continue;
     while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     if (columns == 0) {
-      const bool header = (fields.size() == 2 || fields.size() == 3) &&
-                          IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn) &&
-                          (fields.size() == 2 || IsColumn(fields[2], kClassColumn));
-      if (!header) {
-        fail(line, "the first line must be the header id,name or id,name,class");
+      size_t next = 2;
+      if (fields.size() > next && IsColumn(fields[next], kClassColumn)) classAt = next++;
+      if (fields.size() > next && IsColumn(fields[next], kFormColumn)) formAt = next++;
+      const bool isHeader = fields.size() >= 2 && fields.size() == next &&
+                            IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn);
+      if (!isHeader) {
+        fail(line,
+             "the first line must be the header id,name or id,name,class (a form column may "
+             "follow)");
         return parse;
       }
       columns = fields.size();
+      header = std::string("id,name") + (classAt ? ",class" : "") + (formAt ? ",form" : "");
       continue;
     }
     if (fields.size() > columns) {
-      fail(line, "expected " + std::to_string(columns) + " fields (" +
-                     (columns == 2 ? "id,name" : "id,name,class") + "), found " +
+      fail(line, "expected " + std::to_string(columns) + " fields (" + header + "), found " +
                      std::to_string(fields.size()));
       continue;
     }
     fields.resize(columns);
-    RosterEntry e{fields[0], fields[1], columns == 3 ? fields[2] : "", line};
+    RosterEntry e{fields[0], fields[1], classAt ? fields[classAt] : "", line,
+                  formAt ? fields[formAt] : ""};
     if (e.number.empty()) {
       fail(line, "the student number (id) is empty");
     } else if (e.number.find('?') != std::string::npos) {
