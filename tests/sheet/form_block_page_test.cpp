@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "engine/form_reading.h"
+#include "engine/review_picture.h"
 #include "engine/still_picture.h"
 #include "sheet/render/sheet_renderer.h"
 #include "sheet/sheet_layout.h"
@@ -169,6 +170,55 @@ TEST_F(FormBlockPage, ARostersSheetsReadTheirStudentsForms) {
     ASSERT_TRUE(read) << number;
     EXPECT_EQ(read->form, form) << number;
   }
+}
+
+TEST_F(FormBlockPage, TheBatchGraderNamesEverySheetsFormAndDrawsIt) {
+  std::ofstream(Path("class.csv"), std::ios::binary) << "id,name,form\n21,张三,B\n22,李四,A\n";
+  const auto made =
+      SheetTool("-n 8 --id-digits 2 --forms A,B --answers ABCDABCD --key-out " + Path("k.key") +
+                " --roster " + Path("class.csv") + " -o " + Path("c"));
+  ASSERT_EQ(made.code, 0) << made.out;
+  // A sheet without a form filled in: the blank sheet of the same template.
+  const auto blank = SheetTool("-n 8 --id-digits 2 --forms A,B -o " + Path("b"));
+  ASSERT_EQ(blank.code, 0) << blank.out;
+  const auto graded = test_support::RunProgram(
+      std::string(QUORVEL_GRADE_TOOL) + " --template " + Path("c.jpg.dat") + " --key " +
+      Path("k.key") + " --annotate " + Path("seen") + " " + Path("c-21.png") + " " +
+      Path("c-22.png") + " " + Path("b.png"));
+  ASSERT_EQ(graded.code, 0) << graded.out;
+  EXPECT_NE(graded.out.find("c-21.png\t>ok\t0.0\t- - - - - - - -\tstudent 21\tform=B\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("c-22.png\t>ok\t0.0\t- - - - - - - -\tstudent 22\tform=A\n"),
+            std::string::npos)
+      << graded.out;
+  EXPECT_NE(graded.out.find("b.png\t>ok\t0.0\t- - - - - - - -\tstudent -\tform=-\n"),
+            std::string::npos)
+      << graded.out;
+  // The sheet without a form is said to need a look.
+  EXPECT_NE(graded.out.find("the form is not filled in: check the sheet by hand"),
+            std::string::npos)
+      << graded.out;
+  // The annotated sheet boxes the form read in purple.
+  const FormBlockRead block = ReadFormBlockFile(Path("c.jpg.dat"));
+  ASSERT_TRUE(block.block);
+  int annotated = 0;
+  for (const auto& entry : fs::directory_iterator(Path("seen"))) {
+    if (entry.path().filename().string().find("c-21") == std::string::npos) continue;
+    const cv::Mat review = cv::imread(entry.path().string(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(review.empty());
+    const auto boxedLeft = [&](size_t f) {
+      const BubbleSpot& b = block.block->bubbles[f];
+      const cv::Vec3b px = review.at<cv::Vec3b>(b.y + block.block->boxHeight / 2, b.x - 2);
+      return px == cv::Vec3b(static_cast<uchar>(kReviewDigit[0]),
+                             static_cast<uchar>(kReviewDigit[1]),
+                             static_cast<uchar>(kReviewDigit[2]));
+    };
+    EXPECT_FALSE(boxedLeft(0));
+    EXPECT_TRUE(boxedLeft(1));
+    ++annotated;
+  }
+  EXPECT_EQ(annotated, 1);
 }
 
 TEST_F(FormBlockPage, BadFormOptionsAndRosterFormsAreRefusedBeforeAnythingIsWritten) {

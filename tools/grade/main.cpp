@@ -414,6 +414,10 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
                                   quorvel::NumberFillThreshold(r.graded, r.numberColumns));
+        if (r.formBlock) {
+          quorvel::DrawReviewForm(review, *r.formBlock, r.form,
+                                  quorvel::FormFillThreshold(r.graded, *r.formBlock));
+        }
       }
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();
