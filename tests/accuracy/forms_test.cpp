@@ -48,15 +48,18 @@ TEST(FormSheet, TheFormFilledInIsReadAndAnyOtherSheetWaitsForALook) {
     answers.number = "2048";
     answers.formMarks = c.filled;
     const cv::Mat frame = sim::SimulatePhoto(page, layout, answers, ModerateConditions(), 31);
-    const FormResult r = ReadFrameForm(frame, questions, extras, work);
-    ASSERT_TRUE(r.located);
-    EXPECT_EQ(r.form.mark, c.mark);
-    EXPECT_EQ(r.form.form, c.form);
-    EXPECT_EQ(r.needsLook, c.mark != FormMark::kForm);
-    Count(tally, c.filled, r, 1);
+    // The still picture and the camera's pass read the same form.
+    for (const FormResult& r : {ReadFrameForm(frame, questions, extras, work),
+                                ReadFrameFormLive(frame, questions, *extras.formBlock, work)}) {
+      ASSERT_TRUE(r.located);
+      EXPECT_EQ(r.form.mark, c.mark);
+      EXPECT_EQ(r.form.form, c.form);
+      EXPECT_EQ(r.needsLook, c.mark != FormMark::kForm);
+      Count(tally, c.filled, r, 1);
+    }
   }
-  EXPECT_EQ(tally.readRight, 2);
-  EXPECT_EQ(tally.unreadableLook, 2);
+  EXPECT_EQ(tally.readRight, 4);
+  EXPECT_EQ(tally.unreadableLook, 4);
   EXPECT_EQ(tally.readWrong, 0);
 }
 

@@ -30,6 +30,21 @@ FormResult ReadFrameForm(const cv::Mat& frame, const QuestionList& questions,
   return r;
 }
 
+FormResult ReadFrameFormLive(const cv::Mat& frame, const QuestionList& questions,
+                             const FormBlock& block, FrameWorkSet& work) {
+  QuestionList list = questions;
+  QuestionList graded;
+  // The sheet has lain still: the previous frame was this one.
+  PrimeStillFrame(frame, work);
+  FormResult r;
+  r.located = ProcessFrame(frame, work, list, &graded).located;
+  if (!r.located) return r;
+  ReadSheetForm(work.sheetMarkImage, block, FormFillThreshold(questions, block),
+                kDefaultConfidenceBand, r.form);
+  r.needsLook = FormNeedsLook(r.form);
+  return r;
+}
+
 void Count(FormTally& t, int32_t filled, const FormResult& r, uint64_t seed) {
   ++t.sheets;
   if (!r.located) return;

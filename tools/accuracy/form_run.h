@@ -30,6 +30,11 @@ struct FormResult {
 FormResult ReadFrameForm(const cv::Mat& frame, const QuestionList& questions,
                          const TemplateExtras& extras, FrameWorkSet& work);
 
+// The same through the reading loop's pass over a sheet at rest, the form read after the pass as
+// the reading session reads it.
+FormResult ReadFrameFormLive(const cv::Mat& frame, const QuestionList& questions,
+                             const FormBlock& block, FrameWorkSet& work);
+
 struct FormTally {
   int sheets = 0;
   int located = 0;

@@ -430,7 +430,7 @@ int PlayForms(const sheet::SheetOptions& options, int sheets, bool verbose) {
   QuestionList questions = sheet::TemplateQuestions(*layout);
   cv::RNG keyRng(kMeasureSeed);
   SampleKey(questions, keyRng);
-  FormTally tally;
+  FormTally tallies[2];  // the still picture, the camera's pass
   Tally drawnTally;
   FrameWorkSet work;
   for (int i = 0; i < sheets; ++i) {
@@ -442,15 +442,21 @@ int PlayForms(const sheet::SheetOptions& options, int sheets, bool verbose) {
     const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
     CountDrawn(drawnTally, drawn);
     const cv::Mat frame = sim::SimulatePhoto(page, *layout, marks, drawn.conditions, seed);
-    const FormResult r = ReadFrameForm(frame, questions, extras, work);
-    const int wrongBefore = tally.readWrong;
-    Count(tally, marks.formMarks, r, seed);
-    if (verbose || tally.readWrong > wrongBefore) {
-      std::printf("  %llu: filled %d, %s %s%s%s | %s\n", static_cast<unsigned long long>(seed),
-                  marks.formMarks, r.located ? "read" : "not located",
-                  r.located ? FormText(r.form).c_str() : "", r.needsLook ? ", to a look" : "",
-                  tally.readWrong > wrongBefore ? ", READ WRONG" : "",
-                  Describe(drawn.conditions).c_str());
+    const FormResult routes[2] = {ReadFrameForm(frame, questions, extras, work),
+                                  ReadFrameFormLive(frame, questions, *extras.formBlock, work)};
+    for (int route = 0; route < 2; ++route) {
+      const FormResult& r = routes[route];
+      FormTally& tally = tallies[route];
+      const int wrongBefore = tally.readWrong;
+      Count(tally, marks.formMarks, r, seed);
+      if (verbose || tally.readWrong > wrongBefore) {
+        std::printf("  %llu %s: filled %d, %s %s%s%s | %s\n", static_cast<unsigned long long>(seed),
+                    route == 0 ? "still" : "camera", marks.formMarks,
+                    r.located ? "read" : "not located", r.located ? FormText(r.form).c_str() : "",
+                    r.needsLook ? ", to a look" : "",
+                    tally.readWrong > wrongBefore ? ", READ WRONG" : "",
+                    Describe(drawn.conditions).c_str());
+      }
     }
   }
   const Spread w = SpreadOf(drawnTally.squareWidths), tilt = SpreadOf(drawnTally.tilts);
@@ -462,13 +468,18 @@ int PlayForms(const sheet::SheetOptions& options, int sheets, bool verbose) {
       static_cast<unsigned long long>(kFormsSeed + static_cast<uint64_t>(sheets) - 1), w.min,
       w.median, w.max, tilt.min, tilt.median, tilt.max);
   std::printf(
-      "| sheets | located | one form filled | read right | sent to a look | none or two filled | "
-      "sent to a look | form read wrong |\n|---|---|---|---|---|---|---|---|\n");
-  std::printf("| %d | %d | %d | %d (%.1f %%) | %d | %d | %d of %d | %d |\n", tally.sheets,
-              tally.located, tally.oneForm, tally.readRight, Share(tally.readRight, tally.oneForm),
-              tally.sentToLook, tally.unreadable, tally.unreadableLook, tally.unreadable,
-              tally.readWrong);
-  return tally.readWrong == 0 && tally.unreadableLook == tally.unreadable ? 0 : 1;
+      "| route | sheets | located | one form filled | read right | sent to a look | none or two "
+      "filled | sent to a look | form read wrong |\n|---|---|---|---|---|---|---|---|---|\n");
+  bool allGood = true;
+  for (int route = 0; route < 2; ++route) {
+    const FormTally& t = tallies[route];
+    std::printf("| %s | %d | %d | %d | %d (%.1f %%) | %d | %d | %d of %d | %d |\n",
+                route == 0 ? "still picture" : "camera pass", t.sheets, t.located, t.oneForm,
+                t.readRight, Share(t.readRight, t.oneForm), t.sentToLook, t.unreadable,
+                t.unreadableLook, t.unreadable, t.readWrong);
+    allGood = allGood && t.readWrong == 0 && t.unreadableLook == t.unreadable;
+  }
+  return allGood ? 0 : 1;
 }
 
 // What the command line asks for.
