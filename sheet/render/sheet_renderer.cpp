@@ -83,7 +83,8 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
     p.drawRect(ToQt(column.writeBox).adjusted(half, half, -half, -half));
     for (const RectMm& box : column.boxes) p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
   }
-  for (const RectMm& box : layout.formBoxes) p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
+  for (const RectMm& box : layout.formBoxes)
+    p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
 
   for (const LineItem& line : layout.lines) {
     QPen pen(QColor::fromRgba(kDarkInk), line.width);
