@@ -19,6 +19,7 @@
 #include "camera/device_name.h"
 #include "camera/replay_backend.h"
 #include "engine/frame_pipeline.h"
+#include "template/load_template.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
@@ -410,15 +411,10 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   ShowInView(m_resultView, m_templateImage);
   // The number block, the form block and the orientation mark are read beside the questions and
   // never refuse a template: bad number lines only mean that no number is read, a bad orientation
-  // line that sheets are taken as they lie.
-  quorvel::TemplateExtras extras;
-  quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
-  extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
-  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(path + ".dat");
-  extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
-  // A bad form line, likewise, only means that no form is read: every sheet then goes to a look.
-  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(path + ".dat");
-  extras.formBlock = forms.ok ? forms.block : std::nullopt;
+  // line that sheets are taken as they lie, a bad form line that no form is read (every sheet
+  // then waits for a look). The blocks come from one reading of the file; the questions from the
+  // question reader, as they always have.
+  quorvel::TemplateExtras extras = quorvel::LoadTemplate(path + ".dat").extras;
   quorvel::QuestionList questions;
   if (!quorvel::ReadTemplateFile(questions, path + ".dat", quorvel::kQuestionKeyword)) {
     // The questions read before the bad line are not a template: the one loaded before (or

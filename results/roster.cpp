@@ -24,6 +24,7 @@ struct Column {
 constexpr Column kIdColumn{"id", "学号"};
 constexpr Column kNameColumn{"name", "姓名"};
 constexpr Column kClassColumn{"class", "班级"};
+constexpr Column kFormColumn{"form", "卷型"};
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
 size_t Utf8Length(std::string_view s, size_t i) {
@@ -159,9 +160,9 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 RosterParse ParseRoster(std::string_view text) {
   RosterParse parse;
   auto fail = [&](int64_t line, RosterProblem problem, std::string number = {}, int64_t value = 0,
-                  int columns = 0) {
+                  int columns = 0, std::string header = {}) {
     if (parse.errors.size() >= kMaxRosterErrors) return;
-    RosterError e{line, {}, problem, std::move(number), value, columns};
+    RosterError e{line, {}, problem, std::move(number), value, columns, std::move(header)};
     e.message = RosterProblemText(e);
     parse.errors.push_back(std::move(e));
   };
@@ -172,6 +173,9 @@ RosterParse ParseRoster(std::string_view text) {
   }
   const std::vector<std::string_view> lines = Lines(text);
   size_t columns = 0;
+  size_t classAt = 0;  // the field of the class and of the form; 0 when the file has none
+  size_t formAt = 0;
+  std::string header;                   // the header's columns as the messages name them
   std::map<std::string, int64_t> seen;  // number -> line
   std::vector<std::string> fields;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -185,23 +189,27 @@ RosterParse ParseRoster(std::string_view text) {
     if (AllEmpty(fields)) continue;
     while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     if (columns == 0) {
-      const bool header = (fields.size() == 2 || fields.size() == 3) &&
-                          IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn) &&
-                          (fields.size() == 2 || IsColumn(fields[2], kClassColumn));
-      if (!header) {
+      size_t next = 2;
+      if (fields.size() > next && IsColumn(fields[next], kClassColumn)) classAt = next++;
+      if (fields.size() > next && IsColumn(fields[next], kFormColumn)) formAt = next++;
+      const bool isHeader = fields.size() >= 2 && fields.size() == next &&
+                            IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn);
+      if (!isHeader) {
         fail(line, RosterProblem::kNoHeader);
         return parse;
       }
       columns = fields.size();
+      header = std::string("id,name") + (classAt ? ",class" : "") + (formAt ? ",form" : "");
       continue;
     }
     if (fields.size() > columns) {
       fail(line, RosterProblem::kTooManyFields, {}, static_cast<int64_t>(fields.size()),
-           static_cast<int>(columns));
+           static_cast<int>(columns), header);
       continue;
     }
     fields.resize(columns);
-    RosterEntry e{fields[0], fields[1], columns == 3 ? fields[2] : "", line};
+    RosterEntry e{fields[0], fields[1], classAt ? fields[classAt] : "", line,
+                  formAt ? fields[formAt] : ""};
     if (e.number.empty()) {
       fail(line, RosterProblem::kNoNumber);
     } else if (e.number.find('?') != std::string::npos) {
@@ -231,10 +239,11 @@ std::string RosterProblemText(const RosterError& e) {
     case RosterProblem::kQuoteInField:
       return "a quote inside an unquoted field; put the whole field in quotes";
     case RosterProblem::kNoHeader:
-      return "the first line must be the header id,name or id,name,class";
+      return "the first line must be the header id,name or id,name,class (a form column may "
+             "follow)";
     case RosterProblem::kTooManyFields:
-      return "expected " + std::to_string(e.columns) + " fields (" +
-             (e.columns == 2 ? "id,name" : "id,name,class") + "), found " + std::to_string(e.value);
+      return "expected " + std::to_string(e.columns) + " fields (" + e.header + "), found " +
+             std::to_string(e.value);
     case RosterProblem::kNoNumber:
       return "the student number (id) is empty";
     case RosterProblem::kQuestionMark:

@@ -21,6 +21,7 @@
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/covered_run.h"
 #include "tools/accuracy/demo_writer.h"
+#include "tools/accuracy/form_run.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/shape_run.h"
@@ -410,6 +411,78 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
   return wrong == 0 ? 0 : 1;
 }
 
+// Draws `sheets` sheets with a form block of four forms (and the options' number block) over the
+// condition range, each with one form filled in or on purpose none or two, and prints what the
+// reader made of every sheet's form. Fails when a form was taken wrong, or a sheet without one
+// plain form was not sent to a look.
+int PlayForms(const sheet::SheetOptions& options, int sheets, bool verbose) {
+  sheet::SheetOptions withForms = options;
+  withForms.forms = kMaxForms;
+  std::string error;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(withForms, &error);
+  if (!layout) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+    return 2;
+  }
+  TemplateExtras extras;
+  extras.numberColumns = sheet::TemplateNumberColumns(*layout);
+  extras.formBlock = sheet::TemplateFormBlock(*layout);
+  const sim::PagePicture page = sim::MakePagePicture(*layout);
+  QuestionList questions = sheet::TemplateQuestions(*layout);
+  cv::RNG keyRng(kMeasureSeed);
+  SampleKey(questions, keyRng);
+  FormTally tallies[2];  // the still picture, the camera's pass
+  Tally drawnTally;
+  FrameWorkSet work;
+  for (int i = 0; i < sheets; ++i) {
+    const uint64_t seed = kFormsSeed + static_cast<uint64_t>(i);
+    cv::RNG rng(seed);
+    sim::SheetAnswers marks;
+    marks.marks = SampleAnswers(*layout, rng);
+    marks.formMarks = SampleFormMarks(kMaxForms, rng);
+    const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
+    CountDrawn(drawnTally, drawn);
+    const cv::Mat frame = sim::SimulatePhoto(page, *layout, marks, drawn.conditions, seed);
+    const FormResult routes[2] = {ReadFrameForm(frame, questions, extras, work),
+                                  ReadFrameFormLive(frame, questions, *extras.formBlock, work)};
+    for (int route = 0; route < 2; ++route) {
+      const FormResult& r = routes[route];
+      FormTally& tally = tallies[route];
+      const int wrongBefore = tally.readWrong;
+      Count(tally, marks.formMarks, r, seed);
+      if (verbose || tally.readWrong > wrongBefore) {
+        std::printf("  %llu %s: filled %d, %s %s%s%s | %s\n", static_cast<unsigned long long>(seed),
+                    route == 0 ? "still" : "camera", marks.formMarks,
+                    r.located ? "read" : "not located", r.located ? FormText(r.form).c_str() : "",
+                    r.needsLook ? ", to a look" : "",
+                    tally.readWrong > wrongBefore ? ", READ WRONG" : "",
+                    Describe(drawn.conditions).c_str());
+      }
+    }
+  }
+  const Spread w = SpreadOf(drawnTally.squareWidths), tilt = SpreadOf(drawnTally.tilts);
+  std::printf(
+      "\nsheets with a form block of 4 forms, %d questions, %d options, seeds %llu..%llu, over the "
+      "condition range (square %.0f / %.0f / %.0f px, tilt %.0f / %.0f / %.0f degrees, min / "
+      "median / max)\n\n",
+      withForms.questions, withForms.options, static_cast<unsigned long long>(kFormsSeed),
+      static_cast<unsigned long long>(kFormsSeed + static_cast<uint64_t>(sheets) - 1), w.min,
+      w.median, w.max, tilt.min, tilt.median, tilt.max);
+  std::printf(
+      "| route | sheets | located | one form filled | read right | sent to a look | none or two "
+      "filled | sent to a look | form read wrong |\n|---|---|---|---|---|---|---|---|---|\n");
+  bool allGood = true;
+  for (int route = 0; route < 2; ++route) {
+    const FormTally& t = tallies[route];
+    std::printf("| %s | %d | %d | %d | %d (%.1f %%) | %d | %d | %d of %d | %d |\n",
+                route == 0 ? "still picture" : "camera pass", t.sheets, t.located, t.oneForm,
+                t.readRight, Share(t.readRight, t.oneForm), t.sentToLook, t.unreadable,
+                t.unreadableLook, t.unreadable, t.readWrong);
+    allGood = allGood && t.readWrong == 0 && t.unreadableLook == t.unreadable;
+  }
+  return allGood ? 0 : 1;
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
@@ -422,6 +495,7 @@ struct Options {
   std::string demoDir;     // set: write the demo instead of measuring
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
   int turnedSheets = 0;    // set: show marked sheets both ways round instead of measuring frames
+  int formSheets = 0;      // set: read the form block of sheets instead of measuring frames
   int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
   bool coveredTuning = false;
   int coveredPasses = 6;
@@ -501,6 +575,13 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "still-picture route (graded turned, with its score) and the camera's pass (\">upside "
       "down\", no score) made of them. Exits 1 if any sheet was scored wrong.",
       "N");
+  const QCommandLineOption forms(
+      "forms",
+      "Draw N sheets with a form block of four forms over the condition range (seeds "
+      "14000001..), each with one form filled in (90 %) or on purpose none or two, and report "
+      "the forms read right, read wrong and sent to a look. Exits 1 if a form was read wrong or "
+      "a sheet without one plain form was not sent to a look.",
+      "N");
   const QCommandLineOption covered(
       "covered",
       "Draw N sheets over the condition range (seeds 8000001..), show each clean and under a "
@@ -565,7 +646,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
                      firstSession, tiltMax,    idDigits,       tuningSessions, doubtfulPasses,
                      turned,       covered,    coveredTuning,  coveredPasses,  lens,
-                     crease,       bow,        combined,       tuning});
+                     crease,       bow,        combined,       tuning,         forms});
   if (!parser.parse(app.arguments())) {
     *error = parser.errorText().toStdString();
     return false;
@@ -597,6 +678,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.demoDir = parser.value(demo).toStdString();
   o.sequenceSheets = whole(sequence, 0, kMost);
   o.turnedSheets = whole(turned, 0, kMost);
+  o.formSheets = whole(forms, 0, kMost);
   o.coveredSheets = whole(covered, 0, static_cast<long long>(kCoveredSheetsMost));
   o.coveredTuning = parser.isSet(coveredTuning);
   o.coveredPasses = whole(coveredPasses, 0, 1000);
@@ -670,6 +752,7 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.turnedSheets > 0) return PlayTurned(o.sheet, o.turnedSheets, o.verbose);
+  if (o.formSheets > 0) return PlayForms(o.sheet, o.formSheets, o.verbose);
   if (o.shapes.lensFrames + o.shapes.creaseFrames + o.shapes.bowFrames + o.shapes.combinedFrames >
       0) {
     ShapeOptions shapes = o.shapes;

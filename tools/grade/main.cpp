@@ -23,6 +23,7 @@
 #include "template/answer_key.h"
 #include "template/frame_size.h"
 #include "template/line_error.h"
+#include "template/load_template.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
@@ -160,16 +161,18 @@ std::string TemplateFileFor(const std::string& path) {
   return path;
 }
 
-// Reads the template; `path` receives the file it was read from.
-bool LoadTemplate(const std::string& given, QuestionList& list, std::string& path,
-                  std::string* error) {
+// Loads the template file for `given` (read once) into `load`, and `path` receives the file it was
+// read from; false, with `error` saying what and
+// where, when its questions cannot be read or it holds none. Its other lines are checked later.
+bool LoadQuestions(const std::string& given, quorvel::TemplateLoad& load, std::string& path,
+                   std::string* error) {
   path = TemplateFileFor(given);
-  quorvel::LineError bad;
-  if (!quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &bad)) {
-    *error = quorvel::FormatLineError(path, bad);
+  load = quorvel::LoadTemplate(path);
+  if (!load.questionsOk) {
+    *error = quorvel::FormatLineError(path, load.errors.front());
     return false;
   }
-  if (list.empty()) {
+  if (load.questions.empty()) {
     *error = quorvel::FormatLineError(
         path, {0, 0,
                "the template file holds no question line (is it scrambled with this build's "
@@ -265,34 +268,17 @@ TurnColumn HasMark(const GradingRun& run) {
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
   std::string templateFile;
-  if (!LoadTemplate(o.templatePath, run.questions, templateFile, error) ||
-      !quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) {
+  quorvel::TemplateLoad load;
+  if (!LoadQuestions(o.templatePath, load, templateFile, error)) return false;
+  run.questions = std::move(load.questions);
+  if (!quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) return false;
+  // A bad line of the number block, the orientation mark, the turned shift or the form block
+  // refuses the template: grading without it would give sheets that cannot be told apart.
+  if (!load.errors.empty()) {
+    *error = quorvel::FormatLineError(templateFile, load.errors.front());
     return false;
   }
-  const quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(templateFile);
-  if (!numbers.ok) {
-    *error = quorvel::FormatLineError(templateFile, numbers.errors.front());
-    return false;
-  }
-  run.extras.numberColumns = numbers.columns;
-  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(templateFile);
-  if (!mark.ok) {
-    *error = quorvel::FormatLineError(templateFile, mark.errors.front());
-    return false;
-  }
-  run.extras.orientationMark = mark.mark;
-  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(templateFile);
-  if (!forms.ok) {
-    *error = quorvel::FormatLineError(templateFile, forms.errors.front());
-    return false;
-  }
-  run.extras.formBlock = forms.block;
-  const quorvel::TurnedShiftRead shift = quorvel::ReadTurnedShiftFile(templateFile);
-  if (!shift.ok) {
-    *error = quorvel::FormatLineError(templateFile, shift.errors.front());
-    return false;
-  }
-  run.extras.turnedShift = shift.shift.value_or(quorvel::TurnedShift{});
+  run.extras = std::move(load.extras);
   // The template picture beside its file ("x.jpg" for "x.jpg.dat") shows the blank sheet: with
   // it, a sheet that something lies over is told from one left blank. Without it (or when it
   // cannot be read) no sheet is checked.
@@ -372,6 +358,10 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
                                   quorvel::NumberFillThreshold(r.graded, r.numberColumns));
+        if (r.formBlock) {
+          quorvel::DrawReviewForm(review, *r.formBlock, r.form,
+                                  quorvel::FormFillThreshold(r.graded, *r.formBlock));
+        }
       }
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();

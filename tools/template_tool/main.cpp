@@ -8,6 +8,7 @@
 #include <string>
 
 #include "template/answer_letters.h"
+#include "template/form_block.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
@@ -160,12 +161,27 @@ int Check(const std::string& path) {
   for (const quorvel::LineError& e : turned.errors) {
     std::cerr << quorvel::FormatLineError(path, e) << "\n";
   }
-  if (!number.ok || !orientation.ok || !turned.ok) return kExitBadFile;
+  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(path);
+  if (forms.block) {
+    const quorvel::FormBlock& b = *forms.block;
+    std::cout << "form block: name \"" << b.name << "\", window " << b.boxWidth << "x"
+              << b.boxHeight << " (width x height), corners";
+    for (size_t f = 0; f < b.bubbles.size(); ++f) {
+      std::cout << " " << quorvel::FormLetter(static_cast<int>(f)) << "(" << b.bubbles[f].x << ","
+                << b.bubbles[f].y << ")";
+    }
+    std::cout << "\n";
+  }
+  for (const quorvel::LineError& e : forms.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  if (!number.ok || !orientation.ok || !turned.ok || !forms.ok) return kExitBadFile;
   std::cout << path << ": " << list.size() << " question(s)";
   if (!number.columns.empty()) {
     std::cout << ", " << number.columns.size() << " student-number digit(s)";
   }
   if (orientation.mark) std::cout << ", an orientation mark";
+  if (forms.block) std::cout << ", a form block of " << forms.block->bubbles.size() << " forms";
   std::cout << ", file read completely\n";
   return kExitDone;
 }

@@ -101,7 +101,7 @@ QString RosterTab::ProblemText(const results::RosterError& e) {
     case RosterProblem::kTooManyFields:
       return tr("应有 %1 项（%2），却有 %3 项")
           .arg(e.columns)
-          .arg(e.columns == 2 ? QStringLiteral("id,name") : QStringLiteral("id,name,class"))
+          .arg(Text(e.header))
           .arg(e.value);
     case RosterProblem::kNoNumber:
       return tr("学号（id）是空的");
