@@ -21,6 +21,10 @@ constexpr double kRicherGain = 0.8;
 // kCentreReach pixels each way. Weaker lenses leave too little bowing to tell a centre by.
 constexpr double kCentreFrom = 0.45;
 constexpr double kCentreReach = 100.0;
+// A pass needs the centre to a fraction of a pixel only, in two rounds: a finer search costs
+// milliseconds a pass for hundredths of a pixel on the sides.
+constexpr double kCentreTolerance = 0.5;
+constexpr int kCentreRounds = 2;
 
 constexpr int kFrom[4] = {0, 1, 3, 0};  // each side's first and last corner
 constexpr int kTo[4] = {1, 2, 2, 3};
@@ -67,7 +71,7 @@ bool FitLensToSides(const SquareCorners& corners, const SquareSides& sides, cv::
   options.lambdaLow = -0.8;
   // Plain least squares over all four sides: a pass straightens along every side, so the lens is
   // the one that leaves the least for the sides' displacement to carry, whatever else bends them.
-  options.robustPixels = 1e3;
+  options.robustPixels = std::numeric_limits<double>::infinity();
   options.maxChainResidual = std::numeric_limits<double>::infinity();
   LensModel fitted = EstimateLens(sides, picture, options).lens;
   double residual = Residual(corners, sides, fitted);
@@ -86,6 +90,8 @@ bool FitLensToSides(const SquareCorners& corners, const SquareSides& sides, cv::
   if (oneTerm >= kCentreFrom) {
     options.fitCentre = true;
     options.centreReachPixels = kCentreReach;
+    options.centreTolerancePixels = kCentreTolerance;
+    options.centreRounds = kCentreRounds;
     tryRicher();
   }
   if (std::abs(fitted.lambda) < kMinLambda && std::abs(fitted.lambda2) < kMinLambda) return false;
