@@ -559,6 +559,12 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "tuning",
       "--lens, --crease, --bow, --combined: the seeds kept for tuning (20000001.., 21000001.., "
       "22000001.., 23000001..) instead of the measuring ones.");
+  const QCommandLineOption learnLens(
+      "learn-lens",
+      "--lens, --combined: the rows through the published webcam lenses also play a reading run "
+      "per lens, which learns the lens from the located frames before (the reading loop's "
+      "learner), and report how the frames after it read through it.");
+  parser.addOptions({learnLens});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -587,6 +593,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.bowFrames = std::max(0, parser.value(bow).toInt());
   o.shapes.combinedFrames = std::max(0, parser.value(combined).toInt());
   o.shapes.tuning = parser.isSet(tuning);
+  o.shapes.learnLens = parser.isSet(learnLens);
   o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
   o.firstSession = std::max(0, parser.value(firstSession).toInt());
   o.tiltMax = parser.value(tiltMax).toDouble();
