@@ -17,9 +17,10 @@ constexpr double kSecondTermFrom = 0.1;
 // The share of the sides' squared residual that a richer model must leave at most to be taken.
 constexpr double kRicherGain = 0.8;
 // Lenses whose one-term lambda is at least this strong are the wide-angle ones, where a principal
-// point some pixels off the middle leaves pixels of bowing: the centre is fitted too, within
-// kCentreReach pixels each way. Weaker lenses leave too little bowing to tell a centre by.
-constexpr double kCentreFrom = 0.45;
+// point some pixels off the middle leaves pixels of bowing (80 px off in one published webcam
+// calibration): the centre is fitted too, within kCentreReach pixels each way. Weaker lenses
+// leave too little bowing to tell a centre by.
+constexpr double kCentreFrom = 0.25;
 constexpr double kCentreReach = 100.0;
 // A pass needs the centre to a fraction of a pixel only, in two rounds: a finer search costs
 // milliseconds a pass for hundredths of a pixel on the sides.

@@ -341,6 +341,34 @@ TEST_P(Straightening, SidesTellTheLens) {
 INSTANTIATE_TEST_SUITE_P(Conditions, Straightening, ::testing::ValuesIn(kConditions),
                          [](const auto& info) { return info.param.name; });
 
+class OffCentreLens : public ::testing::Test, protected DrawnQuestions {};
+
+// A wide-angle webcam (k1 -0.51) whose principal point lies 80 px off the picture's middle, as
+// one published calibration has it: the fit follows the distortion centre, and the windows land
+// on their boxes. (Its sides bow too strongly for the tracer's half-pixel guarantee, which the
+// conditions above check.)
+TEST_F(OffCentreLens, FitFollowsTheDistortionCentre) {
+  Condition c{"off_centre_lens"};
+  c.distortion = {-0.513, 0.204, 0.0, 0.0, 0.0};
+  c.focal = 568.0;
+  c.principalOffset = {-36.0, 73.0};
+  const Scene scene(c);
+  const cv::Mat view = scene.Render(sheet_);
+  SquareCorners corners = scene.RoughCorners();
+  SquareSides sides;
+  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  LensModel fitted;
+  ASSERT_TRUE(FitLensToSides(corners, sides, kSheet, fitted));
+  EXPECT_GT(LargestBowing(sides, IdealLens(kSheet)), 5.0);
+  EXPECT_LT(LargestBowing(sides, fitted), 0.3);
+  // Towards the principal point, which lies left of and below the middle.
+  EXPECT_LT(fitted.centre.x, IdealLens(kSheet).centre.x - 10.0);
+  EXPECT_GT(fitted.centre.y, IdealLens(kSheet).centre.y + 20.0);
+  SheetMapping mapping;
+  ASSERT_TRUE(BuildSheetMapping(corners, sides, fitted, kSheet, mapping));
+  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.75);
+}
+
 // What the square's locator alone gives on a camera frame: the frame in gray turned by 180
 // degrees and stretched, its dark marks dilated and labelled, the sheet located and graded.
 struct LocatorAlone {
