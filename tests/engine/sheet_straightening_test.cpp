@@ -40,9 +40,9 @@ struct Condition {
   // Instead of `lambda`, a lens in OpenCV's model (k1, k2, p1, p2, k3) of this focal length, its
   // principal point this far from the picture's centre: what real webcams' calibrations give,
   // which the division model only comes close to.
-  cv::Vec<double, 5> distortion;
+  cv::Vec<double, 5> distortion = cv::Vec<double, 5>::all(0.0);
   double focal = 0.0;  // 0: no such lens
-  cv::Point2d principalOffset;
+  cv::Point2d principalOffset{0.0, 0.0};
   bool openCvLens() const { return focal > 0.0; }
   bool bends() const { return lambda != 0.0 || crease != 0.0 || curl != 0.0 || openCvLens(); }
 };
