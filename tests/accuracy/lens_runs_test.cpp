@@ -39,7 +39,9 @@ TEST(LensRuns, LearnTheLensFromThePassesBeforeAndTellHowTheLaterFramesRead) {
   for (int i = 0; i < 12; ++i) {
     const std::optional<LensModel> learnt = runs.Learnt(kLens);
     if (learnt && firstLearnt == 0) firstLearnt = i + 1;
-    if (learnt) EXPECT_NEAR(learnt->lambda, -0.12, 0.02) << "frame " << i + 1;
+    if (learnt) {
+      EXPECT_NEAR(learnt->lambda, -0.12, 0.02) << "frame " << i + 1;
+    }
     // Uncorrected, every other frame reads; through the learnt lens, every one.
     runs.Count(kLens, Pass(i), Read(i % 2 == 0),
                learnt ? std::optional<accuracy::RouteResult>(Read(true)) : std::nullopt);
