@@ -12,6 +12,7 @@
 #include "bench/one_thread_main.h"
 #include "engine/lens_estimate.h"
 #include "engine/lens_learner.h"
+#include "engine/side_lens_fit.h"
 #include "engine/testing/lens_squares.h"
 #include "template/frame_size.h"
 
@@ -100,6 +101,37 @@ void BM_LensLearnerPass(benchmark::State& state) {
   state.counters["passes"] = learner.Passes();
 }
 BENCHMARK(BM_LensLearnerPass)->Arg(-10)->Arg(-30)->Unit(benchmark::kMicrosecond);
+
+// The fit a pass makes when it knows no lens, on a wide-angle webcam's square (82 degrees across,
+// k1 -0.33, the principal point 9 px off the middle): one term, both terms, then the centre.
+void BM_FitLensToSidesWideAngle(benchmark::State& state) {
+  const synthetic::SquarePose pose{{319.5, 239.5}, 440, 330, 3, 0.05};
+  const cv::Vec<double, 5> coefficients(-0.332, 0.068, 0.0, 0.0, 0.0);
+  constexpr double kFocal = 370.0;
+  const cv::Point2d offset(9.0, 9.4);
+  SquareSides sides = synthetic::ThroughOpenCvLens(synthetic::IdealSquareSides(pose, 6.0), kFrame,
+                                                   kFocal, coefficients, offset);
+  synthetic::AddTracingNoise(sides, 0.15, 7);
+  SquareSides cornerPoints;
+  const auto ideal = synthetic::SquareCorners(pose);
+  for (int c = 0; c < 4; ++c) cornerPoints[c].push_back(cv::Point2f(ideal[c]));
+  cornerPoints = synthetic::ThroughOpenCvLens(cornerPoints, kFrame, kFocal, coefficients, offset);
+  SquareCorners corners;
+  for (int c = 0; c < 4; ++c) corners[c] = cornerPoints[c][0];
+  LensModel lens;
+  bool fitted = false;
+  for (auto _ : state) {
+    fitted = FitLensToSides(corners, sides, kFrame, lens);
+    benchmark::DoNotOptimize(lens);
+  }
+  const double left = LargestBowing(sides, lens);
+  if (!fitted || left > 1.0) {  // 6 px uncorrected; the tracing noise alone leaves 0.5
+    std::fprintf(stderr, "wide-angle fit leaves %f px\n", left);
+    std::abort();
+  }
+  state.counters["bowing_px"] = left;
+}
+BENCHMARK(BM_FitLensToSidesWideAngle)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvel

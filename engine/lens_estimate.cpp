@@ -154,6 +154,17 @@ struct Problem {
     }
     const double c = options.robustPixels;
     const Line first = LineOf(plain);
+    if (std::isinf(c)) {
+      // Plain least squares: the first line is the fit, every point weighs alike.
+      ChainFit fit;
+      for (int k = 0; k < n; ++k) {
+        const double d = first.Distance(ux[k], uy[k]);
+        fit.squares += d * d;
+      }
+      fit.cost = fit.squares;
+      fit.weights = n;
+      return fit;
+    }
     Moments weighted;
     for (int k = 0; k < n; ++k) {
       weighted.Add(ux[k], uy[k], CauchyWeight(first.Distance(ux[k], uy[k]), c));
@@ -281,11 +292,10 @@ LensModel Fit(const Problem& problem) {
 // Moves the distortion centre, one axis at a time, to where the chains come out straightest,
 // refitting the lens's terms after each round. `samples` is what `problem` reads.
 LensModel FitCentre(Problem& problem, Samples& samples, LensModel lens) {
-  constexpr int kRounds = 3;
-  constexpr double kCentreStep = 10.0, kCentreTolerance = 0.05;  // pixels
   const double reach = problem.options.centreReachPixels;
+  const double step = reach / 4.0, tolerance = problem.options.centreTolerancePixels;
   const cv::Point2d start = problem.base.centre;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < problem.options.centreRounds; ++round) {
     for (int axis = 0; axis < 2; ++axis) {
       auto cost = [&](double offset) {
         LensModel moved = lens;
@@ -293,7 +303,7 @@ LensModel FitCentre(Problem& problem, Samples& samples, LensModel lens) {
         Centre(moved, samples);
         return problem.Cost(lens.lambda, lens.lambda2);
       };
-      const double offset = Minimise(cost, -reach, reach, kCentreStep, kCentreTolerance);
+      const double offset = Minimise(cost, -reach, reach, step, tolerance);
       (axis == 0 ? lens.centre.x : lens.centre.y) = (axis == 0 ? start.x : start.y) + offset;
     }
     Centre(lens, samples);

@@ -39,10 +39,15 @@ struct LensEstimateOptions {
   // Costs about five times as much.
   bool fitCentre = false;
   double centreReachPixels = 40.0;
+  // The centre is searched along each axis in turn, in steps of a quarter of the reach, down to
+  // this (pixels), for this many rounds, each refitting the lens's terms.
+  double centreTolerancePixels = 0.05;
+  int centreRounds = 3;
   // Chains with fewer points are left out.
   int minChainPoints = 8;
   // Distance of a point from its chain's line, in pixels, at which its weight has fallen to one
-  // half (Cauchy weights): traced points that went astray pull little.
+  // half (Cauchy weights): traced points that went astray pull little. Infinity: plain least
+  // squares, every point weighing alike.
   double robustPixels = 1.0;
   // The edge tracing is no better than this, in pixels: the noise assumed when the chains fit
   // their lines more closely still (drawn chains), so that the error of lambda is never zero.

@@ -1,42 +1,64 @@
 #include "engine/side_lens_fit.h"
 
 #include <cmath>
+#include <limits>
+
+#include "engine/lens_estimate.h"
 
 namespace quorvel {
 
 namespace {
 
-constexpr double kLow = -0.8;
-constexpr double kHigh = 0.4;
-constexpr int kScan = 9;        // coarse steps over the range before narrowing down
-constexpr int kNarrowing = 14;  // golden-section steps after the coarse scan
-constexpr double kGain = 0.5;   // the fitted residual must be at most this share of the ideal's
+constexpr double kGain = 0.5;  // the fitted residual must be at most this share of the ideal's
 constexpr double kMinLambda = 0.01;
+// One-term lambdas at least this strong take the second term as well: one term leaves a strong
+// barrel's sides bowed by a pixel or more at the corners, and the interior of the sheet further.
+constexpr double kSecondTermFrom = 0.1;
+// The share of the sides' squared residual that a richer model must leave at most to be taken.
+constexpr double kRicherGain = 0.8;
+// Lenses whose one-term lambda is at least this strong are the wide-angle ones, where a principal
+// point some pixels off the middle leaves pixels of bowing (80 px off in one published webcam
+// calibration): the centre is fitted too, within kCentreReach pixels each way. Weaker lenses
+// leave too little bowing to tell a centre by.
+constexpr double kCentreFrom = 0.25;
+constexpr double kCentreReach = 100.0;
+// A pass needs the centre to a fraction of a pixel only, in two rounds: a finer search costs
+// milliseconds a pass for hundredths of a pixel on the sides.
+constexpr double kCentreTolerance = 0.5;
+constexpr int kCentreRounds = 2;
+
+constexpr int kFrom[4] = {0, 1, 3, 0};  // each side's first and last corner
+constexpr int kTo[4] = {1, 2, 2, 3};
+
+// Running moments of points undistorted through a lens: their mean and scatter.
+struct SideMoments {
+  double n = 0.0, mx = 0.0, my = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
+  void Add(cv::Point2d u) {
+    n += 1.0;
+    const double dx = u.x - mx, dy = u.y - my;
+    mx += dx / n;
+    my += dy / n;
+    sxx += dx * (u.x - mx);
+    syy += dy * (u.y - my);
+    sxy += dx * (u.y - my);
+  }
+  // The smaller eigenvalue of the scatter: the squared distances from the best line.
+  double Squares() const {
+    const double half = 0.5 * (sxx + syy);
+    return half - std::sqrt(0.25 * (sxx - syy) * (sxx - syy) + sxy * sxy);
+  }
+};
 
 // Sum of squared distances of the undistorted points of each side (its corners included) from
 // the line fitted through them.
 double Residual(const SquareCorners& corners, const SquareSides& sides, const LensModel& lens) {
-  constexpr int kFrom[4] = {0, 1, 3, 0};
-  constexpr int kTo[4] = {1, 2, 2, 3};
   double total = 0.0;
   for (int s = 0; s < 4; ++s) {
-    double n = 0.0, mx = 0.0, my = 0.0, sxx = 0.0, sxy = 0.0, syy = 0.0;
-    auto add = [&](cv::Point2f p) {
-      const cv::Point2d u = UndistortPoint(lens, p);
-      n += 1.0;
-      const double dx = u.x - mx, dy = u.y - my;
-      mx += dx / n;
-      my += dy / n;
-      sxx += dx * (u.x - mx);
-      syy += dy * (u.y - my);
-      sxy += dx * (u.y - my);
-    };
-    add(corners[kFrom[s]]);
-    for (const cv::Point2f& p : sides[s]) add(p);
-    add(corners[kTo[s]]);
-    // The smaller eigenvalue of the scatter: the squared distances from the best line.
-    const double half = 0.5 * (sxx + syy);
-    total += half - std::sqrt(0.25 * (sxx - syy) * (sxx - syy) + sxy * sxy);
+    SideMoments m;
+    m.Add(UndistortPoint(lens, corners[kFrom[s]]));
+    for (const cv::Point2f& p : sides[s]) m.Add(UndistortPoint(lens, p));
+    m.Add(UndistortPoint(lens, corners[kTo[s]]));
+    total += m.Squares();
   }
   return total;
 }
@@ -46,47 +68,38 @@ double Residual(const SquareCorners& corners, const SquareSides& sides, const Le
 bool FitLensToSides(const SquareCorners& corners, const SquareSides& sides, cv::Size picture,
                     LensModel& lens) {
   lens = IdealLens(picture);
-  const double ideal = Residual(corners, sides, lens);
-  LensModel trial = lens;
-  auto at = [&](double lambda) {
-    trial.lambda = lambda;
-    return Residual(corners, sides, trial);
+  LensEstimateOptions options;
+  options.lambdaLow = -0.8;
+  // Plain least squares over all four sides: a pass straightens along every side, so the lens is
+  // the one that leaves the least for the sides' displacement to carry, whatever else bends them.
+  options.robustPixels = std::numeric_limits<double>::infinity();
+  options.maxChainResidual = std::numeric_limits<double>::infinity();
+  LensModel fitted = EstimateLens(sides, picture, options).lens;
+  double residual = Residual(corners, sides, fitted);
+  // A richer model is taken only when it straightens the sides clearly further: a curled sheet
+  // bends them too, and more terms would follow its curl as if it were the lens.
+  auto tryRicher = [&] {
+    const LensModel richer = EstimateLens(sides, picture, options).lens;
+    const double richerResidual = Residual(corners, sides, richer);
+    if (richerResidual <= kRicherGain * residual) fitted = richer, residual = richerResidual;
   };
-  const double step = (kHigh - kLow) / (kScan - 1);
-  double best = 0.0;
-  double bestValue = ideal;
-  for (int i = 0; i < kScan; ++i) {
-    const double lambda = kLow + step * i;
-    const double value = at(lambda);
-    if (value < bestValue) {
-      bestValue = value;
-      best = lambda;
-    }
+  const double oneTerm = std::abs(fitted.lambda);
+  if (oneTerm >= kSecondTermFrom) {
+    options.fitLambda2 = true;
+    tryRicher();
   }
-  // Golden section between the scan's neighbours of its best step.
-  constexpr double kRatio = 0.6180339887498949;
-  double a = std::max(kLow, best - step), b = std::min(kHigh, best + step);
-  double c = b - kRatio * (b - a), d = a + kRatio * (b - a);
-  double fc = at(c), fd = at(d);
-  for (int i = 0; i < kNarrowing; ++i) {
-    if (fc < fd) {
-      b = d;
-      d = c;
-      fd = fc;
-      c = b - kRatio * (b - a);
-      fc = at(c);
-    } else {
-      a = c;
-      c = d;
-      fc = fd;
-      d = a + kRatio * (b - a);
-      fd = at(d);
-    }
+  if (oneTerm >= kCentreFrom) {
+    options.fitCentre = true;
+    options.centreReachPixels = kCentreReach;
+    options.centreTolerancePixels = kCentreTolerance;
+    options.centreRounds = kCentreRounds;
+    tryRicher();
   }
-  const double lambda = fc < fd ? c : d;
-  const double value = std::min(fc, fd);
-  if (std::abs(lambda) < kMinLambda || value > kGain * ideal) return false;
-  lens.lambda = lambda;
+  if (std::abs(fitted.lambda) < kMinLambda && std::abs(fitted.lambda2) < kMinLambda) return false;
+  // The fit must straighten all four sides, corners included, clearly better than the ideal
+  // camera does.
+  if (residual > kGain * Residual(corners, sides, lens)) return false;
+  lens = fitted;
   return true;
 }
 

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/bubble_grading.h"
 #include "engine/frame_pipeline.h"
 #include "engine/label_components.h"
+#include "engine/lens_estimate.h"
 #include "engine/lens_model.h"
 #include "engine/mark_detector.h"
 #include "engine/sheet_locator.h"
@@ -35,7 +37,14 @@ struct Condition {
   double crease = 0.0;  // slope of the fold: right of it the sheet drops this much per pixel
   double curl = 0.0;    // the sides' sag in the middle, in sheet pixels
   double bulge = 0.0;   // a shift of the sheet's middle that leaves its sides where they are
-  bool bends() const { return lambda != 0.0 || crease != 0.0 || curl != 0.0; }
+  // Instead of `lambda`, a lens in OpenCV's model (k1, k2, p1, p2, k3) of this focal length, its
+  // principal point this far from the picture's centre: what real webcams' calibrations give,
+  // which the division model only comes close to.
+  cv::Vec<double, 5> distortion = cv::Vec<double, 5>::all(0.0);
+  double focal = 0.0;  // 0: no such lens
+  cv::Point2d principalOffset{0.0, 0.0};
+  bool openCvLens() const { return focal > 0.0; }
+  bool bends() const { return lambda != 0.0 || crease != 0.0 || curl != 0.0 || openCvLens(); }
 };
 
 const Condition kConditions[] = {
@@ -45,21 +54,29 @@ const Condition kConditions[] = {
     {"crease", 0.0, 0.06},
     {"curl", 0.0, 0.0, 6.0},
     {"barrel_and_curl", -0.15, 0.0, 4.0},
+    // A webcam of 60 degrees across with a strong barrel, its principal point a few pixels off
+    // the middle: what one term of the division model leaves pixels off in the sheet's interior.
+    {"strong_barrel", 0.0, 0.0, 0.0, 0.0, {-0.30, 0.072, 0.0, 0.0, 0.0}, 554.0, {5.0, -4.0}},
 };
 
 class Scene {
  public:
   explicit Scene(const Condition& c) : condition_(c), lens_(IdealLens(kSheet)) {
     lens_.lambda = c.lambda;
-    const auto quad = synthetic::DefaultQuad();
+    quad_ = synthetic::DefaultQuad();
     const float r = kSheet.width - 0.5f, b = kSheet.height - 0.5f;
     const cv::Point2f from[4] = {{-0.5f, -0.5f}, {r, -0.5f}, {r, b}, {-0.5f, b}};
-    toSheet_ = cv::Matx33d(cv::getPerspectiveTransform(quad.data(), from));
+    toSheet_ = cv::Matx33d(cv::getPerspectiveTransform(quad_.data(), from));
   }
 
   // The sheet point that picture point p shows.
   cv::Point2d SheetAt(cv::Point2d p) const {
-    const cv::Point2d ideal = UndistortPoint(lens_, p);
+    const std::vector<cv::Point2d> one{p};
+    return SheetAtIdeal(condition_.openCvLens() ? OpenCvIdeal(one)[0] : UndistortPoint(lens_, p));
+  }
+
+  // The sheet point that an ideal camera shows at `ideal`.
+  cv::Point2d SheetAtIdeal(cv::Point2d ideal) const {
     const cv::Vec3d h = toSheet_ * cv::Vec3d(ideal.x, ideal.y, 1.0);
     cv::Point2d q(h[0] / h[2], h[1] / h[2]);
     const double fold = 0.55 * kSheet.width;
@@ -80,9 +97,19 @@ class Scene {
     // edge in steps of the pixel grid.
     constexpr int kSub = 3;
     cv::Mat map(kSheet * kSub, CV_32FC2);
+    std::vector<cv::Point2d> points;
+    points.reserve(map.total());
+    for (int y = 0; y < map.rows; ++y) {
+      for (int x = 0; x < map.cols; ++x) points.emplace_back((x - 1.0) / kSub, (y - 1.0) / kSub);
+    }
+    if (condition_.openCvLens()) {
+      points = OpenCvIdeal(points);
+    } else {
+      for (cv::Point2d& p : points) p = UndistortPoint(lens_, p);
+    }
     for (int y = 0; y < map.rows; ++y) {
       for (int x = 0; x < map.cols; ++x) {
-        const cv::Point2d s = SheetAt({(x - 1.0) / kSub, (y - 1.0) / kSub});
+        const cv::Point2d s = SheetAtIdeal(points[static_cast<size_t>(y) * map.cols + x]);
         map.at<cv::Vec2f>(y, x) = {static_cast<float>(s.x), static_cast<float>(s.y)};
       }
     }
@@ -96,7 +123,7 @@ class Scene {
 
   // Rough corners, as the locator's corner searches give them: a pixel or two off.
   SquareCorners RoughCorners() const {
-    auto q = synthetic::DefaultQuad();
+    const std::array<cv::Point2f, 4>& q = quad_;
     SquareCorners c;
     const cv::Point2f jitter[4] = {{1.5f, 1.0f}, {-1.0f, 1.5f}, {-1.5f, -1.0f}, {1.0f, -1.5f}};
     for (int k = 0; k < 4; ++k) {
@@ -119,11 +146,28 @@ class Scene {
     return c;
   }
 
+  // The lens the picture was drawn through when the division model gives it exactly; the ideal
+  // one for a lens in OpenCV's model, which a pass then fits for itself.
   const LensModel& lens() const { return lens_; }
 
  private:
+  // Where an ideal camera of the same focal length and principal point shows what the OpenCV
+  // lens shows at p (iterated to convergence: a wide lens needs more than the default steps).
+  std::vector<cv::Point2d> OpenCvIdeal(const std::vector<cv::Point2d>& in) const {
+    const cv::Point2d principal = cv::Point2d((kSheet.width - 1) / 2.0, (kSheet.height - 1) / 2.0) +
+                                  condition_.principalOffset;
+    const cv::Matx33d camera(condition_.focal, 0, principal.x, 0, condition_.focal, principal.y, 0,
+                             0, 1);
+    std::vector<cv::Point2d> out;
+    cv::undistortPoints(
+        in, out, camera, condition_.distortion, cv::noArray(), camera,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 50, 1e-9));
+    return out;
+  }
+
   Condition condition_;
   LensModel lens_;
+  std::array<cv::Point2f, 4> quad_;  // where an ideal camera shows the square's outer corners
   cv::Matx33d toSheet_;
 };
 
@@ -234,8 +278,10 @@ TEST_P(Straightening, WindowsLandOnTheirBoxes) {
   FitLensToSides(corners_, sides_, kSheet, fitted);
   ASSERT_TRUE(BuildSheetMapping(corners_, sides_, fitted, kSheet, mapping));
   EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.75);
-  ASSERT_TRUE(BuildSheetMapping(corners_, sides_, scene.lens(), kSheet, mapping));
-  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.5);
+  if (!GetParam().openCvLens()) {
+    ASSERT_TRUE(BuildSheetMapping(corners_, sides_, scene.lens(), kSheet, mapping));
+    EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.5);
+  }
 
   cv::Mat marks = view.clone(), sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
   WarpAlongSides(mapping, marks, sheetMarks, view, sheetGray);
@@ -283,11 +329,45 @@ TEST_P(Straightening, SidesTellTheLens) {
   ASSERT_NO_FATAL_FAILURE(Trace());
   LensModel fitted;
   FitLensToSides(corners_, sides_, kSheet, fitted);
-  EXPECT_NEAR(fitted.lambda, GetParam().lambda, 0.015);
+  if (GetParam().openCvLens()) {
+    // No lambda to compare with: the fitted lens must straighten the sides instead.
+    EXPECT_GT(LargestBowing(sides_, IdealLens(kSheet)), 5.0);
+    EXPECT_LT(LargestBowing(sides_, fitted), 0.3);
+  } else {
+    EXPECT_NEAR(fitted.lambda, GetParam().lambda, 0.015);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Conditions, Straightening, ::testing::ValuesIn(kConditions),
                          [](const auto& info) { return info.param.name; });
+
+class OffCentreLens : public ::testing::Test, protected DrawnQuestions {};
+
+// A wide-angle webcam (k1 -0.51) whose principal point lies 80 px off the picture's middle, as
+// one published calibration has it: the fit follows the distortion centre, and the windows land
+// on their boxes. (Its sides bow too strongly for the tracer's half-pixel guarantee, which the
+// conditions above check.)
+TEST_F(OffCentreLens, FitFollowsTheDistortionCentre) {
+  Condition c{"off_centre_lens"};
+  c.distortion = {-0.513, 0.204, 0.0, 0.0, 0.0};
+  c.focal = 568.0;
+  c.principalOffset = {-36.0, 73.0};
+  const Scene scene(c);
+  const cv::Mat view = scene.Render(sheet_);
+  SquareCorners corners = scene.RoughCorners();
+  SquareSides sides;
+  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  LensModel fitted;
+  ASSERT_TRUE(FitLensToSides(corners, sides, kSheet, fitted));
+  EXPECT_GT(LargestBowing(sides, IdealLens(kSheet)), 5.0);
+  EXPECT_LT(LargestBowing(sides, fitted), 0.3);
+  // Towards the principal point, which lies left of and below the middle.
+  EXPECT_LT(fitted.centre.x, IdealLens(kSheet).centre.x - 10.0);
+  EXPECT_GT(fitted.centre.y, IdealLens(kSheet).centre.y + 20.0);
+  SheetMapping mapping;
+  ASSERT_TRUE(BuildSheetMapping(corners, sides, fitted, kSheet, mapping));
+  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.75);
+}
 
 // What the square's locator alone gives on a camera frame: the frame in gray turned by 180
 // degrees and stretched, its dark marks dilated and labelled, the sheet located and graded.

@@ -641,6 +641,12 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "tuning",
       "--lens, --crease, --bow, --combined: the seeds kept for tuning (20000001.., 21000001.., "
       "22000001.., 23000001..) instead of the measuring ones.");
+  const QCommandLineOption learnLens(
+      "learn-lens",
+      "--lens, --combined: the rows through the published webcam lenses also play a reading run "
+      "per lens, which learns the lens from the located frames before (the reading loop's "
+      "learner), and report how the frames after it read through it.");
+  parser.addOptions({learnLens});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -687,6 +693,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.bowFrames = whole(bow, 0, kRow);
   o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
+  o.shapes.learnLens = parser.isSet(learnLens);
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
   if (refused.isEmpty()) NumberOf(parser, tiltMax, 0, 90, o.tiltMax, &refused);

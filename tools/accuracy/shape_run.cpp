@@ -291,9 +291,12 @@ int PlayShapes(const ShapeOptions& o) {
     std::vector<RowTally> tallies(mode.rows.size());
     // Per row, per bin (lens index or value bin): its label and tally, in the bins' order.
     std::vector<std::map<int, std::pair<std::string, RouteTally>>> bins(mode.rows.size());
+    // Per row through the published lenses, with --learn-lens: a reading run per lens.
+    std::vector<std::optional<LensRuns>> runs(mode.rows.size());
     for (size_t r = 0; r < mode.rows.size(); ++r) {
       const ShapeRow& row = mode.rows[r];
       const uint64_t first = block + r * kRowSeeds;
+      if (o.learnLens && row.lensBins) runs[r].emplace(cv::Size(kFrameWidth, kFrameHeight));
       for (int i = 0; i < frames; ++i) {
         const uint64_t seed = first + static_cast<uint64_t>(i);
         const GradedSheet& graded = sheets[static_cast<size_t>(i) % sheets.size()];
@@ -312,6 +315,20 @@ int PlayShapes(const ShapeOptions& o) {
             sim::SimulatePhoto(sheet.page, sheet.layout, sheetAnswers, drawn.conditions, seed);
         const RouteResult result =
             GraderRoute(frame, sheet.questions, answers, graded.extras, graded.cover, work);
+        if (runs[r]) {
+          // The frame once more through the lens learnt from the frames before it, as a reading
+          // run's later passes see it; its uncorrected pass's sides teach the run.
+          const std::optional<LensModel> learnt = runs[r]->Learnt(shape.lens);
+          const SquareSides sides = work.sides;
+          std::optional<RouteResult> through;
+          if (learnt) {
+            work.lens = *learnt;
+            through =
+                GraderRoute(frame, sheet.questions, answers, graded.extras, graded.cover, work);
+            work.lens = LensModel{};
+          }
+          runs[r]->Count(shape.lens, sides, result, through);
+        }
         RowTally& t = tallies[r];
         Count(t.route, result, seed);
         t.redraws += drawn.redraws;
@@ -395,6 +412,9 @@ int PlayShapes(const ShapeOptions& o) {
         std::printf("| %s | %d | %d (%.1f %%) | %s | %d |\n", label.c_str(), t.sheets, t.readRight,
                     Share(t.readRight, t.sheets), NotGraded(t).c_str(), t.wrongCertain);
       }
+    }
+    for (size_t r = 0; r < mode.rows.size(); ++r) {
+      if (runs[r]) runs[r]->Print(mode.rows[r].name);
     }
     for (size_t r = 0; r < mode.rows.size(); ++r) {
       const RouteTally& rt = tallies[r].route;

@@ -13,6 +13,9 @@ struct ShapeOptions {
   int bowFrames = 0;       // --bow
   int combinedFrames = 0;  // --combined: per row (published lens with a crease, with a bow)
   bool tuning = false;     // the modes' tuning seeds instead of the measuring ones
+  // --learn-lens: the rows through the published lenses also play a reading run per lens that
+  // learns it, and grade each frame once more through what was learnt before it.
+  bool learnLens = false;
   bool verbose = false;
   std::string dumpDir;  // set: the frames not read right are written here
 };

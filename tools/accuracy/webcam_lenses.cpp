@@ -1,5 +1,7 @@
 #include "tools/accuracy/webcam_lenses.h"
 
+#include <cstdio>
+
 namespace quorvel::accuracy {
 
 const std::vector<PublishedLens>& PublishedLenses() {
@@ -61,6 +63,48 @@ sim::LensCamera CameraOf(const PublishedLens& lens) {
 
 double PairedK2(double k1) {
   return k1 < 0.0 ? 0.8 * k1 * k1 : -2.0 * k1;
+}
+
+LensRuns::LensRuns(cv::Size frame) : runs_(PublishedLenses().size(), Run(frame)) {}
+
+std::optional<LensModel> LensRuns::Learnt(int index) const {
+  const LensLearner& learner = runs_[static_cast<size_t>(index)].learner;
+  if (!learner.HasLens()) return std::nullopt;
+  return learner.Lens();
+}
+
+void LensRuns::Count(int index, const SquareSides& sides, const RouteResult& uncorrected,
+                     const std::optional<RouteResult>& learnt) {
+  Run& run = runs_[static_cast<size_t>(index)];
+  ++run.frames;
+  if (learnt) {
+    if (run.firstLearnt < 0) run.firstLearnt = run.frames;
+    ++run.after;
+    run.afterRight += learnt->readRight;
+    run.afterRightUncorrected += uncorrected.readRight;
+    run.afterWrongCertain += learnt->wrongScore && !learnt->uncertain;
+  }
+  if (!sides[0].empty()) run.learner.AddPass(sides);
+}
+
+void LensRuns::Print(const char* row) const {
+  std::printf(
+      "\n%s, a reading run per lens learning it from the located passes (LensLearner, default "
+      "rules):\n\n| lens | frames | first frame through the learnt lens | lambda, lambda2 "
+      "learnt | read right after it, uncorrected | through the learnt lens | wrong score, "
+      "certain |\n|---|---|---|---|---|---|---|\n",
+      row);
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    if (run.frames == 0) continue;
+    const LensModel& lens = run.learner.Lens();
+    char first[32] = "never";
+    if (run.firstLearnt > 0) std::snprintf(first, sizeof first, "%d", run.firstLearnt);
+    std::printf("| %s | %d | %s | %+.3f, %+.3f | %d of %d | %d of %d | %d |\n",
+                PublishedLenses()[i].name, run.frames, first, lens.lambda, lens.lambda2,
+                run.afterRightUncorrected, run.after, run.afterRight, run.after,
+                run.afterWrongCertain);
+  }
 }
 
 }  // namespace quorvel::accuracy

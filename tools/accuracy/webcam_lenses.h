@@ -2,9 +2,15 @@
 // p1, p2, k3 model and fx, fy, cx, cy), for the accuracy program's lens conditions.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
+#include "engine/lens_learner.h"
+#include "engine/lens_model.h"
 #include "simulator/lens_camera.h"
+#include "tools/accuracy/turned_run.h"
 
 namespace quorvel::accuracy {
 
@@ -25,5 +31,38 @@ sim::LensCamera CameraOf(const PublishedLens& lens);
 // pincushion ones (k1 > 0) with a negative k2 about twice k1 (k1 0.11 to 0.15 with k2 -0.26 to
 // -0.56).
 double PairedK2(double k1);
+
+// A reading run through each published lens, its frames in the order drawn: the lens the run
+// learns from the traced sides of the frames before (as the reading loop learns it, with the
+// learner's own rules), and how the frames after it read through it.
+class LensRuns {
+ public:
+  explicit LensRuns(cv::Size frame);
+
+  // The lens learnt so far through published lens `index`; none until the learner gives one.
+  std::optional<LensModel> Learnt(int index) const;
+
+  // Counts a frame through lens `index`: the sides its uncorrected pass traced (all empty when
+  // none), what it read uncorrected, and through the learnt lens when there was one.
+  void Count(int index, const SquareSides& sides, const RouteResult& uncorrected,
+             const std::optional<RouteResult>& learnt);
+
+  // A table per lens: frames, the frame at which the lens was first learnt, the lens, and the
+  // frames after it read right uncorrected and through the learnt lens.
+  void Print(const char* row) const;
+
+ private:
+  struct Run {
+    explicit Run(cv::Size frame) : learner(frame) {}
+    LensLearner learner;
+    int frames = 0;
+    int firstLearnt = -1;  // the frame (from 1) whose pass the lens was first used on
+    int after = 0;         // frames graded through the learnt lens
+    int afterRight = 0;
+    int afterRightUncorrected = 0;
+    int afterWrongCertain = 0;
+  };
+  std::vector<Run> runs_;
+};
 
 }  // namespace quorvel::accuracy
