@@ -615,8 +615,9 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "lens",
       "Render N frames a row through the lens camera, flat sheets: the ideal pinhole (zero "
       "distortion, drawn by the lens renderer), k1 -0.08..+0.03 and -0.25..+0.05 (k2 paired as "
-      "real lenses pair it, 55-65 degrees across), the published calibrations of five 640x480 "
-      "USB webcams in turn, and a k1 sweep -0.50..+0.05 reported in bins of 0.05 (seeds "
+      "real lenses pair it, 55-65 degrees across), the published calibrations of eight webcams "
+      "(one a 160-degree camera) in turn, and a k1 sweep -0.50..+0.05 reported in bins of 0.05 "
+      "(seeds "
       "10000001.., row r from + r * 100000). The sheets 100x4, 60x4 and 40x3 in turn, square "
       "384-480 px wide and its whole outline 14 px inside the frame, tilt 0-25 degrees, the rest "
       "of the condition range; graded as quorvel-grade --as-camera grades them beside the "

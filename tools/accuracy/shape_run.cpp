@@ -176,7 +176,7 @@ std::vector<ModeRows> Modes(const ShapeOptions& o, const std::vector<GradedSheet
                      },
                      {},
                      false},
-                    {"published calibrations of five 640x480 USB webcams",
+                    {"published calibrations of eight webcams",
                      [](sim::PhotoConditions& c, cv::RNG&, int frame, ShapeDrawn& d) {
                        UsePublished(c, frame, d);
                      },

@@ -1,5 +1,6 @@
-// Lenses of real 640 x 480 USB webcams as their owners calibrated them with OpenCV (the k1, k2,
-// p1, p2, k3 model and fx, fy, cx, cy), for the accuracy program's lens conditions.
+// Lenses of real webcams (640 x 480, or a 4:3 calibration scaled to it) as their owners calibrated
+// them with OpenCV (the k1, k2, p1, p2, k3 model and fx, fy, cx, cy), for the accuracy program's
+// lens conditions.
 #pragma once
 
 #include <optional>
@@ -27,9 +28,9 @@ const std::vector<PublishedLens>& PublishedLenses();
 sim::LensCamera CameraOf(const PublishedLens& lens);
 
 // The k2 that real lenses pair with a k1: barrel lenses (k1 < 0) come with a positive k2 of about
-// 0.8 k1^2 (the two wide-angle calibrations below: k1 -0.33 with 0.07, -0.51 with 0.20), the mild
-// pincushion ones (k1 > 0) with a negative k2 about twice k1 (k1 0.11 to 0.15 with k2 -0.26 to
-// -0.56).
+// 0.8 k1^2 (the two wide-angle calibrations below: k1 -0.31 with 0.086, -0.46 with 0.16), the
+// mild pincushion ones (k1 > 0) with a negative k2 two to three times k1 (k1 0.134 with -0.31,
+// 0.039 with -0.117).
 double PairedK2(double k1);
 
 // A reading run through each published lens, its frames in the order drawn: the lens the run
