@@ -1,18 +1,12 @@
 #include "template/answer_key.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
+#include "template/answer_key_forms.h"
 #include "template/answer_letters.h"
 #include "template/points_text.h"
 
 namespace quorvel {
 
-namespace {
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::vector<std::string_view> KeyLineItems(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t i = 0;
   while (i < line.size()) {
@@ -23,6 +17,8 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   }
   return fields;
 }
+
+namespace {
 
 bool ParseLetters(std::string_view field, int32_t& mask, std::string& error) {
   mask = 0;
@@ -60,8 +56,10 @@ bool ParsePoints(std::string_view field, const char* which, float& value, std::s
   return true;
 }
 
-bool ParseLine(std::string_view line, AnswerKeyEntry& entry, std::string& error) {
-  const std::vector<std::string_view> fields = SplitFields(line);
+}  // namespace
+
+bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, std::string& error) {
+  const std::vector<std::string_view> fields = KeyLineItems(line);
   if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
   if (fields.size() == 1 && fields[0] == kNoLetters) return true;
   if (fields.size() != 4) {
@@ -76,10 +74,9 @@ bool ParseLine(std::string_view line, AnswerKeyEntry& entry, std::string& error)
          ParsePoints(fields[3], "wrong", entry.wrongScore, error);
 }
 
-}  // namespace
-
-bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+std::vector<KeyFileLine> KeyFileLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<KeyFileLine> lines;
   int64_t lineNumber = 0;
   while (!text.empty()) {
     const size_t eol = text.find('\n');
@@ -91,11 +88,18 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
     }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    lines.push_back({lineNumber, line});
+  }
+  return lines;
+}
+
+bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+  for (const KeyFileLine& line : KeyFileLines(text)) {
     AnswerKeyEntry entry;
-    entry.line = lineNumber;
+    entry.line = line.number;
     std::string why;
-    if (!ParseLine(line, entry, why)) {
-      if (error) *error = LineError{lineNumber, 0, std::move(why)};
+    if (!ParseAnswerKeyLine(line.text, entry, why)) {
+      if (error) *error = LineError{line.number, 0, std::move(why)};
       return false;
     }
     entries.push_back(entry);
@@ -105,27 +109,9 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
 
 bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
                        std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) {
-      *error = FormatLineError(
-          path, {0, 0, std::string("cannot open the answer key: ") + std::strerror(errno)});
-    }
-    return false;
-  }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = FormatLineError(path, {0, 0, "cannot read the answer key"});
-    return false;
-  }
-  std::vector<AnswerKeyEntry> read;
-  LineError bad;
-  if (!ParseAnswerKey(content.str(), read, &bad)) {
-    if (error) *error = FormatLineError(path, bad);
-    return false;
-  }
-  entries = std::move(read);
+  ExamKeys keys;
+  if (!ReadExamKeysFile(path, keys, error)) return false;
+  entries = keys.forms.empty() ? std::vector<AnswerKeyEntry>() : std::move(keys.forms[0].entries);
   return true;
 }
 
@@ -163,11 +149,13 @@ std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries) {
   std::string text =
       "# Answer key: one line per question in template order.\n"
       "# answer letters (- for none), full points, partial points, wrong points\n";
-  for (const AnswerKeyEntry& e : entries) {
-    text += MaskToLettersOrDash(e.keyMask) + " " + FormatPoints(e.fullScore) + " " +
-            FormatPoints(e.partialScore) + " " + FormatPoints(e.wrongScore) + "\n";
-  }
+  for (const AnswerKeyEntry& e : entries) text += AnswerKeyLineText(e) + "\n";
   return text;
+}
+
+std::string AnswerKeyLineText(const AnswerKeyEntry& e) {
+  return MaskToLettersOrDash(e.keyMask) + " " + FormatPoints(e.fullScore) + " " +
+         FormatPoints(e.partialScore) + " " + FormatPoints(e.wrongScore);
 }
 
 std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
