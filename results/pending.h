@@ -43,6 +43,7 @@ struct PendingSheet {
   WaitReason reason = WaitReason::kUnsure;
   int64_t otherSheetId = 0;  // kSameAnswers, kNumberTaken: the record it would double or replace
   std::string created;       // local time, ISO 8601; the book fills it in
+  int form = kNoForm;        // the form read on the sheet, as SheetRecord::form
 };
 
 // Keeps the sheet waiting. When the exam already has a waiting sheet with the same number and
