@@ -125,6 +125,26 @@ ItemInput ItemInputOf(const ScoreTable& table, int form) {
   return ItemInputOfRows(table, KeyFormFor(form));
 }
 
+const ExamKey* FormKeyOf(const ScoreTable& table, int form) {
+  for (const ExamKey& k : table.formKeys) {
+    if (k.form == KeyFormFor(form)) return &k;
+  }
+  return nullptr;
+}
+
+std::vector<SheetQuestion> OnOwnForm(const ScoreTable& table, const ScoreRow& row) {
+  const ExamKey* key = FormKeyOf(table, row.form);
+  std::vector<SheetQuestion> questions;
+  for (size_t q = 0; q < row.marked.size(); ++q) {
+    const size_t base = key ? static_cast<size_t>(BaseQuestionOf(*key, q)) : q;
+    if (base >= row.marked.size()) continue;
+    const KeyQuestion* k = key && q < key->questions.size() ? &key->questions[q] : nullptr;
+    questions.push_back({k ? MaskFromFormA(row.marked[base], k->optionOrder) : row.marked[base],
+                         k ? k->keyMask : 0, row.points[base], row.right[base] != 0});
+  }
+  return questions;
+}
+
 bool HasForms(const ScoreTable& table) {
   return table.formKeys.size() > 1 ||
          std::any_of(table.rows.begin(), table.rows.end(),

@@ -47,6 +47,20 @@ bool HasForms(const ScoreTable& table);
 // The text of a row's form: its letter, "" for a sheet read without a form mark.
 std::string FormText(int form);
 
+// The latest key of the form that grades sheets of `form`; nullptr when the exam has none.
+const ExamKey* FormKeyOf(const ScoreTable& table, int form);
+
+// One question of a row as its sheet had it, in its own form's order and options.
+struct SheetQuestion {
+  int32_t marked = 0;
+  int32_t keyMask = 0;  // of the latest key of the row's form
+  float points = 0.0f;
+  bool right = false;
+};
+
+// The row's questions back on its own form (a row of form A, or without a form, as it is).
+std::vector<SheetQuestion> OnOwnForm(const ScoreTable& table, const ScoreRow& row);
+
 // The table's rows as the item analysis takes them, every form's answers on the questions of
 // form A; questions and keys from table.key.
 ItemInput ItemInputOf(const ScoreTable& table);

@@ -80,15 +80,12 @@ bool ParseOptionsItems(const std::vector<std::string_view>& items, int64_t line,
     why = "'" + std::string(items[1]) + "' is not a question number (1, 2, ...)";
     return false;
   }
-  int32_t seen = 0;
   for (const char c : items[2]) {
     const int option = LetterOption(c, LetterCase::kEither);
-    if (option >= 0) order.letters += OptionLetter(option);
-    if (option >= 0 && option < kAlphabetLetters) seen |= 1 << option;
+    order.letters += option >= 0 ? OptionLetter(option) : '?';
   }
   const int n = static_cast<int>(items[2].size());
-  if (n < 2 || n > kAlphabetLetters || static_cast<int>(order.letters.size()) != n ||
-      seen != static_cast<int32_t>((1u << n) - 1)) {
+  if (n < 2 || !IsOptionOrder(order.letters)) {
     why = "the options '" + std::string(items[2]) + "' are not the letters A to " +
           std::string(1, OptionLetter(std::clamp(n, 2, kAlphabetLetters) - 1)) +
           " each once, in the order this form prints form A's options";
@@ -290,6 +287,19 @@ std::string_view OptionLettersOf(const FormKey& key, int question) {
     if (o.question == question) return o.letters;
   }
   return {};
+}
+
+bool IsOptionOrder(std::string_view letters) {
+  const size_t n = letters.size();
+  if (n == 0) return true;
+  if (n < 2 || n > static_cast<size_t>(kAlphabetLetters)) return false;
+  uint32_t seen = 0;
+  for (const char c : letters) {
+    const int option = LetterOption(c, LetterCase::kCapitalOnly);
+    if (option < 0 || static_cast<size_t>(option) >= n) return false;
+    seen |= 1u << option;
+  }
+  return seen == (1u << n) - 1u;
 }
 
 int32_t MaskOnFormA(int32_t mask, std::string_view letters) {

@@ -73,6 +73,10 @@ int BaseQuestion(const FormKey& key, int question);
 // The option letters of form A for question `question` of this form ("" when in the same order).
 std::string_view OptionLettersOf(const FormKey& key, int question);
 
+// Whether letters are an option order OptionOrder keeps: "" (the same order) or the capital letters
+// of the first letters.size() options, each once, at least two.
+bool IsOptionOrder(std::string_view letters);
+
 // Marks in one form's options turned into form A's options, and back, by an option order as
 // OptionOrder holds it ("" is the same order).
 int32_t MaskOnFormA(int32_t mask, std::string_view letters);

@@ -128,8 +128,10 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   QString who = QStringLiteral("Number %1")
                     .arg(row.number.empty() ? QStringLiteral("(no number)") : Text(row.number));
   if (!row.className.empty()) who += QStringLiteral("   ·   Class ") + Text(row.className);
+  if (row.form != kNoForm) who += QStringLiteral("   ·   Form ") + Text(FormText(row.form));
   p.drawText(mm(QRectF(kMarginMm, y + 7.0, 110.0, 5.0)), Qt::AlignLeft | Qt::AlignVCenter, who);
-  if (row.keyId != t.key.id) {
+  const ExamKey* formKey = FormKeyOf(t, row.form);
+  if (!formKey || row.keyId != formKey->id) {
     p.setPen(kWrongText);
     p.drawText(mm(QRectF(kMarginMm, y + 12.0, kContentWidthMm, 5.0)),
                Qt::AlignLeft | Qt::AlignVCenter,
@@ -142,7 +144,8 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
              QStringLiteral("%1 / %2").arg(Points(row.score), Points(t.maxScore)));
 
   // Per question: the answer (red where it is not the key's), the key, the points.
-  const int questions = static_cast<int>(row.marked.size());
+  const std::vector<SheetQuestion> own = OnOwnForm(t, row);  // as the student's form has them
+  const int questions = static_cast<int>(own.size());
   const int blocks = std::clamp((questions + RowsPerBlock(kSlipRowMm, kSlipGridTopMm) - 1) /
                                     RowsPerBlock(kSlipRowMm, kSlipGridTopMm),
                                 1, kSlipMaxBlocks);
@@ -160,18 +163,15 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   p.setFont(Font(kTextPt));
   for (int q = 0; q < questions; ++q) {
     const QRectF& r = grid.rows[q];
-    const bool keyed = q < static_cast<int>(t.key.questions.size());
-    const bool right = q < static_cast<int>(row.right.size()) && row.right[q] != 0;
+    const SheetQuestion& sq = own[q];
     Cells c(p, mm, r);
     p.setPen(kInk);
     c.Add(kSlipQuestionColMm, QString::number(q + 1));
-    if (!right) p.setPen(kWrongText);
-    c.Add(kSlipAnswerColMm, Text(MaskToLettersOrDash(row.marked[q])));
+    if (!sq.right) p.setPen(kWrongText);
+    c.Add(kSlipAnswerColMm, Text(MaskToLettersOrDash(sq.marked)));
     p.setPen(kInk);
-    c.Add(kSlipKeyColMm, keyed ? Text(MaskToLettersOrDash(t.key.questions[q].keyMask)) : QString());
-    c.Add(kSlipPointsColMm,
-          q < static_cast<int>(row.points.size()) ? Points(row.points[q]) : QString(),
-          Qt::AlignRight);
+    c.Add(kSlipKeyColMm, formKey ? Text(MaskToLettersOrDash(sq.keyMask)) : QString());
+    c.Add(kSlipPointsColMm, Points(sq.points), Qt::AlignRight);
     DrawRule(p, mm, r, r.bottom());
   }
 
