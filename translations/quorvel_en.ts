@@ -46,6 +46,10 @@
         <translation>Part:</translation>
     </message>
     <message>
+        <source>卷型:</source>
+        <translation>Form:</translation>
+    </message>
+    <message>
         <source>单选题</source>
         <translation>Single</translation>
     </message>
