@@ -85,7 +85,7 @@ bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key) {
   key.examId = head.getColumn(0).getInt64();
   key.created = head.getColumn(1).getString();
   const int64_t form = head.getColumn(2).getInt64();
-  if (form < 0 || form >= kMaxForms) {
+  if (form < 0 || form >= kMaxKeyForms) {
     throw DamagedBook("answer key " + std::to_string(keyId) + " names no form");
   }
   key.form = static_cast<int>(form);
@@ -338,9 +338,9 @@ bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& quest
 bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQuestion>& questions,
                    ExamKey& key, std::string* error) {
   std::string why;
-  if (form < 0 || form >= kMaxForms) {
+  if (form < 0 || form >= kMaxKeyForms) {
     internal::SetError(error, "an answer key belongs to one of the forms A to " +
-                                  std::string(1, KeyFormLetter(kMaxForms - 1)));
+                                  std::string(1, KeyFormLetter(kMaxKeyForms - 1)));
     return false;
   }
   if (!FormsFit(form, questions, why)) {

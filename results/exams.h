@@ -92,7 +92,7 @@ bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error);
 bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& questions, ExamKey& key,
                std::string* error);
 
-// RecordKey for one form (0 "A" ... kMaxForms - 1). A key of another form than A must map its
+// RecordKey for one form (0 "A" ... kMaxKeyForms - 1). A key of another form than A must map its
 // questions onto form A's once each (or keep every number) and give option orders as OptionOrder
 // does.
 bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQuestion>& questions,

@@ -40,7 +40,7 @@ PendingSheet PendingFrom(SQLite::Statement& s) {
   if (bytes) p.png.assign(bytes, bytes + picture.getBytes());
   p.created = s.getColumn(8).getString();
   const int64_t form = s.getColumn(9).isNull() ? kNoForm : s.getColumn(9).getInt64();
-  if (form < kNoForm || form >= kMaxForms) {
+  if (form < kNoForm || form >= kMaxKeyForms) {
     throw DamagedBook("waiting sheet " + std::to_string(p.id) + " names no form");
   }
   p.form = static_cast<int>(form);

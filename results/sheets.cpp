@@ -47,7 +47,7 @@ SheetRecord SheetFrom(SQLite::Statement& s) {
   r.review = static_cast<Review>(review);
   r.pictureId = s.getColumn(11).getInt64();
   const int64_t form = s.getColumn(12).isNull() ? kNoForm : s.getColumn(12).getInt64();
-  if (form < kNoForm || form >= kMaxForms) {
+  if (form < kNoForm || form >= kMaxKeyForms) {
     throw DamagedBook("sheet " + std::to_string(r.id) + " names no form");
   }
   r.form = static_cast<int>(form);
@@ -216,7 +216,7 @@ bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& r, s
                         ") that is not one of its exam's; it was not saved");
     return false;
   }
-  if (r.form < kNoForm || r.form >= kMaxForms || KeyFormFor(r.form) != key.form) {
+  if (r.form < kNoForm || r.form >= kMaxKeyForms || KeyFormFor(r.form) != key.form) {
     SetError(
         error,
         path + ": the sheet of form " +

@@ -53,7 +53,7 @@ bool ParseHeader(std::string_view line, int& form, std::string& why) {
              : -1;
   if (form >= 0) return true;
   why = "a form header is written as \"[form B]\", with one of the letters A to " +
-        std::string(1, KeyFormLetter(kMaxForms - 1));
+        std::string(1, KeyFormLetter(kMaxKeyForms - 1));
   return false;
 }
 
@@ -154,12 +154,12 @@ bool CheckForms(const ExamKeys& keys, const std::vector<int64_t>& mapLines, Line
 }  // namespace
 
 char KeyFormLetter(int form) {
-  return form >= 0 && form < kMaxForms ? static_cast<char>('A' + form) : '?';
+  return form >= 0 && form < kMaxKeyForms ? static_cast<char>('A' + form) : '?';
 }
 
 int KeyFormOf(char letter) {
   const int form = LetterOption(letter, LetterCase::kEither);
-  return form >= 0 && form < kMaxForms ? form : -1;
+  return form >= 0 && form < kMaxKeyForms ? form : -1;
 }
 
 bool ParseExamKeys(std::string_view text, ExamKeys& keys, LineError* error) {

@@ -16,7 +16,7 @@
 namespace quorvel {
 
 // Forms are numbered from 0 ("A"); a file names at most this many (A to H).
-inline constexpr int kMaxForms = 8;
+inline constexpr int kMaxKeyForms = 8;
 
 // 'A' for form 0 ... 'H' for 7; '?' for any other number.
 char KeyFormLetter(int form);

@@ -134,9 +134,9 @@ class ScoreKeeperTest : public QObject {
       results::Exam exam;
       results::ExamKey key;
       QVERIFY(results::OpenExam(*book, name, "x.jpg.dat", name, exam, nullptr));
-      QVERIFY(results::RecordKey(*book, exam.id, {{kA, 1, 0, 0, 4}}, key, nullptr));
+      QVERIFY(results::RecordKey(*book, exam.id, {{kA, 1, 0, 0, 4, -1, ""}}, key, nullptr));
       if (std::string(name) == "earlier") {
-        QVERIFY(results::RecordKey(*book, exam.id, {{kB, 1, 0, 0, 4}}, key, nullptr));
+        QVERIFY(results::RecordKey(*book, exam.id, {{kB, 1, 0, 0, 4, -1, ""}}, key, nullptr));
       }
     }
   }

@@ -130,7 +130,7 @@ TEST_F(FormsTest, KeysWhoseMapOrOptionsCannotBeAreRefused) {
       {"not an order of options", kB, badOrder, "order of options 'ABA'"},
       {"form A in another order", 0, KeyOfB(), "cannot be"},
       {"form A's options in another order", 0, orderOnA, "order of options 'BA'"},
-      {"no such form", kMaxForms, KeyOfA(), "forms A to H"},
+      {"no such form", kMaxKeyForms, KeyOfA(), "forms A to H"},
   };
   for (const Case& c : cases) {
     ExamKey key;

@@ -51,8 +51,10 @@ TestBook::TestBook(int questions) {
   results::ExamKey earlierKey;
   if (!results::OpenExam(*book_, "上学期测验", "old.jpg.dat", "fnv1a64:0000000000000002", earlier,
                          &error) ||
-      !results::RecordKey(*book_, earlier.id, {{1, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error) ||
-      !results::RecordKey(*book_, earlier.id, {{2, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error)) {
+      !results::RecordKey(*book_, earlier.id, {{1, 1.0f, 0.0f, 0.0f, 4, -1, ""}}, earlierKey,
+                          &error) ||
+      !results::RecordKey(*book_, earlier.id, {{2, 1.0f, 0.0f, 0.0f, 4, -1, ""}}, earlierKey,
+                          &error)) {
     qFatal("earlier exam: %s", error.c_str());
   }
   if (!results::OpenExam(*book_, "期中测验", "sheet.jpg.dat", "fnv1a64:0000000000000001", exam_,
@@ -61,7 +63,8 @@ TestBook::TestBook(int questions) {
   }
   std::vector<results::KeyQuestion> key;
   for (int q = 0; q < questions; ++q) {
-    key.push_back({Mask(std::string(1, static_cast<char>('A' + q % 4))), 1.0f, 0.0f, 0.0f, 4});
+    key.push_back(
+        {Mask(std::string(1, static_cast<char>('A' + q % 4))), 1.0f, 0.0f, 0.0f, 4, -1, ""});
   }
   if (!results::RecordKey(*book_, exam_.id, key, key_, &error)) qFatal("key: %s", error.c_str());
 }

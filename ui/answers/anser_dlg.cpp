@@ -364,7 +364,7 @@ quorvel::QuestionList& CAnserDlg::FormList(int f) {
 }
 
 void CAnserDlg::SetFormCount(int forms) {
-  forms = std::clamp(forms, 1, quorvel::kMaxForms);
+  forms = std::clamp(forms, 1, quorvel::kMaxKeyForms);
   if (m_nForm >= forms) ShowForm(0);
   m_forms.resize(static_cast<size_t>(forms - 1));
   for (size_t i = 0; i < m_forms.size(); ++i) {
