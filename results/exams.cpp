@@ -403,9 +403,16 @@ bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQu
 }
 
 bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error) {
+  return LatestFormKey(book, examId, 0, key, error);
+}
+
+bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error) {
   return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
-    if (LatestKeyIn(db, examId, key)) return true;
-    internal::SetError(error, book.path() + ": the exam has no answer key yet");
+    if (LatestKeyIn(db, examId, key, form)) return true;
+    internal::SetError(
+        error, book.path() + ": the exam has no answer key" +
+                   (form == 0 ? std::string() : std::string(" of form ") + KeyFormLetter(form)) +
+                   " yet");
     return false;
   });
 }

@@ -101,6 +101,9 @@ bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQu
 // The exam's newest key of form A; false when the exam has none yet.
 bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error);
 
+// The exam's newest key of this form; false when the form has none yet.
+bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error);
+
 // The exam's newest key of each form that has one, form A first, by form; empty when none.
 bool LatestKeys(Book& book, int64_t examId, std::vector<ExamKey>& keys, std::string* error);
 

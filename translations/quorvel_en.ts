@@ -642,6 +642,14 @@
         <source>查找学号或姓名</source>
         <translation>Find a number or name</translation>
     </message>
+    <message>
+        <source>卷型</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>全部卷型</source>
+        <translation>All forms</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::ResultsWindow</name>

@@ -81,22 +81,27 @@ results::Exam TestBook::AddExam(const std::string& name) {
 }
 
 results::SheetRecord TestBook::Add(const std::string& number,
-                                   const std::vector<std::string>& letters) {
+                                   const std::vector<std::string>& letters, int form) {
+  results::ExamKey key = key_;
+  std::string error;
+  if (form > 0 && !results::LatestFormKey(*book_, exam_.id, form, key, &error)) {
+    qFatal("key of form %d: %s", form, error.c_str());
+  }
   results::SheetRecord r;
   r.examId = exam_.id;
-  r.keyId = key_.id;
+  r.keyId = key.id;
+  r.form = form;
   r.source = "test camera";
   r.studentNumber = number;
-  for (size_t q = 0; q < key_.questions.size(); ++q) {
+  for (size_t q = 0; q < key.questions.size(); ++q) {
     const int32_t marked = q < letters.size() ? Mask(letters[q]) : 0;
-    const float points = results::PointsFor(key_.questions[q], marked);
+    const float points = results::PointsFor(key.questions[q], marked);
     r.answers.push_back({marked, points, false, marked});
     r.score += points;
   }
   std::vector<int32_t> marks;
   for (const results::AnswerRecord& a : r.answers) marks.push_back(a.markedMask);
   r.png = Png(SheetPicture(marks));
-  std::string error;
   if (!results::AddSheet(*book_, r, &error)) qFatal("sheet: %s", error.c_str());
   return r;
 }
