@@ -49,6 +49,8 @@ void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice 
   m_extras = extras;
   m_numberThreshold = quorvel::NumberFillThreshold(questions, extras.numberColumns);
   m_number = quorvel::NumberReading{};
+  m_formThreshold = extras.formBlock ? quorvel::FormFillThreshold(questions, *extras.formBlock) : 0;
+  m_form = quorvel::FormReading{};
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
   m_readingThread = std::thread([this] {
@@ -146,6 +148,10 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
   if (outcome.located) {
     quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_extras.numberColumns, m_numberThreshold,
                                quorvel::kDefaultConfidenceBand, m_number);
+    if (m_extras.formBlock) {
+      quorvel::ReadSheetForm(m_work.sheetMarkImage, *m_extras.formBlock, m_formThreshold,
+                             quorvel::kDefaultConfidenceBand, m_form);
+    }
   }
   // The sides traced in the uncorrected frame teach the lens; the next passes straighten
   // through what it learnt.
@@ -173,6 +179,8 @@ void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
   }
   const quorvel::QuestionList* graded = outcome.located ? &m_graded : nullptr;
   const quorvel::NumberReading* number = outcome.located ? &m_number : nullptr;
+  const quorvel::FormReading* form = outcome.located && m_extras.formBlock ? &m_form : nullptr;
+  for (ReadingObserver* o : m_observers) o->OnSheetForm(form);
   for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded, number);
 }
 

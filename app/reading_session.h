@@ -14,6 +14,7 @@
 #include "app/camera_lens.h"
 #include "app/translatable_text.h"
 #include "camera/camera_ds.h"
+#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "template/question_list.h"
@@ -59,6 +60,9 @@ class ReadingObserver {
   virtual void OnPass(const quorvel::FrameOutcome& /*outcome*/,
                       const quorvel::QuestionList* /*graded*/,
                       const quorvel::NumberReading* /*number*/) {}
+  // Every pass, right before OnPass: the form read from the sheet when it was located and the
+  // template has a form block (nullptr otherwise). Valid only during the call.
+  virtual void OnSheetForm(const quorvel::FormReading* /*form*/) {}
   // The read button's caption changes (kCaptionStart when a run refuses or ends).
   virtual void OnReadCaption(const std::string& /*caption*/) {}
   // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
@@ -160,5 +164,7 @@ class ReadingSession {
   quorvel::TemplateExtras m_extras;  // number columns and orientation mark of the template
   int64_t m_numberThreshold = 0;
   quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
+  int64_t m_formThreshold = 0;
+  quorvel::FormReading m_form;            // the form of the last located pass, with a form block
   quorvel::CameraLens* m_lens = nullptr;  // the camera's lens, learnt over the run; may be none
 };

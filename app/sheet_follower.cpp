@@ -19,12 +19,21 @@ void SheetFollower::BeginRun(Following following, const cv::Mat& templatePicture
     m_follower.SetCoverReference(std::move(cover));
   }
   m_seen.release();
+  m_form.reset();
   m_columns = extras.numberColumns;
   m_numberThreshold = quorvel::NumberFillThreshold(questions, m_columns);
 }
 
 void SheetFollower::OnSeenPicture(cv::Mat picture) {
   if (m_following == Following::kOn) m_seen = std::move(picture);
+}
+
+void SheetFollower::OnSheetForm(const quorvel::FormReading* form) {
+  if (form) {
+    m_form = *form;
+  } else {
+    m_form.reset();
+  }
 }
 
 void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
@@ -38,8 +47,9 @@ void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
       quorvel::DrawReviewNumber(m_review, m_columns, *number, m_numberThreshold);
     }
   }
-  for (quorvel::TrackerEvent& event : m_follower.OnPass(
-           outcome, graded, pictured ? &m_review : nullptr, number, pictured ? &m_seen : nullptr)) {
+  for (quorvel::TrackerEvent& event :
+       m_follower.OnPass(outcome, graded, pictured ? &m_review : nullptr, number,
+                         pictured ? &m_seen : nullptr, m_form ? &*m_form : nullptr)) {
     m_sink(std::move(event));
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <opencv2/core.hpp>
 
@@ -31,6 +32,7 @@ class SheetFollower : public ReadingObserver {
                 const quorvel::TemplateExtras& extras = {});
 
   void OnSeenPicture(cv::Mat picture) override;
+  void OnSheetForm(const quorvel::FormReading* form) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* number) override;
 
@@ -42,4 +44,5 @@ class SheetFollower : public ReadingObserver {
   int64_t m_numberThreshold = 0;     // and their fill threshold, for the run's questions
   cv::Mat m_seen;    // the latest located pass's sheet as seen (shared, never written)
   cv::Mat m_review;  // its review picture, which the tracker copies when it keeps it
+  std::optional<quorvel::FormReading> m_form;  // the form of this pass, with a form block
 };

@@ -398,14 +398,17 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
     return;
   }
   ShowInView(m_resultView, m_templateImage);
-  // The number block and the orientation mark are read beside the questions and never refuse a
-  // template: bad number lines only mean that no number is read, a bad orientation line that
-  // sheets are taken as they lie.
+  // The number block, the form block and the orientation mark are read beside the questions and
+  // never refuse a template: bad number lines only mean that no number is read, a bad orientation
+  // line that sheets are taken as they lie.
   quorvel::TemplateExtras extras;
   quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
   extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
   const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(path + ".dat");
   extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
+  // A bad form line, likewise, only means that no form is read: every sheet then goes to a look.
+  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(path + ".dat");
+  extras.formBlock = forms.ok ? forms.block : std::nullopt;
   quorvel::QuestionList questions;
   if (!quorvel::ReadTemplateFile(questions, path + ".dat", quorvel::kQuestionKeyword)) {
     // The questions read before the bad line are not a template: the one loaded before (or
@@ -708,8 +711,8 @@ void CVarkoDlg::ShowSheetLine() {
   const bool sameSheet = !m_lineSheet || m_lineSheet == m_shownSheet;
   const QString line = sameSheet ? m_lineText : QString();
   // A book's path can be longer than the line: its middle gives way, the whole line is the tip.
-  m_recordStatus->setText(m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle,
-                                                                   m_recordStatus->width()));
+  m_recordStatus->setText(
+      m_recordStatus->fontMetrics().elidedText(line, Qt::ElideMiddle, m_recordStatus->width()));
   m_recordStatus->setToolTip(line);
 }
 

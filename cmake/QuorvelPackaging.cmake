@@ -220,6 +220,9 @@ else()
   set(_docs "${_pkg_out}/doc/changelog.Debian" "${_pkg_out}/doc/README.md")
 endif()
 install(FILES ${_docs} "${_pkg_out}/doc/copyright" DESTINATION "${QUORVEL_INSTALL_DOCDIR}")
+# The README links the documents and pictures of docs/: they go beside it, so the links hold.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${QUORVEL_INSTALL_DOCDIR}/docs"
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
 # ---- Debian package ----------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)

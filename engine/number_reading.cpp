@@ -3,31 +3,35 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/bubble_grading.h"
+#include "engine/internal/bubble_column.h"
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel {
 
+namespace internal {
 namespace {
 
 constexpr uchar kMarkValue = 255;
 
 // As for answer bubbles: the window lies inside the picture with a column and a row to spare.
 // Worked out in 64 bits: positions and sizes come from template files.
-bool WindowFits(const BubbleSpot& b, const NumberColumn& c, const cv::Mat& img) {
-  return b.x >= 0 && b.y >= 0 && c.boxHeight > 0 && c.boxWidth > 0 &&
-         int64_t{b.x} + c.boxWidth < img.cols && int64_t{b.y} + c.boxHeight < img.rows;
+bool WindowFits(const BubbleSpot& b, int32_t boxWidth, int32_t boxHeight, const cv::Mat& img) {
+  return b.x >= 0 && b.y >= 0 && boxHeight > 0 && boxWidth > 0 &&
+         int64_t{b.x} + boxWidth < img.cols && int64_t{b.y} + boxHeight < img.rows;
 }
 
-void ReadColumn(const cv::Mat& sheetMarks, const NumberColumn& column, int64_t threshold,
-                const ConfidenceBand& band, DigitReading& out) {
+}  // namespace
+
+void ReadBubbleColumn(const cv::Mat& sheetMarks, const std::vector<BubbleSpot>& bubbles,
+                      int32_t boxWidth, int32_t boxHeight, int64_t threshold,
+                      const ConfidenceBand& band, DigitReading& out) {
   out = DigitReading{};
   int filled = 0;
-  const size_t bubbles = std::min(column.bubbles.size(), out.darkCounts.size());
-  for (size_t d = 0; d < bubbles; ++d) {
-    const BubbleSpot& b = column.bubbles[d];
-    if (WindowFits(b, column, sheetMarks)) {
-      out.darkCounts[d] = internal::CountInWindow(sheetMarks, b.x, b.y, column.boxWidth,
-                                                  column.boxHeight, kMarkValue);
+  const size_t count = std::min(bubbles.size(), out.darkCounts.size());
+  for (size_t d = 0; d < count; ++d) {
+    const BubbleSpot& b = bubbles[d];
+    if (WindowFits(b, boxWidth, boxHeight, sheetMarks)) {
+      out.darkCounts[d] = CountInWindow(sheetMarks, b.x, b.y, boxWidth, boxHeight, kMarkValue);
     }
     if (out.darkCounts[d] > threshold) {
       ++filled;
@@ -48,7 +52,21 @@ void ReadColumn(const cv::Mat& sheetMarks, const NumberColumn& column, int64_t t
   }
 }
 
-}  // namespace
+void BoxFilledBubbles(cv::Mat& sheetGray, const std::vector<BubbleSpot>& bubbles, int32_t boxWidth,
+                      int32_t boxHeight, int32_t filledMask) {
+  if (!IsGray8(sheetGray)) return;
+  for (size_t d = 0; d < bubbles.size() && d < kDigitOptions; ++d) {
+    if ((filledMask & (1 << d)) == 0) continue;
+    const BubbleSpot& b = bubbles[d];
+    const cv::Point from(ClampForDrawing(b.x, sheetGray.cols),
+                         ClampForDrawing(b.y, sheetGray.rows));
+    const cv::Point to(ClampForDrawing(int64_t{b.x} + boxWidth, sheetGray.cols),
+                       ClampForDrawing(int64_t{b.y} + boxHeight, sheetGray.rows));
+    cv::rectangle(sheetGray, from, to, cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, 0);
+  }
+}
+
+}  // namespace internal
 
 bool NumberReading::Uncertain() const {
   for (bool d : digitsUncertain) {
@@ -75,7 +93,8 @@ int ReadStudentNumber(const cv::Mat& sheetMarks, const NumberColumns& columns, i
   }
   size_t lastFilled = 0;  // one past the rightmost column with a mark
   for (size_t i = 0; i < columns.size(); ++i) {
-    ReadColumn(sheetMarks, columns[i], threshold, band, out.columns[i]);
+    internal::ReadBubbleColumn(sheetMarks, columns[i].bubbles, columns[i].boxWidth,
+                               columns[i].boxHeight, threshold, band, out.columns[i]);
     if (out.columns[i].mark != DigitMark::kBlank) lastFilled = i + 1;
   }
   if (lastFilled == 0) return 1;
@@ -97,18 +116,9 @@ int ReadStudentNumber(const cv::Mat& sheetMarks, const NumberColumns& columns, i
 }
 
 void DrawNumberMarks(cv::Mat& sheetGray, const NumberColumns& columns, const NumberReading& read) {
-  if (!internal::IsGray8(sheetGray)) return;
   for (size_t i = 0; i < columns.size() && i < read.columns.size(); ++i) {
-    const NumberColumn& c = columns[i];
-    for (size_t d = 0; d < c.bubbles.size() && d < kDigitOptions; ++d) {
-      if ((read.columns[i].filledMask & (1 << d)) == 0) continue;
-      const BubbleSpot& b = c.bubbles[d];
-      const cv::Point from(internal::ClampForDrawing(b.x, sheetGray.cols),
-                           internal::ClampForDrawing(b.y, sheetGray.rows));
-      const cv::Point to(internal::ClampForDrawing(int64_t{b.x} + c.boxWidth, sheetGray.cols),
-                         internal::ClampForDrawing(int64_t{b.y} + c.boxHeight, sheetGray.rows));
-      cv::rectangle(sheetGray, from, to, cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8, 0);
-    }
+    internal::BoxFilledBubbles(sheetGray, columns[i].bubbles, columns[i].boxWidth,
+                               columns[i].boxHeight, read.columns[i].filledMask);
   }
 }
 

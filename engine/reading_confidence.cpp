@@ -52,7 +52,7 @@ bool SheetReading::Uncertain() const {
   for (bool d : digitsUncertain) {
     if (d) return true;
   }
-  return false;
+  return hasForm && FormNeedsLook(form);
 }
 
 std::vector<int> SheetReading::UncertainQuestions() const {
@@ -67,7 +67,10 @@ std::vector<int> SheetReading::UncertainDigits() const {
 }
 
 bool SheetReading::SameMarks(const SheetReading& other) const {
-  if (questions.size() != other.questions.size() || number != other.number) return false;
+  if (questions.size() != other.questions.size() || number != other.number ||
+      hasForm != other.hasForm || form.filledMask != other.form.filledMask) {
+    return false;
+  }
   for (size_t i = 0; i < questions.size(); ++i) {
     if (questions[i].markedMask != other.questions[i].markedMask) return false;
   }

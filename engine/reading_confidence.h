@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
 #include "template/question_list.h"
 
@@ -51,11 +52,16 @@ struct SheetReading {
   // Something lay over the sheet (see SheetCovered): bubbles under it read as empty, so the
   // whole reading is in doubt though no single bubble is.
   bool covered = false;
+  // The form read from the template's form block (hasForm); blank without one. A form that is
+  // not plainly one bubble (FormNeedsLook) leaves the reading uncertain: no key may be guessed.
+  bool hasForm = false;
+  FormReading form;
 
-  bool Uncertain() const;                       // covered, or any question or digit uncertain
+  bool Uncertain() const;  // covered, any question or digit uncertain, or the form needs a look
   std::vector<int> UncertainQuestions() const;  // positions (0 = question 1), ascending
   std::vector<int> UncertainDigits() const;     // positions in number, ascending
-  // Same marks on every question and the same number (the shares and flags may differ).
+  // Same marks on every question, the same number and the same form (the shares and flags may
+  // differ).
   bool SameMarks(const SheetReading& other) const;
 };
 

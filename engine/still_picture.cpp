@@ -98,6 +98,16 @@ StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
       DrawNumberMarks(work.sheetGrayImage, *columns, result.number);
       result.numberColumns = *columns;
     }
+    if (extras.formBlock) {
+      FormBlock& block = result.formBlock.emplace(*extras.formBlock);
+      for (BubbleSpot& b : block.bubbles) {
+        b.x += windowShift.x;
+        b.y += windowShift.y;
+      }
+      ReadSheetForm(work.sheetMarkImage, block, FormFillThreshold(questions, block),
+                    kDefaultConfidenceBand, result.form);
+      DrawFormMarks(work.sheetGrayImage, block, result.form);
+    }
     result.sheet = work.sheetGrayImage;
     result.seen = work.sheetSeenImage;
     const cv::Rect& square = result.outcome.squareBox;

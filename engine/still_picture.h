@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/cover_check.h"
+#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/orientation_check.h"
@@ -39,6 +40,10 @@ struct StillResult {
   NumberReading number;
   // The digit columns the number was read in (moved with a turned sheet), when it was read.
   NumberColumns numberColumns;
+  // The form, when located and the template has a form block (blank otherwise); its filled
+  // bubbles are boxed on `sheet`. formBlock: the block it was read in (moved with a turned sheet).
+  FormReading form;
+  std::optional<FormBlock> formBlock;
   // With an orientation mark: the sheet lay the other way round in the picture and was graded
   // turned by 180 degrees.
   bool turned = false;
@@ -58,11 +63,11 @@ int TurnDegrees(const StillResult& result);
 // as the camera in the reading set-up sees the sheet upside down. The work set is reused between
 // calls (one per thread): a picture of any size costs no full-frame allocation once it has
 // served one picture. `questions` is this thread's own copy.
-// With `extras`, the student number is read, and a template's orientation mark is checked: a
-// sheet lying the other way round is graded turned (`turned`), and one showing the mark at
-// neither place is not located (kStatusNoOrientationMark).
-// With `cover` (the template picture prepared for the cover check), a located sheet that something
-// lies over is not taken as located: its status reads kStatusCovered, and it has no score.
+// With `extras`, the student number and the form are read, and a template's orientation mark is
+// checked: a sheet lying the other way round is graded turned (`turned`), and one showing the mark
+// at neither place is not located (kStatusNoOrientationMark). With `cover` (the template picture
+// prepared for the cover check), a located sheet that something lies over is not taken as located:
+// its status reads kStatusCovered, and it has no score.
 StillResult GradeImage(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                        QuestionList& questions, const TemplateExtras& extras = {},
                        const CoverReference* cover = nullptr);

@@ -4,7 +4,8 @@ namespace quorvel::recording {
 
 PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded,
                          const cv::Mat* sheetPicture, const ConfidenceBand& band,
-                         SheetReading& reading, const NumberReading* number) {
+                         SheetReading& reading, const NumberReading* number,
+                         const FormReading* form) {
   PassInput pass;
   if (outcome.statusText == kStatusMoving) {
     pass.kind = PassKind::kMoving;
@@ -13,6 +14,10 @@ PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded
     if (number) {
       reading.number = number->number;
       reading.digitsUncertain = number->digitsUncertain;
+    }
+    if (form) {
+      reading.hasForm = true;
+      reading.form = *form;
     }
     pass.kind = PassKind::kLocated;
     pass.reading = &reading;
@@ -24,12 +29,11 @@ PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded
 RunFollower::RunFollower(ConfidenceBand band, TrackerOptions options)
     : band_(band), tracker_(options) {}
 
-std::vector<TrackerEvent> RunFollower::OnPass(const FrameOutcome& outcome,
-                                              const QuestionList* graded,
-                                              const cv::Mat* sheetPicture,
-                                              const NumberReading* number,
-                                              const cv::Mat* coverPicture) {
-  const PassInput pass = TrackerInputOf(outcome, graded, sheetPicture, band_, reading_, number);
+std::vector<TrackerEvent> RunFollower::OnPass(
+    const FrameOutcome& outcome, const QuestionList* graded, const cv::Mat* sheetPicture,
+    const NumberReading* number, const cv::Mat* coverPicture, const FormReading* form) {
+  const PassInput pass =
+      TrackerInputOf(outcome, graded, sheetPicture, band_, reading_, number, form);
   // The pass's picture may carry grading's boxes, which lie in the windows the check leaves out.
   const cv::Mat* compared = coverPicture ? coverPicture : sheetPicture;
   if (pass.kind == PassKind::kLocated && compared && !cover_.empty()) {

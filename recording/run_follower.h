@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "engine/cover_check.h"
+#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
@@ -20,10 +21,12 @@ namespace quorvel::recording {
 
 // The tracker's view of a pass: moving, not located, or located with its reading (a located
 // pass without a graded list counts as not located). `reading` is filled for a located pass, with
-// the student number when one was read, and must outlive the returned input.
+// the student number when one was read and the form when the template has a form block, and
+// must outlive the returned input.
 PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded,
                          const cv::Mat* sheetPicture, const ConfidenceBand& band,
-                         SheetReading& reading, const NumberReading* number = nullptr);
+                         SheetReading& reading, const NumberReading* number = nullptr,
+                         const FormReading* form = nullptr);
 
 class RunFollower {
  public:
@@ -35,10 +38,12 @@ class RunFollower {
   // the sheet counts as uncertain. Returns the tracker's events in order.
   // With `coverPicture` (the gray straightened sheet), the cover check looks at it instead of
   // sheetPicture, which may then be in colour (the review picture).
+  // With `form` (the template has a form block), a pass whose form needs a look is uncertain.
   std::vector<TrackerEvent> OnPass(const FrameOutcome& outcome, const QuestionList* graded,
                                    const cv::Mat* sheetPicture,
                                    const NumberReading* number = nullptr,
-                                   const cv::Mat* coverPicture = nullptr);
+                                   const cv::Mat* coverPicture = nullptr,
+                                   const FormReading* form = nullptr);
 
   // The template picture prepared for the cover check; an empty one turns the check off.
   void SetCoverReference(CoverReference reference) { cover_ = std::move(reference); }

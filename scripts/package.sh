@@ -177,6 +177,8 @@ done
 check "icon scalable" test -s "$usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 check "copyright and changelog" test -f "$usr/share/doc/quorvel/copyright" \
   -a -f "$usr/share/doc/quorvel/changelog.Debian.gz"
+check "the documents the README links" test -f "$usr/share/doc/quorvel/docs/accuracy.md" \
+  -a -f "$usr/share/doc/quorvel/docs/formats.md" -a -f "$usr/share/doc/quorvel/docs/main-window.png"
 
 echo "== the installed programs =="
 check "quorvel --list-cameras exits 0" "$usr/bin/quorvel" --list-cameras

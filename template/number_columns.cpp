@@ -81,12 +81,7 @@ bool ParseNumberColumnLine(NumberColumn& column, const std::vector<std::string>&
     return fail("the digit position is " + std::to_string(column.position) +
                 "; the leftmost digit is 1");
   }
-  column.bubbles.clear();
-  for (size_t digit = 0; digit < kDigitOptions; ++digit) {
-    const int32_t row = ReadLenientInt(fields[kFixedFields + 2 * digit]);
-    const int32_t col = ReadLenientInt(fields[kFixedFields + 1 + 2 * digit]);
-    column.bubbles.push_back(BubbleSpot{CornerFromFile(col), CornerFromFile(row), 0});
-  }
+  column.bubbles = BubblesFromFields(fields, kFixedFields, kDigitOptions);
   return true;
 }
 
@@ -128,10 +123,7 @@ std::optional<std::string> FormatNumberColumnLine(const NumberColumn& column) {
   std::vector<std::string> values = {
       column.name, std::to_string(kDigitOptions), std::to_string(column.boxHeight),
       std::to_string(column.boxWidth), std::to_string(column.position)};
-  for (const BubbleSpot& b : column.bubbles) {
-    values.push_back(std::to_string(int64_t{b.y} + 2));
-    values.push_back(std::to_string(int64_t{b.x} + 2));
-  }
+  AppendBubbleFields(values, column.bubbles);
   std::string line = WrappedLine(values);
   if (!IsNumberLine(line)) return std::nullopt;  // the name must carry the keyword
   return line;

@@ -67,6 +67,29 @@ inline int32_t CornerFromFile(int32_t fileValue) {
       std::max<int64_t>(int64_t{fileValue} - 2, std::numeric_limits<int32_t>::min()));
 }
 
+// The bubbles of `count` row and column pairs starting at fields[first] (row first, each 2 more
+// than the window's corner). The caller has checked that the fields are there.
+inline std::vector<BubbleSpot> BubblesFromFields(const std::vector<std::string>& fields,
+                                                 size_t first, size_t count) {
+  std::vector<BubbleSpot> bubbles;
+  bubbles.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t row = ReadLenientInt(fields[first + 2 * k]);
+    const int32_t col = ReadLenientInt(fields[first + 1 + 2 * k]);
+    bubbles.push_back(BubbleSpot{CornerFromFile(col), CornerFromFile(row), 0});
+  }
+  return bubbles;
+}
+
+// Appends the row and the column of every bubble as the file stores them (2 more than the corner).
+inline void AppendBubbleFields(std::vector<std::string>& values,
+                               const std::vector<BubbleSpot>& bubbles) {
+  for (const BubbleSpot& b : bubbles) {
+    values.push_back(std::to_string(int64_t{b.y} + 2));
+    values.push_back(std::to_string(int64_t{b.x} + 2));
+  }
+}
+
 // Joins values into a line, each wrapped in double quotes.
 inline std::string WrappedLine(const std::vector<std::string>& values) {
   std::string line;

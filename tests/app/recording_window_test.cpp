@@ -63,6 +63,30 @@ class NumberWatcher : public ReadingObserver {
   quorvel::NumberStatus m_status = quorvel::NumberStatus::kBlank;
 };
 
+// Keeps the form of the latest located pass that had one (on the reading thread).
+class FormWatcher : public ReadingObserver {
+ public:
+  void OnSheetForm(const quorvel::FormReading* form) override {
+    if (!form) return;
+    std::lock_guard lock(m_lock);
+    m_form = *form;
+    ++m_forms;
+  }
+  quorvel::FormReading Form() const {
+    std::lock_guard lock(m_lock);
+    return m_form;
+  }
+  int Forms() const {
+    std::lock_guard lock(m_lock);
+    return m_forms;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  quorvel::FormReading m_form;
+  int m_forms = 0;
+};
+
 // Counts, over a run, the preview pictures that show each of the statuses below, and the scores
 // and result pictures handed out (on the reading thread).
 class PreviewWatcher : public ReadingObserver {
@@ -174,6 +198,51 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kRead);
     dlg_->StopReading();
     QVERIFY(messages_.isEmpty());
+  }
+
+  // With a form line in the template, every located pass reads the sheet's form block; without
+  // one, no form reaches the observers although the sheet shows one.
+  void formOfEveryLocatedPassReachesObservers_data() {
+    QTest::addColumn<bool>("withFormLine");
+    QTest::addColumn<uint32_t>("filled");
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<int>("form");
+    const int kForm = static_cast<int>(quorvel::FormMark::kForm);
+    QTest::newRow("form B") << true << uint32_t{0b010} << kForm << 1;
+    QTest::newRow("form C") << true << uint32_t{0b100} << kForm << 2;
+    QTest::newRow("none filled") << true << uint32_t{0}
+                                 << static_cast<int>(quorvel::FormMark::kBlank) << -1;
+    QTest::newRow("two filled") << true << uint32_t{0b011}
+                                << static_cast<int>(quorvel::FormMark::kSeveral) << -1;
+    QTest::newRow("no form line") << false << uint32_t{0b010} << 0 << 0;
+  }
+  void formOfEveryLocatedPassReachesObservers() {
+    QFETCH(bool, withFormLine);
+    QFETCH(uint32_t, filled);
+    QFETCH(int, mark);
+    QFETCH(int, form);
+    const quorvel::FormBlock block = MakeFormBlock(3);
+    std::vector<std::string> lines = NumberLines(columns_);
+    if (withFormLine) lines.push_back(*quorvel::FormatFormBlockLine(block));
+    FormWatcher forms;
+    dlg_->Session().AddObserver(&forms);
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "forms.jpg", lines), 0.5f);
+    cv::Mat sheet = DrawNumberedSheet(questions_, {1, 2}, columns_, "402");
+    DrawForms(sheet, block, filled);
+    camera_->SetFrames({syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()))});
+    Click(IDC_READ);
+    QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string("402"), 5000);
+    dlg_->StopReading();
+    dlg_->Session().RemoveObserver(&forms);
+    QVERIFY(messages_.isEmpty());
+    if (!withFormLine) {
+      QCOMPARE(forms.Forms(), 0);
+      return;
+    }
+    QVERIFY(forms.Forms() > 0);
+    QCOMPARE(static_cast<int>(forms.Form().mark), mark);
+    QCOMPARE(forms.Form().form, form);
+    QCOMPARE(forms.Form().filledMask, static_cast<int32_t>(filled));
   }
 
   // A template whose number lines are missing or bad loads as any template does: no message,

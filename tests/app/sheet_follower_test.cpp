@@ -62,6 +62,47 @@ class SheetFollowerTest : public QObject {
     QVERIFY(cv::mean(picture(
                 cv::Rect(a.x, a.y, questions[0].boxWidth, questions[0].boxHeight)))[0] < 100.0);
   }
+
+  // The form the session reads before each pass goes with the pass: a plain form is recorded with
+  // the sheet, none sends it to a look; a pass without one (no form block) carries none.
+  void passesTheFormOfEachPassOn() {
+    quorvel::QuestionList questions = syn::MakeQuestions(10, 4, 2);
+    const cv::Mat frame =
+        syn::AsCameraFrame(syn::ViewSheet(syn::DrawSheet(questions, {1, 2}), syn::DefaultQuad()));
+    const quorvel::FormReading formB{quorvel::FormMark::kForm, 1, false, 0b10};
+    const quorvel::FormReading blank{};
+    const struct {
+      const char* what;
+      const quorvel::FormReading* form;
+      quorvel::TrackerEventKind kind;
+      bool hasForm;
+    } cases[] = {
+        {"form B", &formB, quorvel::TrackerEventKind::kSheetConfirmed, true},
+        {"no form filled", &blank, quorvel::TrackerEventKind::kNeedsLook, true},
+        {"no form block", nullptr, quorvel::TrackerEventKind::kSheetConfirmed, false},
+    };
+    for (const auto& c : cases) {
+      std::vector<quorvel::TrackerEvent> events;
+      SheetFollower follower([&](quorvel::TrackerEvent e) { events.push_back(std::move(e)); });
+      follower.BeginRun(SheetFollower::Following::kOn);
+      quorvel::FrameWorkSet work;
+      quorvel::QuestionList graded;
+      // A form left from another run's pass must not stay with this one's passes.
+      follower.OnSheetForm(&formB);
+      follower.BeginRun(SheetFollower::Following::kOn);
+      for (int pass = 0; pass < 30 && events.empty(); ++pass) {
+        quorvel::QuestionList list = questions;
+        const quorvel::FrameOutcome outcome = quorvel::ProcessFrame(frame, work, list, &graded);
+        if (outcome.located) follower.OnSeenPicture(work.sheetSeenImage.clone());
+        follower.OnSheetForm(outcome.located ? c.form : nullptr);
+        follower.OnPass(outcome, outcome.located ? &graded : nullptr, nullptr);
+      }
+      QVERIFY2(events.size() == 1, c.what);
+      QVERIFY2(events[0].kind == c.kind, c.what);
+      QVERIFY2(events[0].reading.hasForm == c.hasForm, c.what);
+      if (c.form) QVERIFY2(events[0].reading.form.filledMask == c.form->filledMask, c.what);
+    }
+  }
 };
 
 }  // namespace

@@ -16,6 +16,13 @@ constexpr int kFirstColumnX = 470;
 constexpr int kColumnStep = 24;
 constexpr int kFirstDigitY = 110;
 constexpr int kDigitStep = 24;
+constexpr int kFormY = 400;  // below the tenth digit of the columns
+
+void DrawDot(cv::Mat& sheet, const quorvel::BubbleSpot& b) {
+  const cv::Point centre(b.x + kWindow / 2, b.y + kWindow / 2);
+  cv::rectangle(sheet, cv::Rect(centre.x - kDot / 2, centre.y - kDot / 2, kDot, kDot),
+                cv::Scalar(0), cv::FILLED);
+}
 
 }  // namespace
 
@@ -62,10 +69,22 @@ cv::Mat DrawNumberedSheet(const quorvel::QuestionList& questions,
                           const quorvel::NumberColumns& columns, const std::string& number) {
   cv::Mat sheet = quorvel::synthetic::DrawSheet(questions, filled);
   for (size_t c = 0; c < number.size() && c < columns.size(); ++c) {
-    const quorvel::BubbleSpot& b = columns[c].bubbles.at(number[c] - '0');
-    const cv::Point centre(b.x + kWindow / 2, b.y + kWindow / 2);
-    cv::rectangle(sheet, cv::Rect(centre.x - kDot / 2, centre.y - kDot / 2, kDot, kDot),
-                  cv::Scalar(0), cv::FILLED);
+    DrawDot(sheet, columns[c].bubbles.at(number[c] - '0'));
   }
   return sheet;
+}
+
+quorvel::FormBlock MakeFormBlock(int forms) {
+  // The name holds the keyword after a word: scrambled, a line starting with it would hold a
+  // line feed under the default key.
+  quorvel::FormBlock block{std::string("version ") + quorvel::kFormKeyword, kWindow, kWindow, {}};
+  for (int f = 0; f < forms; ++f)
+    block.bubbles.push_back({kFirstColumnX + f * kColumnStep, kFormY, 0});
+  return block;
+}
+
+void DrawForms(cv::Mat& sheet, const quorvel::FormBlock& block, uint32_t filled) {
+  for (size_t f = 0; f < block.bubbles.size(); ++f) {
+    if (filled >> f & 1) DrawDot(sheet, block.bubbles[f]);
+  }
 }

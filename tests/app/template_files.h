@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "template/form_block.h"
 #include "template/number_columns.h"
 #include "template/question_list.h"
 
@@ -23,6 +24,12 @@ std::vector<std::string> NumberLines(const quorvel::NumberColumns& columns);
 // `digits` digit columns to the right of the questions of syn::MakeQuestions(n, 4, 2) on the
 // 640 x 480 sheet: 8 x 8 windows like the answer bubbles.
 quorvel::NumberColumns MakeNumberColumns(int digits);
+
+// A form block of `forms` bubbles below the digit columns of MakeNumberColumns, 8 x 8 windows.
+quorvel::FormBlock MakeFormBlock(int forms);
+
+// Dots in the form bubbles whose bit is set in `filled` (bit f: form f), drawn into a sheet.
+void DrawForms(cv::Mat& sheet, const quorvel::FormBlock& block, uint32_t filled);
 
 // The straightened sheet with the answer marks `filled` and, in the number block, one dot per
 // character of `number` (its digit in its column).

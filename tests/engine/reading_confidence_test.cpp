@@ -137,6 +137,48 @@ TEST(ReadingConfidence, ACoveredSheetIsUncertainWithEveryBubbleClear) {
   }
 }
 
+// The form counts only when the template has a form block: then a form that is not plainly one
+// bubble holds the whole sheet in doubt, and two passes with other forms are other sheets.
+TEST(ReadingConfidence, TheFormOfAFormBlockIsPartOfTheReading) {
+  const FormReading formA{FormMark::kForm, 0, false, 0b01};
+  const FormReading formB{FormMark::kForm, 1, false, 0b10};
+  const FormReading lightA{FormMark::kForm, 0, true, 0b01};
+  const FormReading none{};
+  const FormReading both{FormMark::kSeveral, -1, true, 0b11};
+  const struct {
+    const char* name;
+    bool hasForm;
+    FormReading form;
+    bool uncertain;
+  } cases[] = {
+      {"no block", false, none, false},      {"form A", true, formA, false},
+      {"form A, light", true, lightA, true}, {"no form", true, none, true},
+      {"two forms", true, both, true},
+  };
+  FrameOutcome outcome;
+  outcome.located = true;
+  const QuestionList graded = {Question(20, 10, {{10, 10}, {40, 10}})};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SheetReading r = ReadConfidence(graded, outcome, kBand);
+    r.hasForm = c.hasForm;
+    r.form = c.form;
+    EXPECT_EQ(r.Uncertain(), c.uncertain);
+    EXPECT_TRUE(r.UncertainQuestions().empty());
+  }
+  SheetReading a = ReadConfidence(graded, outcome, kBand);
+  a.hasForm = true;
+  a.form = formA;
+  SheetReading b = a;
+  EXPECT_TRUE(a.SameMarks(b));
+  b.form = lightA;  // the same bubble, read with less ink
+  EXPECT_TRUE(a.SameMarks(b));
+  b.form = formB;
+  EXPECT_FALSE(a.SameMarks(b));
+  b.form = both;
+  EXPECT_FALSE(a.SameMarks(b));
+}
+
 // Edges whose product with the threshold is not exact in binary fractions (0.55 * 200 is
 // 110.00000000000001 in doubles) still count as inside.
 TEST(ReadingConfidence, InexactFractionEdgesAreInside) {

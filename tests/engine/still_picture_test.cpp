@@ -185,6 +185,87 @@ TEST_F(StillPicture, TheOrientationMarkTurnsASheetLyingTheOtherWayRound) {
   }
 }
 
+TEST_F(StillPicture, ReadsTheFormFromItsBlock) {
+  // Three form bubbles right of the questions, drawn as one more question so that a filled form
+  // is a dot like a filled answer.
+  QuestionList drawn = synthetic::MakeQuestions(1, 3, 1);
+  drawn[0].name = "version juanxing";
+  for (int f = 0; f < 3; ++f) drawn[0].bubbles[static_cast<size_t>(f)] = {480 + 30 * f, 236, 0};
+  const FormBlock block{drawn[0].name, drawn[0].boxHeight, drawn[0].boxWidth, drawn[0].bubbles};
+  const OrientationMark mark = synthetic::MakeOrientationMark();
+  const struct {
+    const char* what;
+    uint32_t filled;  // form bubbles filled, bit f for form f
+    bool turned;      // the sheet lies the other way round (graded turned by its mark)
+    FormMark mark;
+    int form;
+  } cases[] = {
+      {"form A", 0b001, false, FormMark::kForm, 0},
+      {"form C", 0b100, false, FormMark::kForm, 2},
+      {"form B, sheet turned", 0b010, true, FormMark::kForm, 1},
+      {"no form", 0, false, FormMark::kBlank, -1},
+      {"two forms", 0b011, false, FormMark::kSeveral, -1},
+  };
+  FrameWorkSet work;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuestionList all = questions_;
+    all.push_back(drawn[0]);
+    std::vector<uint32_t> filled = filled_;
+    filled.push_back(c.filled);
+    cv::Mat sheet = synthetic::DrawSheet(all, filled);
+    synthetic::DrawOrientationMark(sheet, mark);
+    if (c.turned) cv::rotate(sheet, sheet, cv::ROTATE_180);
+    TemplateExtras extras;
+    extras.formBlock = block;
+    extras.orientationMark = mark;
+    QuestionList list = questions_;
+    const StillResult got =
+        GradeImage(synthetic::ViewSheet(sheet, synthetic::DefaultQuad()), true, work, list, extras);
+    ASSERT_TRUE(got.outcome.located) << got.outcome.statusText;
+    EXPECT_EQ(got.turned, c.turned);
+    EXPECT_EQ(got.form.mark, c.mark);
+    EXPECT_EQ(got.form.form, c.form);
+    EXPECT_EQ(got.form.filledMask, static_cast<int32_t>(c.filled));
+    EXPECT_EQ(FormNeedsLook(got.form), c.mark != FormMark::kForm);
+    ASSERT_TRUE(got.formBlock);
+    // The filled form bubbles are boxed on the sheet the grader shows, and only they: the same
+    // picture graded without the block differs there alone.
+    TemplateExtras without = extras;
+    without.formBlock.reset();
+    FrameWorkSet otherWork;
+    QuestionList otherList = questions_;
+    const cv::Mat unboxed = GradeImage(synthetic::ViewSheet(sheet, synthetic::DefaultQuad()), true,
+                                       otherWork, otherList, without)
+                                .sheet;
+    ASSERT_FALSE(unboxed.empty());
+    for (int f = 0; f < 3; ++f) {
+      const BubbleSpot& b = got.formBlock->bubbles[static_cast<size_t>(f)];
+      const cv::Rect box(b.x - 2, b.y - 2, block.boxWidth + 4, block.boxHeight + 4);
+      const bool boxed = cv::norm(got.sheet(box), unboxed(box), cv::NORM_INF) > 0;
+      EXPECT_EQ(boxed, (c.filled >> f & 1) != 0) << "form " << f;
+    }
+    // The questions read as without a form block.
+    ASSERT_EQ(got.graded.size(), questions_.size());
+    for (size_t i = 0; i < filled_.size(); ++i) {
+      EXPECT_EQ(got.graded[i].markedMask, static_cast<int>(filled_[i])) << i;
+    }
+  }
+  // Without a form block in the template nothing is read, though the sheet shows a form.
+  QuestionList list = questions_;
+  QuestionList all = questions_;
+  all.push_back(drawn[0]);
+  std::vector<uint32_t> filled = filled_;
+  filled.push_back(0b001);
+  const StillResult plain =
+      GradeImage(synthetic::ViewSheet(synthetic::DrawSheet(all, filled), synthetic::DefaultQuad()),
+                 true, work, list, TemplateExtras{});
+  ASSERT_TRUE(plain.outcome.located);
+  EXPECT_EQ(plain.form.mark, FormMark::kBlank);
+  EXPECT_EQ(plain.form.filledMask, 0);
+  EXPECT_FALSE(plain.formBlock);
+}
+
 TEST_F(StillPicture, RefusesPicturesThatAreNotEightBit) {
   FrameWorkSet work;
   QuestionList list = questions_;

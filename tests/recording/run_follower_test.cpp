@@ -149,6 +149,58 @@ TEST_F(RunFollowerTest, ACoveredSheetWaitsForALookWithTheTemplatePicture) {
   EXPECT_FALSE(events.back().reading.covered);
 }
 
+// With a form block, a sheet is recorded with its form only when one form bubble is plainly
+// filled: none or two, and it waits for a look, since its score would come from a guessed key.
+TEST_F(RunFollowerTest, ASheetWhoseFormIsNotPlainlyOneWaitsForALook) {
+  QuestionList formBubbles = synthetic::MakeQuestions(1, 3, 1);
+  for (int f = 0; f < 3; ++f)
+    formBubbles[0].bubbles[static_cast<size_t>(f)] = {480 + 30 * f, 236, 0};
+  const FormBlock block{"version juanxing", formBubbles[0].boxHeight, formBubbles[0].boxWidth,
+                        formBubbles[0].bubbles};
+  const struct {
+    const char* what;
+    uint32_t filled;
+    TrackerEventKind kind;
+    FormMark mark;
+    int form;
+  } cases[] = {
+      {"form B", 0b010, TrackerEventKind::kSheetConfirmed, FormMark::kForm, 1},
+      {"no form", 0, TrackerEventKind::kNeedsLook, FormMark::kBlank, -1},
+      {"forms A and C", 0b101, TrackerEventKind::kNeedsLook, FormMark::kSeveral, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    follower_ = RunFollower();
+    QuestionList all = questions_;
+    all.push_back(formBubbles[0]);
+    const cv::Mat frame =
+        Frame(synthetic::DrawSheet(all, {0b0001, 0b0010, 0, 0, 0, 0, 0, 0, 0, 0, c.filled}));
+    std::vector<TrackerEvent> events;
+    for (const cv::Mat& f : {EmptyDesk(), frame, frame, frame, frame}) {
+      const FrameOutcome outcome = ProcessFrame(f, work_, questions_, &graded_);
+      FormReading form;
+      if (outcome.located) {
+        ReadSheetForm(work_.sheetMarkImage, block, FormFillThreshold(questions_, block),
+                      kDefaultConfidenceBand, form);
+      }
+      for (TrackerEvent& e :
+           follower_.OnPass(outcome, outcome.located ? &graded_ : nullptr,
+                            outcome.located ? &work_.sheetGrayImage : nullptr, nullptr, nullptr,
+                            outcome.located ? &form : nullptr)) {
+        events.push_back(std::move(e));
+      }
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, c.kind);
+    EXPECT_TRUE(events[0].reading.hasForm);
+    EXPECT_EQ(events[0].reading.form.mark, c.mark);
+    EXPECT_EQ(events[0].reading.form.form, c.form);
+    EXPECT_EQ(Letters(events[0].reading), "AB--------");
+    // No question is in doubt: the form alone holds the sheet back.
+    EXPECT_TRUE(events[0].questions.empty());
+  }
+}
+
 struct InputCase {
   const char* name;
   const char* status;

@@ -187,7 +187,7 @@ PageRead ReadPage(const std::string& png, const std::string& dat) {
   if (!columns.ok) return r;
   FrameWorkSet work;
   const StillResult graded = GradeImage(cv::imread(png, cv::IMREAD_COLOR), true, work, questions,
-                                        {columns.columns, {}, {}});
+                                        {columns.columns, {}, {}, {}});
   r.located = graded.outcome.located;
   if (!r.located) return r;
   r.number = graded.number;

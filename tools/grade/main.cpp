@@ -323,6 +323,12 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
     return false;
   }
   run.extras.orientationMark = mark.mark;
+  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(templateFile);
+  if (!forms.ok) {
+    *error = quorvel::FormatLineError(templateFile, forms.errors.front());
+    return false;
+  }
+  run.extras.formBlock = forms.block;
   const quorvel::TurnedShiftRead shift = quorvel::ReadTurnedShiftFile(templateFile);
   if (!shift.ok) {
     *error = quorvel::FormatLineError(templateFile, shift.errors.front());

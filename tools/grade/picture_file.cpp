@@ -145,6 +145,7 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.sheet.release();
     result.seen.release();
     result.number = NumberReading{};
+    result.form = FormReading{};
     result.turned = false;
     result.quarterTurn = 0;
   }
