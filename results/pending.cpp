@@ -30,7 +30,7 @@ PendingSheet PendingFrom(SQLite::Statement& s) {
   p.source = s.getColumn(4).getString();
   const int64_t reason = s.getColumn(5).getInt64();
   if (reason < static_cast<int64_t>(WaitReason::kUnsure) ||
-      reason > static_cast<int64_t>(WaitReason::kNumberTaken)) {
+      reason > static_cast<int64_t>(WaitReason::kFormUnread)) {
     throw DamagedBook("waiting sheet " + std::to_string(p.id) + " has an impossible reason");
   }
   p.reason = static_cast<WaitReason>(reason);

@@ -28,6 +28,7 @@ enum class WaitReason {
   kUnsure = 0,       // grading was not sure of some questions or digits
   kSameAnswers = 1,  // no number, and the answers of a numberless record of the exam
   kNumberTaken = 2,  // its number has a record with other answers
+  kFormUnread = 3,   // the form mark is not plainly one bubble (or names a form without a key)
 };
 
 struct PendingSheet {

@@ -336,4 +336,21 @@ std::vector<AnswerKeyEntry> FormEntries(const ExamKeys& keys, size_t f) {
   return entries;
 }
 
+bool FormQuestionLists(const ExamKeys& keys, const QuestionList& questions,
+                       std::vector<QuestionList>& lists, std::string* error) {
+  std::vector<QuestionList> made;
+  for (size_t f = 0; f < keys.forms.size(); ++f) {
+    const int form = keys.forms[f].form;
+    if (made.size() <= static_cast<size_t>(form)) made.resize(form + 1);
+    made[form] = questions;
+    std::string why;
+    if (!ApplyAnswerKey(FormEntries(keys, f), made[form], &why)) {
+      if (error) *error = std::string("form ") + KeyFormLetter(form) + ": " + why;
+      return false;
+    }
+  }
+  lists = std::move(made);
+  return true;
+}
+
 }  // namespace quorvel

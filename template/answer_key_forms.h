@@ -12,6 +12,7 @@
 
 #include "template/answer_key.h"
 #include "template/line_error.h"
+#include "template/question_list.h"
 
 namespace quorvel {
 
@@ -85,5 +86,11 @@ int32_t MaskFromFormA(int32_t mask, std::string_view letters);
 // The key entries of form position f, in that form's question order: its own lines, or form A's
 // through its map and option orders.
 std::vector<AnswerKeyEntry> FormEntries(const ExamKeys& keys, size_t f);
+
+// The template's questions with each form's key and points, by form number (0 "A"): lists[f] is
+// empty for a form the keys do not give. False with a message when a form's key has another number
+// of questions than the template.
+bool FormQuestionLists(const ExamKeys& keys, const QuestionList& questions,
+                       std::vector<QuestionList>& lists, std::string* error);
 
 }  // namespace quorvel

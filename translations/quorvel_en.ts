@@ -528,8 +528,16 @@
         <translation>Number %1 is already recorded. To keep both, enter this student&apos;s number, or clear the number.</translation>
     </message>
     <message>
+        <source>%1：卷型读不出来</source>
+        <translation>%1: the form mark could not be read</translation>
+    </message>
+    <message>
         <source>学号 %1 已经记下了别的答案</source>
         <translation>Number %1 is already recorded with other answers</translation>
+    </message>
+    <message>
+        <source>卷型读不出来：没有按哪一种卷型的答案计分</source>
+        <translation>The form mark could not be read: the sheet was not scored with any form&apos;s key</translation>
     </message>
     <message>
         <source>学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。</source>

@@ -36,6 +36,8 @@ QString ListText(const PendingSheet& s) {
       return PendingTab::tr("%1：答案和已记下的卷子相同").arg(number);
     case results::WaitReason::kNumberTaken:
       return PendingTab::tr("%1：学号已记下了别的答案").arg(number);
+    case results::WaitReason::kFormUnread:
+      return PendingTab::tr("%1：卷型读不出来").arg(number);
     case results::WaitReason::kUnsure:
       break;
   }
@@ -74,6 +76,8 @@ QString PendingTab::WaitText(const PendingSheet& sheet, const std::string& other
           .arg(WhenText(otherGradedAt));
     case results::WaitReason::kNumberTaken:
       return tr("学号 %1 已经记下了别的答案").arg(QString::fromStdString(sheet.studentNumber));
+    case results::WaitReason::kFormUnread:
+      return tr("卷型读不出来：没有按哪一种卷型的答案计分");
     case results::WaitReason::kUnsure:
       break;
   }
