@@ -265,6 +265,11 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QString m_templatePath;  // the picture of the loaded template
   TemplateFileChooser m_chooseTemplateFile;
   AnswersDialogRunner m_runAnswersDialog;
+  // An exam in several forms (the template has a form block): every form's key as the answer
+  // dialog or the book left it; form A's entry is replaced by m_questions' key when read.
+  quorvel::ExamKeys m_formKeys;
+  // m_formKeys with form A's key from m_questions; empty without a form block or a second form.
+  quorvel::ExamKeys FormKeysOfRun() const;
 
   std::mutex m_pictureLock;  // protects m_postedPictures, m_picturesAnnounced
   cv::Mat m_postedPictures[kPictureSlots];

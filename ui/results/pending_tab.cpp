@@ -259,6 +259,7 @@ void PendingTab::Record(bool replace) {
   results::SheetRecord record;
   record.examId = s.examId;
   record.keyId = s.keyId;
+  record.form = s.form;
   record.source = s.source;
   record.studentNumber = number;
   record.numberRead = s.studentNumber;
