@@ -100,7 +100,7 @@ CVarkoDlg::CVarkoDlg()
     }
     if (answers.exec() != QDialog::Accepted) return false;
     list = answers.m_questionsCopy;
-    if (answers.FormCount() > 1) m_formKeys = answers.FormKeys();
+    if (answers.FormCount() > 1) SetFormKeys(answers.FormKeys());
     return true;
   };
   CreateControls();
@@ -448,6 +448,11 @@ void CVarkoDlg::OfferStoredKey(const QString& picturePath) {
   SetSheetLine(
       tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)),
       false);
+}
+
+void CVarkoDlg::SetFormKeys(quorvel::ExamKeys keys) {
+  StopReading();
+  m_formKeys = std::move(keys);
 }
 
 quorvel::ExamKeys CVarkoDlg::FormKeysOfRun() const {

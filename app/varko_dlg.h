@@ -139,6 +139,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Runs the answer settings dialog on a copy of the list; true with the new list on OK.
   using AnswersDialogRunner = std::function<bool(QWidget* parent, quorvel::QuestionList& list)>;
   void SetAnswersDialogRunner(AnswersDialogRunner runner);
+  // The keys of every form of an exam in several forms, as the answer dialog hands them back
+  // (form A's entry is replaced by the questions' own key when a run starts); a new template
+  // clears them. Stops reading first.
+  void SetFormKeys(quorvel::ExamKeys keys);
 
   // The update page; fixed when the program is built.
   static QString UpdatePageAddress();

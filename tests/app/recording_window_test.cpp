@@ -87,6 +87,29 @@ class FormWatcher : public ReadingObserver {
   int m_forms = 0;
 };
 
+// Keeps the latest score text a run shows on the digits, and how many it showed.
+class ScoreWatcher : public ReadingObserver {
+ public:
+  void OnScoreText(const std::string& text) override {
+    std::lock_guard lock(m_lock);
+    m_last = text;
+    ++m_count;
+  }
+  std::string Last() const {
+    std::lock_guard lock(m_lock);
+    return m_last;
+  }
+  int Count() const {
+    std::lock_guard lock(m_lock);
+    return m_count;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::string m_last;
+  int m_count = 0;
+};
+
 // Counts, over a run, the preview pictures that show each of the statuses below, and the scores
 // and result pictures handed out (on the reading thread).
 class PreviewWatcher : public ReadingObserver {
@@ -243,6 +266,40 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(static_cast<int>(forms.Form().mark), mark);
     QCOMPARE(forms.Form().form, form);
     QCOMPARE(forms.Form().filledMask, static_cast<int32_t>(filled));
+  }
+
+  // An exam in two forms (form B prints every question's options A and B the other way round):
+  // the digits show the score of the form read, and none when the form mark is two bubbles.
+  void scoreOnTheDigitsIsThatOfTheFormRead_data() {
+    QTest::addColumn<uint32_t>("filled");
+    QTest::addColumn<QString>("score");
+    QTest::newRow("form A") << uint32_t{0b01} << QString("0.0");
+    QTest::newRow("form B") << uint32_t{0b10} << QString("2.0");
+    QTest::newRow("two forms") << uint32_t{0b11} << QString("");
+  }
+  void scoreOnTheDigitsIsThatOfTheFormRead() {
+    QFETCH(uint32_t, filled);
+    QFETCH(QString, score);
+    const quorvel::FormBlock block = MakeFormBlock(2);
+    std::vector<std::string> lines = NumberLines(columns_);
+    lines.push_back(*quorvel::FormatFormBlockLine(block));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "two_forms.jpg", lines), 0.5f);
+    quorvel::ExamKeys keys;
+    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
+    quorvel::FormKey b{1, {}, {}, {}, 0};
+    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
+    keys.forms.push_back(b);
+    dlg_->SetFormKeys(keys);
+    ScoreWatcher scores;
+    dlg_->Session().AddObserver(&scores);
+    cv::Mat sheet = DrawNumberedSheet(questions_, {kB, kB}, columns_, "402");
+    DrawForms(sheet, block, filled);
+    camera_->SetFrames({syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()))});
+    Click(IDC_READ);
+    QTRY_VERIFY_WITH_TIMEOUT(scores.Count() > 2, 5000);
+    dlg_->StopReading();
+    dlg_->Session().RemoveObserver(&scores);
+    QCOMPARE(QString::fromStdString(scores.Last()), score);
   }
 
   // A template whose number lines are missing or bad loads as any template does: no message,
