@@ -528,6 +528,14 @@
         <translation>Number %1 is already recorded. To keep both, enter this student&apos;s number, or clear the number.</translation>
     </message>
     <message>
+        <source>卷型</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>请先选择这张卷子的卷型。</source>
+        <translation>Choose the sheet&apos;s form first.</translation>
+    </message>
+    <message>
         <source>%1：卷型读不出来</source>
         <translation>%1: the form mark could not be read</translation>
     </message>
