@@ -9,9 +9,12 @@
 #include "results/item_analysis.h"
 #include "results/score_table.h"
 #include "results/sheets.h"
+#include "results/xlsx_export.h"
 #include "template/answer_key_forms.h"
 #include "template/answer_letters.h"
 #include "tests/results/test_book.h"
+#include "tests/results/workbook_cells.h"
+#include "tests/results/zip_listing.h"
 
 namespace quorvel::results {
 namespace {
@@ -247,6 +250,16 @@ TEST_F(FormsTest, TwoFormsMergeOntoFormAAsIfAllHadWrittenFormA) {
   EXPECT_NE(csv.find("\r\n2,,B,5.0,A,1.0,B,1.0,D,3.0\r\n"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n3,,A,2.0,B,0.0,BC,2.0,-,0.0\r\n"), std::string::npos) << csv;
   EXPECT_EQ(ScoresCsv(asOne).find(",form,"), std::string::npos);  // one form: as before
+  // The workbook's scores: the form beside the name, the score after it.
+  const std::string xlsx = (Dir() / "forms.xlsx").string();
+  ASSERT_TRUE(WriteScoresXlsx(merged, m, xlsx, &error)) << error;
+  std::map<std::string, std::string> zip;
+  ASSERT_TRUE(testing::ReadZip(testing::ReadFile(xlsx), zip));
+  const std::map<std::string, std::string> cells =
+      testing::WorksheetCells(zip, "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(testing::CellWith(cells, "form"), "C1");
+  EXPECT_EQ(cells.at("C3"), "B");  // student 2
+  EXPECT_EQ(cells.at("D3"), "5");
 }
 
 TEST_F(FormsTest, RegradingUsesTheLatestKeyOfEachSheetsForm) {
