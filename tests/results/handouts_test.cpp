@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "results/report/exam_report.h"
 #include "results/report/handouts.h"
 #include "results/score_table.h"
 #include "tests/results/test_book.h"
@@ -164,6 +165,16 @@ TEST_F(Handouts, SlipOfAnotherFormFollowsThatFormsQuestions) {
   EXPECT_TRUE(Has(slip, "1 BD BD 1.0 2 C A 0.0 3 C C 1.0")) << slip;
   EXPECT_FALSE(Has(slip, "earlier key")) << slip;
   EXPECT_FALSE(Has(pages[0], "Form")) << pages[0];  // read without a form mark
+
+  // The report's class list names the form beside the class.
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  ASSERT_TRUE(
+      WriteReportPdf({table_, analysis, "today"}, QString::fromStdString(Path("r.pdf")), &error))
+      << error;
+  std::string report;
+  for (const std::string& page : PdfPages(Path("r.pdf"))) report += page;
+  EXPECT_TRUE(Has(report, "1004 Zhao Liu Form B 2.0")) << report;
+  EXPECT_TRUE(Has(report, "1001 张三 3.0")) << report;
 }
 
 TEST_F(Handouts, KeyPageListsEveryQuestionsLettersAndPoints) {
