@@ -32,9 +32,9 @@ void ReadingSession::AddObserver(ReadingObserver* observer) {
   m_observers.push_back(observer);
 }
 
-void ReadingSession::RemoveObserver(ReadingObserver* observer) {
+void ReadingSession::SetThreadEndNotice(std::function<void()> notice) {
   assert(!HasThread() || ThreadEnded());
-  std::erase(m_observers, observer);
+  m_threadEndNotice = std::move(notice);
 }
 
 void ReadingSession::SetPauseDivisor(int divisor) {
@@ -54,10 +54,11 @@ void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice 
   m_form = quorvel::FormReading{};
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
-  m_readingThread = std::thread([this] {
+  m_readingThread = std::thread([this, notice = m_threadEndNotice] {
     ReadingThreadProc(this);
     // The last touch of the session by this thread: the owner may join from here on.
     m_runState = RunState::Idle;
+    if (notice) notice();
   });
 }
 
@@ -88,7 +89,10 @@ int ReadingSession::ReadingLoop() {
   if (m_runState.compare_exchange_strong(running, RunState::Stopping)) {
     return Refuse(nullptr, RunningFlag::Clear);
   }
-  if (m_cameraChoice.entries == 0) return Refuse(kMessageNoCamera, RunningFlag::Clear);
+  // A camera the user may not open is left out of the list: the camera layer says which and why.
+  if (m_cameraChoice.entries == 0) {
+    return Refuse(kMessageNoCamera, RunningFlag::Clear, CCameraDS::DeviceListProblem());
+  }
 
   // Only a run that is still starting begins: a stop asked for since Start stays in force, and
   // the run then ends before its first pass.
@@ -98,8 +102,14 @@ int ReadingSession::ReadingLoop() {
   char name[quorvel::kDeviceNameMaxBytes + 1];
   std::memset(name, 0, sizeof name);
   CCameraDS::DeviceName(index, name);
-  if (CCameraDS::IsDeviceBusy(name) != 0) return Refuse(kMessageCameraBusy, RunningFlag::Clear);
-  if (!m_camera.Open(index)) return Refuse(kMessageOpenFailed, RunningFlag::Clear);
+  // Every nonzero result counts as busy; a test that could not be made says why.
+  const int busy = CCameraDS::IsDeviceBusy(name);
+  if (busy != 0) {
+    return Refuse(kMessageCameraBusy, RunningFlag::Clear, busy < 0 ? std::strerror(-busy) : "");
+  }
+  if (!m_camera.Open(index)) {
+    return Refuse(kMessageOpenFailed, RunningFlag::Clear, m_camera.OpenError());
+  }
   m_stopReason = nullptr;
 
   // The first frame sizes the run and is not graded.
@@ -200,8 +210,8 @@ void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
   for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded, number);
 }
 
-int ReadingSession::Refuse(const char* message, RunningFlag flag) {
-  if (message) ReportMessage(message);
+int ReadingSession::Refuse(const char* message, RunningFlag flag, const std::string& reason) {
+  if (message) ReportMessage(message, reason);
   ReportCaption(kCaptionStart);
   if (flag == RunningFlag::Clear) ClearRunning();
   return 0;
@@ -211,6 +221,6 @@ void ReadingSession::ReportCaption(const char* caption) {
   for (ReadingObserver* o : m_observers) o->OnReadCaption(caption);
 }
 
-void ReadingSession::ReportMessage(const char* text) {
-  for (ReadingObserver* o : m_observers) o->OnMessage(text);
+void ReadingSession::ReportMessage(const char* text, const std::string& reason) {
+  for (ReadingObserver* o : m_observers) o->OnMessage(text, reason);
 }

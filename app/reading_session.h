@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,9 +66,11 @@ class ReadingObserver {
   virtual void OnSheetForm(const quorvel::FormReading* /*form*/) {}
   // The read button's caption changes (kCaptionStart when a run refuses or ends).
   virtual void OnReadCaption(const std::string& /*caption*/) {}
-  // A message for the user, in Chinese (translated by the window, kSessionTextContext). The run
-  // waits until this returns, that is until the user closed it.
-  virtual void OnMessage(const std::string& /*text*/) {}
+  // A message for the user, in Chinese (translated by the window, kSessionTextContext), and the
+  // camera's reason for it when it gave one ("cannot open /dev/video0: Permission denied"; not
+  // translated, empty when there is none), shown after the text. The run waits until this
+  // returns, that is until the user closed it.
+  virtual void OnMessage(const std::string& /*text*/, const std::string& /*reason*/) {}
   // The run ended by itself, before its caption goes back to kCaptionStart: `why` is one of the
   // kStopped texts (Chinese, translated by the window), `camera` the camera's name. Not called
   // for a run that was asked to stop, or that ended with a message.
@@ -94,10 +97,8 @@ class ReadingSession {
   ReadingSession(const ReadingSession&) = delete;
   ReadingSession& operator=(const ReadingSession&) = delete;
 
-  // Observers are added and removed only while no reading thread works; each must outlive its
-  // membership.
+  // Observers are added only while no reading thread works; each must outlive the session.
   void AddObserver(ReadingObserver* observer);
-  void RemoveObserver(ReadingObserver* observer);
 
   // Starts the reading thread on a copy of `questions` with the camera chosen in the list; every
   // located pass also reads the student number from the template's number columns (none: no
@@ -132,6 +133,11 @@ class ReadingSession {
   // sheet is scored with the key of Start's questions. Only while no reading thread works.
   void SetFormLists(std::vector<quorvel::QuestionList> lists) { m_formLists = std::move(lists); }
 
+  // Called on the reading thread as the very last thing it does, when ThreadEnded() is already
+  // true: a way to be woken by the end of a run instead of polling for it. Set only while no
+  // reading thread works.
+  void SetThreadEndNotice(std::function<void()> notice);
+
   // Divides the pause after each pass; soak runs and tests that play many passes raise it to
   // get through them quickly. Only while no reading thread works.
   void SetPauseDivisor(int divisor);
@@ -146,17 +152,18 @@ class ReadingSession {
   enum class RunningFlag { Keep, Clear };
   enum class PassEnd { Continue, EndRun };
 
-  int Refuse(const char* message, RunningFlag flag);
+  int Refuse(const char* message, RunningFlag flag, const std::string& reason = {});
   PassEnd RunPass();
   void ClearRunning();  // Running -> Stopping; other states stay
   void ReportCaption(const char* caption);
-  void ReportMessage(const char* text);
+  void ReportMessage(const char* text, const std::string& reason = {});
   void ReportPass(const quorvel::FrameOutcome& outcome);
 
   std::atomic<RunState> m_runState{RunState::Idle};
   std::thread m_readingThread;
   std::atomic<int> m_nKnownCameras{0};
   std::vector<ReadingObserver*> m_observers;
+  std::function<void()> m_threadEndNotice;
   int m_pauseDivisor = 1;
   const char* m_stopReason = nullptr;  // why the current run ended by itself, if it did
 

@@ -20,6 +20,8 @@ void SheetFollower::BeginRun(Following following, const cv::Mat& templatePicture
   }
   m_seen.release();
   m_form.reset();
+  m_formBlock = extras.formBlock;
+  m_formThreshold = m_formBlock ? quorvel::FormFillThreshold(questions, *m_formBlock) : 0;
   m_columns = extras.numberColumns;
   m_numberThreshold = quorvel::NumberFillThreshold(questions, m_columns);
 }
@@ -45,6 +47,9 @@ void SheetFollower::OnPass(const quorvel::FrameOutcome& outcome,
     quorvel::DrawReviewPicture(m_seen, *graded, m_review);
     if (number) {
       quorvel::DrawReviewNumber(m_review, m_columns, *number, m_numberThreshold);
+    }
+    if (m_form && m_formBlock) {
+      quorvel::DrawReviewForm(m_review, *m_formBlock, *m_form, m_formThreshold);
     }
   }
   for (quorvel::TrackerEvent& event :

@@ -44,5 +44,7 @@ class SheetFollower : public ReadingObserver {
   int64_t m_numberThreshold = 0;     // and their fill threshold, for the run's questions
   cv::Mat m_seen;    // the latest located pass's sheet as seen (shared, never written)
   cv::Mat m_review;  // its review picture, which the tracker copies when it keeps it
-  std::optional<quorvel::FormReading> m_form;  // the form of this pass, with a form block
+  std::optional<quorvel::FormReading> m_form;     // the form of this pass, with a form block
+  std::optional<quorvel::FormBlock> m_formBlock;  // the template's form block
+  int64_t m_formThreshold = 0;                    // and its fill threshold
 };

@@ -3,13 +3,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <opencv2/imgcodecs.hpp>
@@ -17,7 +17,9 @@
 #include "app/app_settings.h"
 #include "app/stored_key.h"
 #include "camera/device_name.h"
+#include "camera/replay_backend.h"
 #include "engine/frame_pipeline.h"
+#include "template/load_template.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
@@ -80,6 +82,14 @@ QString SessionText(const char* text) {
   return QCoreApplication::translate(kSessionTextContext, text);
 }
 
+// A camera's name as the list and the messages show it: a replayed folder says so in the
+// window's language; the name itself stays the camera's, as the system or the replay gives it.
+QString CameraCaption(const std::string& name) {
+  const std::string_view prefix = quorvel::kReplayNamePrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return QString::fromStdString(name);
+  return CVarkoDlg::tr("回放：%1").arg(QString::fromStdString(name.substr(prefix.size())));
+}
+
 }  // namespace
 
 CVarkoDlg::CVarkoDlg()
@@ -107,6 +117,7 @@ CVarkoDlg::CVarkoDlg()
   BindHandlers();
   m_session.AddObserver(this);
   m_session.AddObserver(&m_follower);
+  m_session.SetThreadEndNotice([this] { emit readingThreadEnded(); });
   OnInitDialog();
 }
 
@@ -349,7 +360,7 @@ void CVarkoDlg::RefreshCameraList() {
   char buffer[quorvel::kDeviceNameMaxBytes + 1] = {};
   for (int i = 0; i < n; ++i) {
     CCameraDS::DeviceName(i, buffer);
-    m_cameraList->insertItem(i, QString::fromUtf8(buffer));
+    m_cameraList->insertItem(i, CameraCaption(buffer), QString::fromUtf8(buffer));
   }
   if (m_cameraList->count() > 0) m_cameraList->setCurrentIndex(0);
 }
@@ -405,15 +416,10 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   ShowInView(m_resultView, m_templateImage);
   // The number block, the form block and the orientation mark are read beside the questions and
   // never refuse a template: bad number lines only mean that no number is read, a bad orientation
-  // line that sheets are taken as they lie.
-  quorvel::TemplateExtras extras;
-  quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(path + ".dat");
-  extras.numberColumns = numbers.ok ? std::move(numbers.columns) : quorvel::NumberColumns{};
-  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(path + ".dat");
-  extras.orientationMark = mark.ok ? mark.mark : std::nullopt;
-  // A bad form line, likewise, only means that no form is read: every sheet then goes to a look.
-  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(path + ".dat");
-  extras.formBlock = forms.ok ? forms.block : std::nullopt;
+  // line that sheets are taken as they lie, a bad form line that no form is read (every sheet
+  // then waits for a look). The blocks come from one reading of the file; the questions from the
+  // question reader, as they always have.
+  quorvel::TemplateExtras extras = quorvel::LoadTemplate(path + ".dat").extras;
   quorvel::QuestionList questions;
   if (!quorvel::ReadTemplateFile(questions, path + ".dat", quorvel::kQuestionKeyword)) {
     // The questions read before the bad line are not a template: the one loaded before (or
@@ -538,9 +544,10 @@ bool CVarkoDlg::RefuseRecordingWithoutKey() {
 void CVarkoDlg::BeginRecording() {
   // Only a run that can start records: a refused start opens no book.
   const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
-  const bool recording = IsRecording() && canRead &&
-                         m_scoreKeeper->BeginRun(m_templatePath, m_questions,
-                                                 m_cameraList->currentText(), FormKeysOfRun());
+  const bool recording =
+      IsRecording() && canRead &&
+      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentData().toString(),
+                              FormKeysOfRun());
   if (!recording) m_scoreKeeper->EndRecording();
   // A run that should record but cannot says so over the views for as long as it reads: the
   // book refused, or a picture that failed to load left the questions without their template.
@@ -575,7 +582,7 @@ void CVarkoDlg::StartPreviewIfIdle() {
   if (!m_previewEnabled || !m_chkPreview->isChecked() || m_cameraList->count() == 0) return;
   if (m_btnRead->text() != SessionText(kCaptionStart)) return;
   m_preview.Start(m_cameraList->currentIndex(),
-                  [this](cv::Mat gray) { PostPicture(kPreviewSlot, std::move(gray)); });
+                  [this](cv::Mat gray) { HandOverPicture(kPreviewView, std::move(gray)); });
 }
 
 // ---- The reading thread ----
@@ -589,7 +596,7 @@ void CVarkoDlg::StopReading() {
   if (!m_session.HasThread()) return;
   // The reading thread may be waiting for a caption change or a message box on this thread:
   // keep delivering those hand-overs (but no clicks) until it has ended.
-  DeliverHandOversUntil([this] { return m_session.ThreadEnded(); });
+  WaitForReadingThread();
   m_session.Join();
   KeepLens();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -602,7 +609,7 @@ void CVarkoDlg::StartLens() {
   const int index = m_cameraList->currentIndex();
   // Only a camera the system can tell apart (by the port it is plugged into) keeps its lens from
   // run to run; a replayed folder or a camera without a bus path learns it anew each run.
-  const quorvel::CameraIdentity camera{m_cameraList->currentText().toStdString(),
+  const quorvel::CameraIdentity camera{m_cameraList->currentData().toString().toStdString(),
                                        CCameraDS::DeviceBusPath(index)};
   m_cameraLens.emplace(m_lensStore, camera, cv::Size(quorvel::kFrameWidth, quorvel::kFrameHeight));
 }
@@ -612,52 +619,40 @@ void CVarkoDlg::KeepLens() {
 }
 
 void CVarkoDlg::PauseKeepingHandOvers(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  DeliverHandOversUntil([&] { return timer.elapsed() >= milliseconds; });
+  QEventLoop pause;
+  QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
+  pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void CVarkoDlg::DeliverHandOversUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    QThread::msleep(2);
-  }
+void CVarkoDlg::WaitForReadingThread() {
+  QEventLoop wait;
+  connect(this, &CVarkoDlg::readingThreadEnded, &wait, &QEventLoop::quit);
+  // The end of a thread waited for before may still be queued and end one round early: the
+  // session's state says whether this one has ended.
+  while (!m_session.ThreadEnded()) wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CVarkoDlg::OnScoreText(const std::string& text) {
-  // The display takes its text from any thread.
-  m_scoreDisplay->SetDisplayText(QString::fromStdString(text));
+  HandOver([this, text] { m_scoreDisplay->SetDisplayText(QString::fromStdString(text)); },
+           HandOverWait::No);
 }
 
 void CVarkoDlg::OnPreviewPicture(cv::Mat picture) {
-  PostPicture(kPreviewSlot, std::move(picture));
+  HandOverPicture(kPreviewView, std::move(picture));
 }
 
 void CVarkoDlg::OnResultPicture(cv::Mat picture) {
-  PostPicture(kResultSlot, std::move(picture));
+  HandOverPicture(kResultView, std::move(picture));
 }
 
-void CVarkoDlg::PostPicture(PictureSlot slot, cv::Mat picture) {
-  bool announce = false;
-  {
-    std::lock_guard lock(m_pictureLock);
-    std::swap(m_postedPictures[slot], picture);
-    announce = !m_picturesAnnounced;
-    m_picturesAnnounced = true;
-  }
-  // `picture` now holds a picture that was never shown, if any; it is dropped here.
-  if (announce) QMetaObject::invokeMethod(this, "ShowPostedPictures", Qt::QueuedConnection);
-}
-
-void CVarkoDlg::ShowPostedPictures() {
-  cv::Mat pictures[kPictureSlots];
-  {
-    std::lock_guard lock(m_pictureLock);
-    for (int i = 0; i < kPictureSlots; ++i) std::swap(pictures[i], m_postedPictures[i]);
-    m_picturesAnnounced = false;
-  }
-  if (!pictures[kPreviewSlot].empty()) ShowInView(m_previewView, pictures[kPreviewSlot]);
-  if (!pictures[kResultSlot].empty()) ShowInView(m_resultView, pictures[kResultSlot]);
+void CVarkoDlg::HandOverPicture(PictureView view, cv::Mat picture) {
+  const uint64_t number = ++m_newestPicture[view];
+  HandOver(
+      [this, view, number, picture = std::move(picture)] {
+        if (number != m_newestPicture[view].load()) return;  // a newer one follows
+        ShowInView(view == kPreviewView ? m_previewView : m_resultView, picture);
+      },
+      HandOverWait::No);
 }
 
 void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList*,
@@ -679,7 +674,7 @@ void CVarkoDlg::OnPass(const quorvel::FrameOutcome& outcome, const quorvel::Ques
 void CVarkoDlg::OnRunStopped(const char* why, const std::string& camera) {
   HandOver(
       [this, why, camera] {
-        m_stopNote->setText(SessionText(why).arg(QString::fromStdString(camera)));
+        m_stopNote->setText(SessionText(why).arg(CameraCaption(camera)));
         m_stopNote->show();
         m_stopNote->raise();
       },
@@ -763,8 +758,14 @@ void CVarkoDlg::OnReadCaption(const std::string& caption) {
       HandOverWait::No);
 }
 
-void CVarkoDlg::OnMessage(const std::string& text) {
-  HandOver([this, text] { ShowMessage(this, SessionText(text.c_str())); }, HandOverWait::UntilDone);
+void CVarkoDlg::OnMessage(const std::string& text, const std::string& reason) {
+  HandOver(
+      [this, text, reason] {
+        QString shown = SessionText(text.c_str());
+        if (!reason.empty()) shown += QLatin1Char('\n') + QString::fromLocal8Bit(reason);
+        ShowMessage(this, shown);
+      },
+      HandOverWait::UntilDone);
 }
 
 void CVarkoDlg::HandOver(std::function<void()> task, HandOverWait wait) {
@@ -820,8 +821,8 @@ void CVarkoDlg::EndModalRun(ModalResult result) {
   if (m_modalLoop) m_modalLoop->quit();
 }
 
-// Both the close box and the cancel that follows it stop, pause and release; after the close
-// box there is nothing left to release the second time.
+// Both the close box and the cancel that follows it stop, pause (while a reading thread works)
+// and release; after the close box there is nothing left to release the second time.
 void CVarkoDlg::OnClose() {
   StopPauseAndRelease();
   OnCancel();  // what the close box turns into
@@ -836,7 +837,12 @@ void CVarkoDlg::StopPauseAndRelease() {
   m_previewEnabled = false;  // a closing window previews no more
   StopPreview();
   RequestStop();
-  PauseKeepingHandOvers(kClosePauseMs);
+  // The pause is for a reading thread's last pass; without one it would only delay the close.
+  const bool threadWorks = m_session.HasThread() && !m_session.ThreadEnded();
+  if (threadWorks || m_closePause == ClosePause::kAlways) {
+    ++m_closePausesTaken;
+    PauseKeepingHandOvers(kClosePauseMs);
+  }
   StopReading();
   ReleaseViewImages();
 }

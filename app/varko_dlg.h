@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +92,14 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // opens the camera itself; it comes back when the run has ended.
   void EnablePreview();
   bool IsPreviewing() const { return m_preview.Running(); }
+
+  // The pause a close makes for the reading thread's last pass (OnClose, then OnCancel, 500 ms
+  // each). kWhileReading pauses only while a reading thread still works, so that a window with
+  // nothing running closes at once; kAlways pauses every time, as the window always did.
+  enum class ClosePause { kWhileReading, kAlways };
+  void SetClosePause(ClosePause pause) { m_closePause = pause; }
+  // How many such pauses the closes of this window have made.
+  int ClosePausesTaken() const { return m_closePausesTaken; }
 
   // Notes beside the answer dialog's outcome: on OK which questions are left without an answer,
   // on any other close that the previous key stays in force. Off gives the bare "答案未设置".
@@ -176,7 +185,7 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void OnPreviewPicture(cv::Mat picture) override;
   void OnResultPicture(cv::Mat picture) override;
   void OnReadCaption(const std::string& caption) override;
-  void OnMessage(const std::string& text) override;
+  void OnMessage(const std::string& text, const std::string& reason) override;
   void OnPass(const quorvel::FrameOutcome& outcome, const quorvel::QuestionList* graded,
               const quorvel::NumberReading* number) override;
   void OnRunStopped(const char* why, const std::string& camera) override;
@@ -202,21 +211,28 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   void StartPreviewIfIdle();
   void StopPreview() { m_preview.Stop(); }
 
-  // Pictures travel to the window's thread through one slot per view: a newer picture replaces
-  // one not shown yet, so a busy window thread never falls behind the camera.
-  enum PictureSlot { kPreviewSlot, kResultSlot, kPictureSlots };
-  void PostPicture(PictureSlot slot, cv::Mat picture);
-  Q_INVOKABLE void ShowPostedPictures();
-
-  // Other work the reading thread hands to the window's thread, run there in order. A queue of
-  // our own, announced by a queued call, keeps the hand-over visible to thread checkers.
+  // The one way from the reading and preview threads to the window's thread: every picture,
+  // score, caption, message and pass they report is a task run there in the order it was handed
+  // over (see docs/architecture.md, "Threads"). The tasks wait in a queue of our own, announced
+  // by a queued call, so that thread checkers see the hand-over (Qt's own locks are invisible to
+  // them). UntilDone: the handing thread waits until the task has run (a message box closed).
   enum class HandOverWait { No, UntilDone };
   void HandOver(std::function<void()> task, HandOverWait wait);
   Q_INVOKABLE void RunHandOvers();
+  // A picture for a view, handed over; one that a newer picture for the same view overtook
+  // before it was shown is dropped, so a busy window thread never falls behind the camera.
+  enum PictureView { kPreviewView, kResultView, kPictureViews };
+  void HandOverPicture(PictureView view, cv::Mat picture);
+  // Waits, delivering hand-overs but no user input, for `milliseconds`, or for the end of the
+  // reading thread (readingThreadEnded); neither polls.
   void PauseKeepingHandOvers(int milliseconds);
-  // Delivers hand-overs from the reading thread (no user input) until done() is true.
-  void DeliverHandOversUntil(const std::function<bool()>& done);
+  void WaitForReadingThread();
 
+ signals:
+  // Emitted on the reading thread as its last act, when the session's ThreadEnded() is true.
+  void readingThreadEnded();
+
+ private:
   // Before a run starts: makes the recorder when recording is on and the run can start.
   void BeginRecording();
   // A recording start without any answer key is refused (it would record every sheet with 0
@@ -261,6 +277,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   bool m_sheetTurned = false;
   float m_maxScore = 0.0f;  // the most the run's key gives
   bool m_answerNotes = true;
+  ClosePause m_closePause = ClosePause::kWhileReading;
+  int m_closePausesTaken = 0;
   ScoreKeeper* m_scoreKeeper = nullptr;  // a child of the window
   quorvel::QuestionList m_questions;     // changed only while no reading thread works
   // The loaded template's number columns and orientation mark; same rule.
@@ -275,9 +293,8 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // m_formKeys with form A's key from m_questions; empty without a form block or a second form.
   quorvel::ExamKeys FormKeysOfRun() const;
 
-  std::mutex m_pictureLock;  // protects m_postedPictures, m_picturesAnnounced
-  cv::Mat m_postedPictures[kPictureSlots];
-  bool m_picturesAnnounced = false;
+  // The newest picture handed over per view; a picture task with another number is stale.
+  std::atomic<uint64_t> m_newestPicture[kPictureViews] = {};
 
   std::mutex m_handOverLock;  // protects m_handOvers, m_handOversPosted, m_handOversDone
   std::condition_variable m_handOverDone;

@@ -13,6 +13,7 @@
 #include "bench/one_thread_main.h"
 #include "engine/cover_check.h"
 #include "engine/engine.h"
+#include "engine/internal/component_summary.h"
 #include "engine/internal/level_table.h"
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/perspective_warp.h"
@@ -157,7 +158,7 @@ void BM_LevelTable(benchmark::State& state) {
   cv::Mat gray = s.work.previousFrame.clone();
   internal::LevelTable table;
   for (int v = 0; v < 256; ++v) table[v] = static_cast<uchar>(255 - v);
-  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  const auto level = static_cast<quorvel::SimdLevel>(state.range(0));
   bench::RunCountingAllocations(state, [&] { internal::ApplyLevelTable(gray, table, level); });
 }
 BENCHMARK(BM_LevelTable)->Arg(0)->Arg(2);
@@ -180,7 +181,7 @@ BENCHMARK(BM_DetectDarkMarks);
 void BM_DilateMarks(benchmark::State& state) {
   Scene& s = TheScene();
   cv::Mat out(s.frame.size(), CV_8UC1);
-  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  const auto level = static_cast<quorvel::SimdLevel>(state.range(0));
   bench::RunCountingAllocations(state,
                                 [&] { internal::DilateMarks(s.work.rawMarkImage, out, level); });
 }
@@ -243,7 +244,7 @@ void BM_Warp(benchmark::State& state) {
   WarpScene w;
   const internal::WarpPair pairs[] = {{&s.work.rawMarkImage, &w.sheetMarks},
                                       {&w.gray, &w.sheetGray}};
-  const auto level = static_cast<internal::SimdLevel>(state.range(0));
+  const auto level = static_cast<quorvel::SimdLevel>(state.range(0));
   bench::RunCountingAllocations(state, [&] {
     internal::WarpPerspectiveNearest(w.transform, pairs, internal::OutsideSource::kKeep, level);
   });

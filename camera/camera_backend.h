@@ -31,8 +31,10 @@ class CameraBackend {
   virtual ~CameraBackend() = default;
 
   // The cameras' names in position order (full length, any bytes); false when the list cannot be
-  // made, `names` then being left empty.
-  virtual bool ListDevices(std::vector<std::string>& names) = 0;
+  // made, `names` then being left empty. `why` (when given) says what kept devices out of the
+  // list or the list from being made, one line each ("cannot open /dev/video0: Permission
+  // denied"), and is empty when nothing did.
+  virtual bool ListDevices(std::vector<std::string>& names, std::string* why) = 0;
 
   // Tries to start the camera at `index`: 0 it starts (or there is no such camera), 1 another
   // program holds it, < 0 the test itself could not be made (a negative errno).

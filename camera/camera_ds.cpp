@@ -45,17 +45,24 @@ std::shared_ptr<CameraBackend> CCameraDS::Backend() {
 
 int CCameraDS::DeviceCount() {
   std::vector<std::string> names;
-  if (!Backend()->ListDevices(names)) return 0;
+  if (!Backend()->ListDevices(names, nullptr)) return 0;
   return static_cast<int>(names.size());
 }
 
 int CCameraDS::DeviceName(int index, char* buffer32) {
   std::vector<std::string> names;
-  if (buffer32 == nullptr || !Backend()->ListDevices(names)) return 0;
+  if (buffer32 == nullptr || !Backend()->ListDevices(names, nullptr)) return 0;
   if (index < 0 || static_cast<size_t>(index) >= names.size()) return 1;
   const std::string name = quorvel::CutDeviceName(names[static_cast<size_t>(index)]);
   std::memcpy(buffer32, name.c_str(), name.size() + 1);
   return 1;
+}
+
+std::string CCameraDS::DeviceListProblem() {
+  std::vector<std::string> names;
+  std::string why;
+  Backend()->ListDevices(names, &why);
+  return why;
 }
 
 std::string CCameraDS::DeviceBusPath(int index) {
@@ -66,7 +73,7 @@ int CCameraDS::IsDeviceBusy(const char* name) {
   if (name == nullptr) return 0;
   const std::shared_ptr<CameraBackend> backend = Backend();
   std::vector<std::string> names;
-  if (!backend->ListDevices(names)) return 0;
+  if (!backend->ListDevices(names, nullptr)) return 0;
   int result = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     // Callers pass the name DeviceName gave them, which may be cut; a full name matches as well.
@@ -81,8 +88,17 @@ int CCameraDS::IsDeviceBusy(const char* name) {
 bool CCameraDS::Open(int index) {
   Close();
   std::shared_ptr<CameraBackend> backend = Backend();
-  std::unique_ptr<CameraStream> stream = backend->OpenDevice(index, nullptr);
-  if (!stream || stream->Width() <= 0 || stream->Height() <= 0) return false;
+  std::string why;
+  std::unique_ptr<CameraStream> stream = backend->OpenDevice(index, &why);
+  if (!stream) {
+    m_sOpenError = why;
+    return false;
+  }
+  if (stream->Width() <= 0 || stream->Height() <= 0) {
+    m_sOpenError = "the camera reports no frame size";
+    return false;
+  }
+  m_sOpenError.clear();
   m_nDeviceWidth = stream->Width();
   m_nDeviceHeight = stream->Height();
   m_pBackend = std::move(backend);

@@ -29,9 +29,14 @@ class CCameraDS {
   // when `index` is past its end, the buffer then being left unchanged), 0 when it cannot be made.
   static int DeviceName(int index, char* buffer32);
 
+  // What kept cameras of the machine out of the list, or the list from being made, one line
+  // each ("cannot open /dev/video0: Permission denied" for a user without the right to use it);
+  // empty when nothing did. Lists the cameras anew.
+  static std::string DeviceListProblem();
+
   // 0 when the camera of this name (as DeviceName gives it) starts, or no camera has this name;
-  // 1 when another program holds it; < 0 when the test could not be made. Every camera with the
-  // name is tested; one that is held is enough for 1.
+  // 1 when another program holds it; a negative errno when the test could not be made. Every
+  // camera with the name is tested; one that is held is enough for 1.
   static int IsDeviceBusy(const char* name);
 
   // Where camera `index` is plugged in (V4L2's bus_info, full length); empty when there is no
@@ -39,8 +44,12 @@ class CCameraDS {
   // runs.
   static std::string DeviceBusPath(int index);
 
-  // Opens the camera at position `index`. An open source is closed first. false leaves it closed.
+  // Opens the camera at position `index`. An open source is closed first. false leaves it closed,
+  // with the reason in OpenError.
   bool Open(int index);
+  // Why the last Open failed, in the device layer's words with the system's reason ("cannot open
+  // /dev/video0: Permission denied"); empty after one that succeeded, or when the layer gave none.
+  const std::string& OpenError() const { return m_sOpenError; }
 
   // Takes one new frame. nullptr: no frame (not open, timeout, device gone). Otherwise the same
   // Mat object on every grab (CV_8UC3, BGR, upright, kFrameWidth x kFrameHeight, the device's
@@ -72,4 +81,5 @@ class CCameraDS {
   cv::Mat m_deviceFrame;  // the device's frame, when it has another size than m_image
   std::shared_ptr<CameraBackend> m_pBackend;  // the layer the open stream came from
   std::unique_ptr<CameraStream> m_pStream;
+  std::string m_sOpenError;  // why the last Open failed
 };

@@ -1,5 +1,7 @@
 #include "camera/list_cameras.h"
 
+#include <string>
+
 #include "camera/camera_ds.h"
 
 namespace quorvel {
@@ -15,6 +17,9 @@ int ListCameras(std::ostream& out) {
     ++listed;
   }
   if (listed == 0) out << "no camera found\n";
+  // A camera the user may not open is no camera to the list: say why, or it is just missing.
+  const std::string why = CCameraDS::DeviceListProblem();
+  if (!why.empty()) out << why << "\n";
   return 0;
 }
 

@@ -144,8 +144,9 @@ class ReplayBackend final : public CameraBackend {
   ReplayBackend(std::string name, std::shared_ptr<const PictureList> pictures, std::string video)
       : name_(std::move(name)), pictures_(std::move(pictures)), video_(std::move(video)) {}
 
-  bool ListDevices(std::vector<std::string>& names) override {
+  bool ListDevices(std::vector<std::string>& names, std::string* why) override {
     names.assign(1, name_);
+    if (why != nullptr) why->clear();
     return true;
   }
 
@@ -178,7 +179,7 @@ std::string CameraName(const fs::path& path) {
   full = full.lexically_normal();
   if (full.filename().empty()) full = full.parent_path();  // "demo/" names "demo"
   const std::string last = full.filename().string();
-  return "Replay: " + (last.empty() ? full.string() : last);
+  return kReplayNamePrefix + (last.empty() ? full.string() : last);
 }
 
 std::shared_ptr<CameraBackend> Fail(std::string* error, std::string why) {

@@ -43,6 +43,8 @@ struct ScriptedBackend::State {
   mutable std::condition_variable changed;  // a grab began, blocked, or a block was released
   std::vector<Camera> cameras{Camera{ScriptedName(0)}};
   bool listFails = false;
+  std::string listProblem;
+  std::string openFailure;
   std::vector<cv::Mat> frames = DefaultFrames();  // 3-channel BGR, never written once stored
   int countChangeAt = 0;  // grab number after which the camera count changes; 0 none
   int countAfter = 0;
@@ -115,6 +117,16 @@ void ScriptedBackend::SetListFails(bool fails) {
   state_->listFails = fails;
 }
 
+void ScriptedBackend::SetListProblem(std::string why) {
+  std::lock_guard lock(state_->mutex);
+  state_->listProblem = std::move(why);
+}
+
+void ScriptedBackend::SetOpenFailure(std::string why) {
+  std::lock_guard lock(state_->mutex);
+  state_->openFailure = std::move(why);
+}
+
 void ScriptedBackend::SetFrames(const std::vector<cv::Mat>& frames) {
   std::vector<cv::Mat> converted;
   for (const cv::Mat& frame : frames) {
@@ -184,9 +196,10 @@ bool ScriptedBackend::WaitForGrabCount(int count, std::chrono::milliseconds limi
   return state_->changed.wait_for(lock, limit, [&] { return state_->grabs >= count; });
 }
 
-bool ScriptedBackend::ListDevices(std::vector<std::string>& names) {
+bool ScriptedBackend::ListDevices(std::vector<std::string>& names, std::string* why) {
   names.clear();
   std::lock_guard lock(state_->mutex);
+  if (why != nullptr) *why = state_->listProblem;
   if (state_->listFails) return false;
   for (const Camera& camera : state_->cameras) names.push_back(camera.name);
   return true;
@@ -207,7 +220,7 @@ std::unique_ptr<CameraStream> ScriptedBackend::OpenDevice(int index, std::string
   if (state_->listFails || index < 0 || static_cast<size_t>(index) >= state_->cameras.size()) {
     return fail("no camera at position " + std::to_string(index));
   }
-  if (state_->cameras[static_cast<size_t>(index)].failOpen) return fail("scripted open failure");
+  if (state_->cameras[static_cast<size_t>(index)].failOpen) return fail(state_->openFailure);
   ++state_->opens;
   ++state_->openStreams;
   const cv::Mat& first = state_->frames.front();

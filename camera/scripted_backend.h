@@ -24,7 +24,7 @@ class ScriptedBackend final : public CameraBackend {
   struct Camera {
     std::string name;
     int busy = 0;           // what the busy test reports: 0 free, 1 held elsewhere, < 0 failed
-    bool failOpen = false;  // Open of this camera fails
+    bool failOpen = false;  // Open of this camera fails (with SetOpenFailure's reason)
   };
 
   // One free camera "Scripted camera 0" that delivers a plain gray frame of the frame size.
@@ -34,6 +34,11 @@ class ScriptedBackend final : public CameraBackend {
   void SetCameras(std::vector<Camera> cameras);
   // While set, the list of cameras cannot be made: DeviceCount 0, DeviceName 0.
   void SetListFails(bool fails);
+  // What every listing says kept devices out of it (or, while the list fails, why it failed),
+  // as a real layer says of a node it cannot open; empty for nothing.
+  void SetListProblem(std::string why);
+  // The reason a camera with failOpen gives; none until set.
+  void SetOpenFailure(std::string why);
   // Frames handed out in turn, starting again after the last; each is copied. Frames must be
   // 8-bit with 1, 3 or 4 channels (delivered as 3-channel BGR). The first frame's size is the
   // size the opened camera reports; later ones may differ, unlike a real camera's. CCameraDS
@@ -62,7 +67,7 @@ class ScriptedBackend final : public CameraBackend {
   bool WaitForGrabCount(int count, std::chrono::milliseconds limit) const;
 
   // --- CameraBackend ---
-  bool ListDevices(std::vector<std::string>& names) override;
+  bool ListDevices(std::vector<std::string>& names, std::string* why) override;
   int TestBusy(int index) override;
   std::unique_ptr<CameraStream> OpenDevice(int index, std::string* error) override;
 

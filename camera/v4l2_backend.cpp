@@ -26,6 +26,15 @@ std::string Describe(const std::string& what, int negativeErrno) {
   return what + ": " + std::strerror(-negativeErrno);
 }
 
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (!joined.empty()) joined += '\n';
+    joined += line;
+  }
+  return joined;
+}
+
 // One mapped device buffer, unmapped through the system layer when dropped.
 class Mapping {
  public:
@@ -175,11 +184,18 @@ class V4l2Backend final : public CameraBackend {
   V4l2Backend(std::shared_ptr<V4l2System> system, V4l2Options options)
       : system_(system), options_(options), nodes_(std::move(system)) {}
 
-  bool ListDevices(std::vector<std::string>& names) override {
+  bool ListDevices(std::vector<std::string>& names, std::string* why) override {
     names.clear();
+    if (why != nullptr) why->clear();
     std::vector<CameraNode> cameras;
-    if (nodes_.List(cameras) < 0) return false;
+    std::vector<std::string> unusable;
+    const int r = nodes_.List(cameras, &unusable);
+    if (r < 0) {
+      if (why != nullptr) *why = Describe("cannot read /dev", r);
+      return false;
+    }
     for (CameraNode& camera : cameras) names.push_back(std::move(camera.name));
+    if (why != nullptr) *why = JoinLines(unusable);
     return true;
   }
 

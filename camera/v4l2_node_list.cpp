@@ -29,8 +29,9 @@ uint32_t NodeCaps(const v4l2_capability& cap) {
   return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
 
-int V4l2NodeList::List(std::vector<CameraNode>& cameras) {
+int V4l2NodeList::List(std::vector<CameraNode>& cameras, std::vector<std::string>* unusable) {
   cameras.clear();
+  if (unusable != nullptr) unusable->clear();
   std::vector<std::string> entries;
   const int r = system_->ListDevNames(entries);
   if (r < 0) return r;
@@ -51,7 +52,11 @@ int V4l2NodeList::List(std::vector<CameraNode>& cameras) {
     if (known == known_.end() || known->second.identity != identity) {
       KnownNode fresh;
       fresh.identity = identity;
-      if (!Query(path, fresh)) continue;  // not remembered: tried again next time
+      std::string failure = Query(path, fresh);
+      if (!failure.empty()) {  // not remembered: tried again next time
+        if (unusable != nullptr) unusable->push_back(std::move(failure));
+        continue;
+      }
       known = known_.insert_or_assign(path, std::move(fresh)).first;
     }
     present.insert(path);
@@ -62,18 +67,20 @@ int V4l2NodeList::List(std::vector<CameraNode>& cameras) {
   return 0;
 }
 
-bool V4l2NodeList::Query(const std::string& path, KnownNode& known) {
-  DeviceFd fd(system_, system_->Open(path));
-  if (!fd.IsValid()) return false;
+std::string V4l2NodeList::Query(const std::string& path, KnownNode& known) {
+  const int opened = system_->Open(path);
+  if (opened < 0) return "cannot open " + path + ": " + std::strerror(-opened);
+  DeviceFd fd(system_, opened);
   v4l2_capability cap{};
-  if (system_->Ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap) < 0) return false;
+  const int r = system_->Ioctl(fd.Get(), VIDIOC_QUERYCAP, &cap);
+  if (r < 0) return "cannot ask " + path + " what it is: " + std::strerror(-r);
   known.capture = (NodeCaps(cap) & V4L2_CAP_VIDEO_CAPTURE) != 0;  // not metadata, output, radio
   const char* card = reinterpret_cast<const char*>(cap.card);
   known.name.assign(card, strnlen(card, sizeof(cap.card)));
   if (known.name.empty()) known.name = path;
   const char* bus = reinterpret_cast<const char*>(cap.bus_info);
   known.bus.assign(bus, strnlen(bus, sizeof(cap.bus_info)));
-  return true;
+  return {};
 }
 
 }  // namespace quorvel

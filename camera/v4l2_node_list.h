@@ -35,8 +35,10 @@ class V4l2NodeList {
   // The video capture nodes in numeric order (video2 before video10); 0, or a negative errno
   // when /dev cannot be read. A node is queried again when it has left /dev since, or when its
   // identity (device number, inode, change time) differs; a node that cannot be opened or
-  // queried counts as no camera and is tried again on the next call. Thread-safe.
-  int List(std::vector<CameraNode>& cameras);
+  // queried counts as no camera and is tried again on the next call; what kept it out goes into
+  // `unusable` (when given), one line per node ("cannot open /dev/video0: Permission denied").
+  // Thread-safe.
+  int List(std::vector<CameraNode>& cameras, std::vector<std::string>* unusable = nullptr);
 
  private:
   // What a node answered when it was queried, and which node that was.
@@ -47,8 +49,8 @@ class V4l2NodeList {
     std::string bus;
   };
 
-  // Opens the node and asks for its capabilities; false when either fails.
-  bool Query(const std::string& path, KnownNode& known);
+  // Opens the node and asks for its capabilities; empty, or a line that says which failed and why.
+  std::string Query(const std::string& path, KnownNode& known);
 
   const std::shared_ptr<V4l2System> system_;
   // Protects known_: the reading thread and the window's thread list at the same time. Held

@@ -189,6 +189,11 @@ bool PrepareCoverReference(const cv::Mat& templatePicture, const QuestionList& q
       SkipWindow(mask, b.x, b.y, column.boxWidth, column.boxHeight);
     }
   }
+  if (extras.formBlock) {
+    for (const BubbleSpot& b : extras.formBlock->bubbles) {
+      SkipWindow(mask, b.x, b.y, extras.formBlock->boxWidth, extras.formBlock->boxHeight);
+    }
+  }
   if (extras.orientationMark) {
     const OrientationMark& m = *extras.orientationMark;
     SkipWindow(mask, m.x, m.y, m.boxWidth, m.boxHeight);

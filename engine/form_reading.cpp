@@ -1,5 +1,7 @@
 #include "engine/form_reading.h"
 
+#include <algorithm>
+
 #include "engine/bubble_grading.h"
 #include "engine/internal/bubble_column.h"
 #include "engine/internal/pixel_helpers.h"
@@ -22,6 +24,7 @@ int ReadSheetForm(const cv::Mat& sheetMarks, const FormBlock& block, int64_t thr
                              band, column);
   out.filledMask = column.filledMask;
   out.uncertain = column.uncertain;
+  std::copy_n(column.darkCounts.begin(), out.darkCounts.size(), out.darkCounts.begin());
   switch (column.mark) {
     case DigitMark::kBlank:
       out.mark = FormMark::kBlank;
@@ -39,6 +42,18 @@ int ReadSheetForm(const cv::Mat& sheetMarks, const FormBlock& block, int64_t thr
 
 bool FormNeedsLook(const FormReading& reading) {
   return reading.mark != FormMark::kForm || reading.uncertain;
+}
+
+std::string FormText(const FormReading& reading) {
+  switch (reading.mark) {
+    case FormMark::kForm:
+      return std::string(1, FormLetter(reading.form)) + (reading.uncertain ? "?" : "");
+    case FormMark::kSeveral:
+      return "?";
+    case FormMark::kBlank:
+      break;
+  }
+  return "-";
 }
 
 void DrawFormMarks(cv::Mat& sheetGray, const FormBlock& block, const FormReading& reading) {

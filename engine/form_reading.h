@@ -3,7 +3,9 @@
 // form is not plainly one bubble is never scored with a guessed key: it waits for a look.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include <opencv2/core.hpp>
 
@@ -26,6 +28,7 @@ struct FormReading {
   int form = -1;           // 0 = A, for kForm; -1 otherwise
   bool uncertain = false;  // a bubble lies in the band, or two or more are filled
   int32_t filledMask = 0;  // bit f set when the bubble of form f is filled
+  std::array<int32_t, kMaxForms> darkCounts{};  // per form bubble, 0 when out of the picture
 };
 
 // The fill threshold of the form bubbles: FillThreshold of the questions, as for every answer
@@ -43,6 +46,10 @@ int ReadSheetForm(const cv::Mat& sheetMarks, const FormBlock& block, int64_t thr
 // Whether the sheet's form needs the teacher's look: true unless exactly one bubble is filled and
 // none lies in the band.
 bool FormNeedsLook(const FormReading& reading);
+
+// The form as the grader's line and the review picture show it: the letter ("B"), followed by
+// "?" when a bubble lies in the band; "-" when no form is filled in, "?" for two or more.
+std::string FormText(const FormReading& reading);
 
 // Boxes every filled form bubble on sheetGray (CV_8UC1), as grading boxes filled answers.
 void DrawFormMarks(cv::Mat& sheetGray, const FormBlock& block, const FormReading& reading);

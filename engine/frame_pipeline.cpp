@@ -265,7 +265,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
         work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
         work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, &found);
     if (outcome.locateCode > 0) {
-      const internal::ComponentSummary& square = work.components[outcome.locateCode];
+      const ComponentSummary& square = work.components[outcome.locateCode];
       outcome.squareBox = {square.minX, square.minY, square.maxX - square.minX + 1,
                            square.maxY - square.minY + 1};
     }

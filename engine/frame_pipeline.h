@@ -6,8 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/component_summary.h"
 #include "engine/cover_check.h"
-#include "engine/internal/component_summary.h"
 #include "engine/label_components.h"
 #include "engine/lens_model.h"
 #include "engine/orientation_check.h"
@@ -73,7 +73,7 @@ struct FrameWorkSet {
   cv::Mat sheetSeenImage;
   LabelMap labelMap;
   // Scratch of a pass: each labelled component's pixel count and bounding box.
-  std::vector<internal::ComponentSummary> components;
+  std::vector<ComponentSummary> components;
   // Scratch of GradeImage: a still picture scaled to the camera format (any size, BGR or gray).
   cv::Mat stillFrame;
   // Scratch of GradeImageAnyTurn: a still picture scaled to the camera format standing on its

@@ -70,8 +70,8 @@ void ForEachRun(const uchar* row, int w, F&& f) {
 // other run above that touches the run is then joined to that root, left to right, as the
 // pixels meeting it would join it. So the same labels end up as roots as when going pixel by
 // pixel, and the components get the same numbers.
-int Label(const cv::Mat& mask, LabelMap& map, std::vector<internal::ComponentSummary>* summaries) {
-  if (summaries) summaries->assign(1, internal::ComponentSummary{});
+int Label(const cv::Mat& mask, LabelMap& map, std::vector<ComponentSummary>* summaries) {
+  if (summaries) summaries->assign(1, ComponentSummary{});
   if (!internal::IsGray8(mask)) {
     std::fill(map.labels.begin(), map.labels.end(), 0);
     return 0;
@@ -145,7 +145,7 @@ int Label(const cv::Mat& mask, LabelMap& map, std::vector<internal::ComponentSum
     if (parent[k] > 0) parent[k] = parent[parent[k]];
   }
   if (summaries) {
-    summaries->assign(static_cast<size_t>(count) + 1, internal::ComponentSummary::Empty(w, h));
+    summaries->assign(static_cast<size_t>(count) + 1, ComponentSummary::Empty(w, h));
   }
   // Every pixel of the map is written once: background between the runs, numbers on them.
   int32_t* labels = map.labels.data();

@@ -100,7 +100,7 @@ int StretchContrastOver(cv::Mat& gray, GrayRange range, SimdLevel limit) {
 }  // namespace internal
 
 int DetectDarkMarks(const cv::Mat& gray, cv::Mat& mask) {
-  return internal::DetectDarkMarksUpTo(gray, mask, internal::SimdLevel::kAvx512);
+  return internal::DetectDarkMarksUpTo(gray, mask, quorvel::SimdLevel::kAvx512);
 }
 
 namespace internal {

@@ -32,6 +32,25 @@ constexpr int kKeyWidth = 1;
 constexpr int kUnclearMargin = 4;
 constexpr int kUnclearWidth = 2;
 
+// The bubbles of one column of which one is to be filled (a digit, the form): boxed when read as
+// filled, framed in amber when their count lies in the band.
+void ReviewColumn(cv::Mat& review, const std::vector<BubbleSpot>& bubbles, int32_t boxWidth,
+                  int32_t boxHeight, int32_t filledMask, const int32_t* darkCounts, size_t counts,
+                  int64_t threshold, const ConfidenceBand& band) {
+  for (size_t d = 0; d < bubbles.size() && d < counts; ++d) {
+    const cv::Rect window(bubbles[d].x, bubbles[d].y, boxWidth, boxHeight);
+    if (filledMask & (1 << d)) Ring(review, window, kBoxMargin, kBoxWidth, kReviewDigit);
+    if (InConfidenceBand(darkCounts[d], threshold, band)) {
+      Ring(review, window, kUnclearMargin, kUnclearWidth, kReviewUnclear);
+    }
+  }
+}
+
+// The form's text: this far right of the last bubble's window, its baseline on the window's
+// bottom.
+constexpr int kFormTextGap = 8;
+constexpr double kFormTextScale = 0.5;
+
 }  // namespace
 
 void DrawReviewPicture(const cv::Mat& seenGray, const QuestionList& graded, cv::Mat& review,
@@ -68,14 +87,22 @@ void DrawReviewNumber(cv::Mat& review, const NumberColumns& columns, const Numbe
   for (size_t i = 0; i < columns.size() && i < number.columns.size(); ++i) {
     const NumberColumn& c = columns[i];
     const DigitReading& read = number.columns[i];
-    for (size_t d = 0; d < c.bubbles.size() && d < read.darkCounts.size(); ++d) {
-      const cv::Rect window(c.bubbles[d].x, c.bubbles[d].y, c.boxWidth, c.boxHeight);
-      if (read.filledMask & (1 << d)) Ring(review, window, kBoxMargin, kBoxWidth, kReviewDigit);
-      if (InConfidenceBand(read.darkCounts[d], threshold, band)) {
-        Ring(review, window, kUnclearMargin, kUnclearWidth, kReviewUnclear);
-      }
-    }
+    ReviewColumn(review, c.bubbles, c.boxWidth, c.boxHeight, read.filledMask,
+                 read.darkCounts.data(), read.darkCounts.size(), threshold, band);
   }
+}
+
+void DrawReviewForm(cv::Mat& review, const FormBlock& block, const FormReading& form,
+                    int64_t threshold, const ConfidenceBand& band) {
+  if (review.empty() || review.type() != CV_8UC3 || block.bubbles.empty()) return;
+  ReviewColumn(review, block.bubbles, block.boxWidth, block.boxHeight, form.filledMask,
+               form.darkCounts.data(), form.darkCounts.size(), threshold, band);
+  const BubbleSpot& last = block.bubbles.back();
+  const cv::Point at(
+      internal::ClampForDrawing(int64_t{last.x} + block.boxWidth + kFormTextGap, review.cols),
+      internal::ClampForDrawing(int64_t{last.y} + block.boxHeight, review.rows));
+  cv::putText(review, FormText(form), at, cv::FONT_HERSHEY_SIMPLEX, kFormTextScale, kReviewDigit, 1,
+              cv::LINE_8);
 }
 
 }  // namespace quorvel

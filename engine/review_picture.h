@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/form_reading.h"
 #include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
 #include "template/question_list.h"
@@ -36,5 +37,12 @@ void DrawReviewPicture(const cv::Mat& seenGray, const QuestionList& graded, cv::
 // `threshold` (NumberFillThreshold). `columns` are the windows as read (moved with the sheet).
 void DrawReviewNumber(cv::Mat& review, const NumberColumns& columns, const NumberReading& number,
                       int64_t threshold, const ConfidenceBand& band = kDefaultConfidenceBand);
+
+// Adds the form read to a review picture: every form bubble read as filled boxed in purple, the
+// amber frame around each one whose dark count lies in `band` around `threshold`
+// (FormFillThreshold), and FormText written in purple right of the block. `block` is the block
+// as read (moved with the sheet).
+void DrawReviewForm(cv::Mat& review, const FormBlock& block, const FormReading& form,
+                    int64_t threshold, const ConfidenceBand& band = kDefaultConfidenceBand);
 
 }  // namespace quorvel

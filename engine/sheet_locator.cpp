@@ -54,7 +54,7 @@ void FitOutput(cv::Mat& out, const cv::Mat& like) {
 }
 
 // Steps from the largest component on; the outputs are written only when the code is >= 1 or -6.
-int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summaries,
+int Locate(const LabelMap& map, std::span<const ComponentSummary> summaries,
            const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray, cv::Mat& sheetGray,
            internal::SheetOutputs outputs, internal::FoundSquare* found) {
   const int w = gray.cols;
@@ -69,7 +69,7 @@ int Locate(const LabelMap& map, std::span<const internal::ComponentSummary> summ
     }
   }
   if (best == 0) return kLocateEmpty;
-  const internal::ComponentSummary& box = summaries[best];
+  const ComponentSummary& box = summaries[best];
 
   if (box.minX < kMargin || box.minY < kMargin || box.maxX > w - kMargin ||
       box.maxY > h - kMargin) {
@@ -138,8 +138,8 @@ int LocateSheet(const LabelMap& map, int count, const cv::Mat& rawMarks, cv::Mat
 
   // The histogram also keeps each component's bounding box, so that the label map is read only
   // once; it is still the one allocation besides the matrix.
-  std::vector<internal::ComponentSummary> histogram(static_cast<size_t>(count) + 1,
-                                                    internal::ComponentSummary::Empty(w, h));
+  std::vector<ComponentSummary> histogram(static_cast<size_t>(count) + 1,
+                                          ComponentSummary::Empty(w, h));
   for (int y = 0; y < h; ++y) {
     const bool valid = internal::ForEachNonZero(map.labels.data() + static_cast<size_t>(y) * w, w,
                                                 [&](int x, int32_t v) {

@@ -176,7 +176,7 @@ __attribute__((target("avx2"))) void CellOffsetsAvx2(cv::Point2f base, cv::Point
 }  // namespace
 
 void WarpAlongSides(SheetMapping& m, const cv::Mat& marks, cv::Mat& sheetMarks, const cv::Mat& gray,
-                    cv::Mat& sheetGray, internal::SimdLevel limit) {
+                    cv::Mat& sheetGray, quorvel::SimdLevel limit) {
   const int cols = static_cast<int>(m.gridX.size());
   const int srcW = gray.cols;
   const int srcH = gray.rows;
@@ -193,7 +193,7 @@ void WarpAlongSides(SheetMapping& m, const cv::Mat& marks, cv::Mat& sheetMarks, 
   }
   const int32_t step = static_cast<int32_t>(gray.step[0]);
 #if defined(__x86_64__) || defined(__i386__)
-  const bool avx2 = internal::UsableSimdLevel(limit) != internal::SimdLevel::kPlain;
+  const bool avx2 = quorvel::UsableSimdLevel(limit) != quorvel::SimdLevel::kPlain;
 #else
   const bool avx2 = false;
   (void)limit;

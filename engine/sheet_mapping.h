@@ -11,8 +11,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "engine/internal/simd_level.h"
 #include "engine/lens_model.h"
+#include "engine/simd_level.h"
 #include "engine/square_sides.h"
 
 namespace quorvel {
@@ -50,6 +50,6 @@ cv::Point2d MapSheetPoint(const SheetMapping& mapping, cv::Point2d s);
 // the same at every level).
 void WarpAlongSides(SheetMapping& mapping, const cv::Mat& marks, cv::Mat& sheetMarks,
                     const cv::Mat& gray, cv::Mat& sheetGray,
-                    internal::SimdLevel limit = internal::SimdLevel::kAvx512);
+                    quorvel::SimdLevel limit = quorvel::SimdLevel::kAvx512);
 
 }  // namespace quorvel

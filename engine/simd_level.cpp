@@ -1,6 +1,6 @@
-#include "engine/internal/simd_level.h"
+#include "engine/simd_level.h"
 
-namespace quorvel::internal {
+namespace quorvel {
 
 SimdLevel BestSimdLevel() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,4 +17,4 @@ SimdLevel BestSimdLevel() {
 #endif
 }
 
-}  // namespace quorvel::internal
+}  // namespace quorvel

@@ -22,7 +22,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include "results/internal/book_impl.h"
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 #include "results/schema.h"
 
 namespace quorvel::results {
@@ -413,13 +413,13 @@ bool Book::CheckIntegrity(std::string* error) {
 
 bool BackupBook(Book& book, const std::string& named, std::string* error) {
   std::string target;
-  if (!internal::OutputTarget(named, target, error)) return false;
+  if (!OutputTarget(named, target, error)) return false;
   std::error_code ec;
   if (fs::equivalent(target, book.path(), ec)) {
     internal::SetError(error, named + ": this is the book itself; name another file");
     return false;
   }
-  const std::string temporary = internal::TemporaryNameFor(target);
+  const std::string temporary = TemporaryNameFor(target);
   auto removeTemporary = [&] {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(temporary + suffix, ec);
   };
@@ -451,7 +451,7 @@ bool BackupBook(Book& book, const std::string& named, std::string* error) {
     internal::SetError(error, failure + "; nothing was written");
     return false;
   }
-  return internal::Publish(temporary, target, error);
+  return Publish(temporary, target, error);
 }
 
 }  // namespace quorvel::results

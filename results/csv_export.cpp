@@ -1,6 +1,6 @@
 #include "results/csv_export.h"
 
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 
@@ -52,7 +52,7 @@ std::string ScoresCsv(const ScoreTable& table) {
 }
 
 bool WriteScoresCsv(const ScoreTable& table, const std::string& path, std::string* error) {
-  return internal::WriteWholeFile(path, ScoresCsv(table), error);
+  return WriteWholeFile(path, ScoresCsv(table), error);
 }
 
 }  // namespace quorvel::results

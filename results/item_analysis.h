@@ -13,6 +13,11 @@ inline constexpr double kGroupShare = 0.27;
 // A keyed question whose discrimination index or point-biserial correlation is below this
 // separates stronger from weaker students badly: its key and wording deserve a look.
 inline constexpr double kWeakBelow = 0.20;
+// Counted sheets an exam needs before D, r and weak questions are shown (the window, the report
+// and the workbook alike): with fewer, the upper and lower groups hold a handful of sheets each,
+// one sheet more or less swings D and r by 0.2 or more, and a teacher would look at keys that are
+// right.
+inline constexpr int kMinSheetsForItemFigures = 20;
 
 // One counted sheet.
 struct Response {
@@ -72,5 +77,10 @@ struct ExamFigure {
   int decimals = 2;  // 0 for the count
 };
 std::vector<ExamFigure> ExamFigures(const ExamStats& stats);
+
+// Whether the exam has the `minimumSheets` counted sheets that D, r and weak marks need.
+inline bool ItemFiguresShown(const ExamStats& stats, int minimumSheets) {
+  return stats.count >= minimumSheets;
+}
 
 }  // namespace quorvel::results

@@ -1,4 +1,4 @@
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 
 #include "results/internal/book_impl.h"
 
-namespace quorvel::results::internal {
+namespace quorvel::results {
+
+using internal::SetError;
 
 namespace {
 
@@ -113,4 +115,4 @@ bool WriteWholeFile(const std::string& named, std::string_view bytes, std::strin
   return Publish(temporary, path, error);
 }
 
-}  // namespace quorvel::results::internal
+}  // namespace quorvel::results

@@ -24,6 +24,7 @@ struct Column {
 constexpr Column kIdColumn{"id", "学号"};
 constexpr Column kNameColumn{"name", "姓名"};
 constexpr Column kClassColumn{"class", "班级"};
+constexpr Column kFormColumn{"form", "卷型"};
 
 // Length of the UTF-8 sequence at s[i], 0 when it is not a well-formed one.
 size_t Utf8Length(std::string_view s, size_t i) {
@@ -84,7 +85,7 @@ bool IsColumn(const std::string& field, const Column& column) {
 
 // Splits one line into fields; false when a quoted field is not closed on the line or a quote
 // stands inside an unquoted field.
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& problem) {
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields, RosterProblem& problem) {
   fields.clear();
   size_t i = 0;
   while (true) {
@@ -107,12 +108,12 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::
         field += line[i++];
       }
       if (!closed) {
-        problem = "a quoted field is not closed on this line (a name may not run over lines)";
+        problem = RosterProblem::kUnclosedQuote;
         return false;
       }
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       if (i < line.size() && line[i] != ',') {
-        problem = "text follows a closing quote; write a quote inside a quoted field as \"\"";
+        problem = RosterProblem::kTextAfterQuote;
         return false;
       }
       fields.push_back(field);
@@ -120,7 +121,7 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::
       const size_t end = std::min(line.find(',', i), line.size());
       const std::string_view raw = line.substr(i, end - i);
       if (raw.find('"') != std::string_view::npos) {
-        problem = "a quote inside an unquoted field; put the whole field in quotes";
+        problem = RosterProblem::kQuoteInField;
         return false;
       }
       fields.push_back(Trim(raw));
@@ -158,23 +159,28 @@ bool AllEmpty(const std::vector<std::string>& fields) {
 
 RosterParse ParseRoster(std::string_view text) {
   RosterParse parse;
-  auto fail = [&](int64_t line, std::string message) {
-    if (parse.errors.size() < kMaxRosterErrors) parse.errors.push_back({line, std::move(message)});
+  auto fail = [&](int64_t line, RosterProblem problem, std::string number = {}, int64_t value = 0,
+                  int columns = 0, std::string header = {}) {
+    if (parse.errors.size() >= kMaxRosterErrors) return;
+    RosterError e{line, {}, problem, std::move(number), value, columns, std::move(header)};
+    e.message = RosterProblemText(e);
+    parse.errors.push_back(std::move(e));
   };
   if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   if (const int64_t bad = FirstNonUtf8Line(text); bad != 0) {
-    fail(bad,
-         "the file is not UTF-8 text (a spreadsheet program may have saved it in GBK): save it "
-         "again as \"CSV UTF-8\"");
+    fail(bad, RosterProblem::kNotUtf8);
     return parse;
   }
   const std::vector<std::string_view> lines = Lines(text);
   size_t columns = 0;
+  size_t classAt = 0;  // the field of the class and of the form; 0 when the file has none
+  size_t formAt = 0;
+  std::string header;                   // the header's columns as the messages name them
   std::map<std::string, int64_t> seen;  // number -> line
   std::vector<std::string> fields;
   for (size_t i = 0; i < lines.size(); ++i) {
     const int64_t line = static_cast<int64_t>(i) + 1;
-    std::string problem;
+    RosterProblem problem = RosterProblem::kNoHeader;
     if (!SplitCsvLine(lines[i], fields, problem)) {
       fail(line, problem);
       if (columns == 0) return parse;
@@ -183,40 +189,74 @@ RosterParse ParseRoster(std::string_view text) {
     if (AllEmpty(fields)) continue;
     while (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     if (columns == 0) {
-      const bool header = (fields.size() == 2 || fields.size() == 3) &&
-                          IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn) &&
-                          (fields.size() == 2 || IsColumn(fields[2], kClassColumn));
-      if (!header) {
-        fail(line, "the first line must be the header id,name or id,name,class");
+      size_t next = 2;
+      if (fields.size() > next && IsColumn(fields[next], kClassColumn)) classAt = next++;
+      if (fields.size() > next && IsColumn(fields[next], kFormColumn)) formAt = next++;
+      const bool isHeader = fields.size() >= 2 && fields.size() == next &&
+                            IsColumn(fields[0], kIdColumn) && IsColumn(fields[1], kNameColumn);
+      if (!isHeader) {
+        fail(line, RosterProblem::kNoHeader);
         return parse;
       }
       columns = fields.size();
+      header = std::string("id,name") + (classAt ? ",class" : "") + (formAt ? ",form" : "");
       continue;
     }
     if (fields.size() > columns) {
-      fail(line, "expected " + std::to_string(columns) + " fields (" +
-                     (columns == 2 ? "id,name" : "id,name,class") + "), found " +
-                     std::to_string(fields.size()));
+      fail(line, RosterProblem::kTooManyFields, {}, static_cast<int64_t>(fields.size()),
+           static_cast<int>(columns), header);
       continue;
     }
     fields.resize(columns);
-    RosterEntry e{fields[0], fields[1], columns == 3 ? fields[2] : "", line};
+    RosterEntry e{fields[0], fields[1], classAt ? fields[classAt] : "", line,
+                  formAt ? fields[formAt] : ""};
     if (e.number.empty()) {
-      fail(line, "the student number (id) is empty");
+      fail(line, RosterProblem::kNoNumber);
     } else if (e.number.find('?') != std::string::npos) {
-      fail(line, "the student number '" + e.number + "' holds a '?'");
+      fail(line, RosterProblem::kQuestionMark, e.number);
     } else if (e.name.empty()) {
-      fail(line, "the name of student " + e.number + " is empty");
+      fail(line, RosterProblem::kNoName, e.number);
     } else if (const auto [it, added] = seen.emplace(e.number, line); !added) {
-      fail(line, "the student number " + e.number + " was given before, on line " +
-                     std::to_string(it->second));
+      fail(line, RosterProblem::kNumberTwice, e.number, it->second);
     } else {
       parse.entries.push_back(std::move(e));
     }
   }
-  if (columns == 0) fail(1, "the file is empty; it needs the header id,name or id,name,class");
+  if (columns == 0) fail(1, RosterProblem::kEmptyFile);
   parse.ok = parse.errors.empty();
   return parse;
+}
+
+std::string RosterProblemText(const RosterError& e) {
+  switch (e.problem) {
+    case RosterProblem::kNotUtf8:
+      return "the file is not UTF-8 text (a spreadsheet program may have saved it in GBK): save "
+             "it again as \"CSV UTF-8\"";
+    case RosterProblem::kUnclosedQuote:
+      return "a quoted field is not closed on this line (a name may not run over lines)";
+    case RosterProblem::kTextAfterQuote:
+      return "text follows a closing quote; write a quote inside a quoted field as \"\"";
+    case RosterProblem::kQuoteInField:
+      return "a quote inside an unquoted field; put the whole field in quotes";
+    case RosterProblem::kNoHeader:
+      return "the first line must be the header id,name or id,name,class (a form column may "
+             "follow)";
+    case RosterProblem::kTooManyFields:
+      return "expected " + std::to_string(e.columns) + " fields (" + e.header + "), found " +
+             std::to_string(e.value);
+    case RosterProblem::kNoNumber:
+      return "the student number (id) is empty";
+    case RosterProblem::kQuestionMark:
+      return "the student number '" + e.number + "' holds a '?'";
+    case RosterProblem::kNoName:
+      return "the name of student " + e.number + " is empty";
+    case RosterProblem::kNumberTwice:
+      return "the student number " + e.number + " was given before, on line " +
+             std::to_string(e.value);
+    case RosterProblem::kEmptyFile:
+      return "the file is empty; it needs the header id,name or id,name,class";
+  }
+  return "the line cannot be read";
 }
 
 std::string RosterErrorText(const std::string& file, const std::vector<RosterError>& errors) {

@@ -255,20 +255,6 @@ float PointsFor(const KeyQuestion& key, int32_t markedMask) {
   return ScoreQuestion(item);
 }
 
-SheetRecord RecordOfGrading(const Exam& exam, const ExamKey& key, const QuestionList& graded,
-                            float score, const std::string& source) {
-  SheetRecord r;
-  r.examId = exam.id;
-  r.keyId = key.id;
-  r.source = source;
-  r.score = score;
-  if (key.form != 0) r.form = key.form;
-  for (const QuestionItem& q : graded) {
-    r.answers.push_back({q.markedMask, q.gainedScore, false, q.markedMask});
-  }
-  return r;
-}
-
 bool IsKnownNumber(const std::string& studentNumber) {
   return !studentNumber.empty() && studentNumber.find('?') == std::string::npos;
 }

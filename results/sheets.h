@@ -53,13 +53,6 @@ struct SheetRecord {
   int form = kNoForm;  // the form read on the sheet (0 "A"); graded with that form's key
 };
 
-// The record of a sheet as grading left it (marks and points of `graded`, as read, not reviewed)
-// for the exam and the key it was graded with; number, picture and review are the caller's. The
-// form is the key's when the key is not form A's (a sheet graded with form A's key may have been
-// read without a form mark: the caller sets it).
-SheetRecord RecordOfGrading(const Exam& exam, const ExamKey& key, const QuestionList& graded,
-                            float score, const std::string& source);
-
 // Whether ListSheets fetches the pictures too.
 enum class Pictures { kWithout, kWith };
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "results/internal/book_impl.h"
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
 
@@ -42,15 +42,16 @@ int MaxOptions(const ScoreTable& table) {
   return std::min(most, 32);
 }
 
-void WriteScores(lxw_workbook* book, const Formats& f, const ScoreTable& table) {
-  lxw_worksheet* ws = workbook_add_worksheet(book, kScoresSheet);
+void WriteScores(lxw_workbook* book, const Formats& f, const ScoreTable& table,
+                 const WorkbookTexts& words) {
+  lxw_worksheet* ws = workbook_add_worksheet(book, words.scoresSheet.c_str());
   const size_t questions = table.key.questions.size();
   lxw_col_t col = 0;
-  worksheet_write_string(ws, 0, col++, "number", f.header);
-  worksheet_write_string(ws, 0, col++, "name", f.header);
+  worksheet_write_string(ws, 0, col++, words.number.c_str(), f.header);
+  worksheet_write_string(ws, 0, col++, words.name.c_str(), f.header);
   const bool forms = HasForms(table);
-  if (forms) worksheet_write_string(ws, 0, col++, "form", f.header);
-  worksheet_write_string(ws, 0, col++, "score", f.header);
+  if (forms) worksheet_write_string(ws, 0, col++, words.form.c_str(), f.header);
+  worksheet_write_string(ws, 0, col++, words.score.c_str(), f.header);
   for (size_t q = 0; q < questions; ++q) {
     worksheet_write_string(ws, 0, col++, QuestionLabel(q).c_str(), f.header);
     worksheet_write_string(ws, 0, col++, (QuestionLabel(q) + "_points").c_str(), f.header);
@@ -83,30 +84,35 @@ void WriteOptional(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, std::optiona
 }
 
 void WriteItems(lxw_workbook* book, const Formats& f, const ScoreTable& table,
-                const ItemAnalysis& analysis) {
-  lxw_worksheet* ws = workbook_add_worksheet(book, kItemSheet);
+                const ItemAnalysis& analysis, const WorkbookOptions& settings) {
+  const WorkbookTexts& words = settings.texts;
+  lxw_worksheet* ws = workbook_add_worksheet(book, words.itemSheet.c_str());
   worksheet_set_column(ws, 0, 0, kLabelWidth, nullptr);
   lxw_row_t row = 0;
-  worksheet_write_string(ws, row, 0, "Exam", f.header);
+  worksheet_write_string(ws, row, 0, words.exam.c_str(), f.header);
   worksheet_write_string(ws, row++, 1, table.exam.name.c_str(), nullptr);
-  for (const ExamFigure& figure : ExamFigures(analysis.exam)) {
-    worksheet_write_string(ws, row, 0, figure.label, f.header);
+  const std::vector<ExamFigure> figures = ExamFigures(analysis.exam);
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const ExamFigure& figure = figures[i];
+    const char* label = i < words.figureNames.size() ? words.figureNames[i].c_str() : figure.label;
+    worksheet_write_string(ws, row, 0, label, f.header);
     WriteOptional(ws, row++, 1, figure.value, figure.decimals == 0 ? nullptr : f.figure);
   }
   ++row;
   const int options = MaxOptions(table);
   lxw_col_t col = 0;
   const lxw_row_t header = row;
-  worksheet_write_string(ws, header, col++, "question", f.header);
-  worksheet_write_string(ws, header, col++, "key", f.header);
-  worksheet_write_string(ws, header, col++, "right", f.header);
+  worksheet_write_string(ws, header, col++, words.question.c_str(), f.header);
+  worksheet_write_string(ws, header, col++, words.key.c_str(), f.header);
+  worksheet_write_string(ws, header, col++, words.right.c_str(), f.header);
   for (int k = 0; k < options; ++k) {
     worksheet_write_string(ws, header, col++, OptionLetter(k).c_str(), f.header);
   }
-  worksheet_write_string(ws, header, col++, "none", f.header);
-  worksheet_write_string(ws, header, col++, "discrimination", f.header);
-  worksheet_write_string(ws, header, col++, "point-biserial", f.header);
-  worksheet_write_string(ws, header, col++, "weak", f.header);
+  worksheet_write_string(ws, header, col++, words.none.c_str(), f.header);
+  worksheet_write_string(ws, header, col++, words.discrimination.c_str(), f.header);
+  worksheet_write_string(ws, header, col++, words.pointBiserial.c_str(), f.header);
+  worksheet_write_string(ws, header, col++, words.weak.c_str(), f.header);
+  const bool shown = ItemFiguresShown(analysis.exam, settings.minimumSheets);
   worksheet_set_column(ws, 2, static_cast<lxw_col_t>(2 + options), kShareWidth, nullptr);
   for (size_t q = 0; q < analysis.questions.size(); ++q) {
     const QuestionStats& s = analysis.questions[q];
@@ -122,17 +128,31 @@ void WriteItems(lxw_workbook* book, const Formats& f, const ScoreTable& table,
       }
     }
     worksheet_write_number(ws, row, col++, s.shareNone, f.share);
-    WriteOptional(ws, row, col++, s.discrimination, f.figure);
-    WriteOptional(ws, row, col++, s.pointBiserial, f.figure);
-    if (s.weak) worksheet_write_string(ws, row, col, "weak", f.weak);
+    WriteOptional(ws, row, col++, shown ? s.discrimination : std::nullopt, f.figure);
+    WriteOptional(ws, row, col++, shown ? s.pointBiserial : std::nullopt, f.figure);
+    if (s.weak && shown) worksheet_write_string(ws, row, col, words.weak.c_str(), f.weak);
+  }
+  if (!shown) {
+    const std::string note =
+        !words.tooFew.empty()
+            ? words.tooFew
+            : "Only " + std::to_string(analysis.exam.count) +
+                  " counted sheets: discrimination and point-biserial need " +
+                  std::to_string(settings.minimumSheets) +
+                  " or more to be reliable, so they are not shown and no question is marked "
+                  "weak.";
+    worksheet_write_string(ws, header + 2 + static_cast<lxw_row_t>(analysis.questions.size()), 0,
+                           note.c_str(), f.weak);
   }
 }
 
-void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table) {
-  lxw_worksheet* ws = workbook_add_worksheet(book, kKeySheet);
-  const char* headers[] = {"question", "key", "full", "partial", "wrong", "options"};
+void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table,
+              const WorkbookTexts& words) {
+  lxw_worksheet* ws = workbook_add_worksheet(book, words.keySheet.c_str());
+  const std::string* headers[] = {&words.question, &words.key,   &words.full,
+                                  &words.partial,  &words.wrong, &words.options};
   for (lxw_col_t c = 0; c < std::size(headers); ++c) {
-    worksheet_write_string(ws, 0, c, headers[c], f.header);
+    worksheet_write_string(ws, 0, c, headers[c]->c_str(), f.header);
   }
   for (size_t q = 0; q < table.key.questions.size(); ++q) {
     const KeyQuestion& k = table.key.questions[q];
@@ -145,17 +165,17 @@ void WriteKey(lxw_workbook* book, const Formats& f, const ScoreTable& table) {
     worksheet_write_number(ws, row, 5, k.optionCount, nullptr);
   }
   const lxw_row_t after = static_cast<lxw_row_t>(table.key.questions.size() + 2);
-  worksheet_write_string(ws, after, 0, "recorded", f.header);
+  worksheet_write_string(ws, after, 0, words.recorded.c_str(), f.header);
   worksheet_write_string(ws, after, 1, table.key.created.c_str(), nullptr);
 }
 
 }  // namespace
 
 bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
-                     const std::string& named, std::string* error) {
+                     const std::string& named, std::string* error, const WorkbookOptions& options) {
   std::string path;
-  if (!internal::OutputTarget(named, path, error)) return false;
-  const std::string temporary = internal::TemporaryNameFor(path);
+  if (!OutputTarget(named, path, error)) return false;
+  const std::string temporary = TemporaryNameFor(path);
   lxw_workbook* book = workbook_new(temporary.c_str());
   if (!book) {
     internal::SetError(error, path + ": cannot start the workbook (out of memory)");
@@ -174,9 +194,9 @@ bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
   format_set_bold(f.weak);
   format_set_font_color(f.weak, LXW_COLOR_RED);
 
-  WriteScores(book, f, table);
-  WriteItems(book, f, table, analysis);
-  WriteKey(book, f, table);
+  WriteScores(book, f, table, options.texts);
+  WriteItems(book, f, table, analysis, options);
+  WriteKey(book, f, table, options.texts);
   const lxw_error result = workbook_close(book);
   if (result != LXW_NO_ERROR) {
     std::remove(temporary.c_str());
@@ -184,7 +204,7 @@ bool WriteScoresXlsx(const ScoreTable& table, const ItemAnalysis& analysis,
                                   "); nothing was written");
     return false;
   }
-  return internal::Publish(temporary, path, error);
+  return Publish(temporary, path, error);
 }
 
 }  // namespace quorvel::results

@@ -14,6 +14,7 @@ build_pkgs=(
   libv4l-dev
   libsqlite3-dev libsqlitecpp-dev libxlsxwriter-dev
   libpoppler-cpp-dev libjpeg-dev libpng-dev
+  libcli11-dev
   fonts-wqy-microhei
 )
 test_pkgs=(

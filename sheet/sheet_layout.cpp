@@ -38,6 +38,12 @@ constexpr double kWrittenDigitSize = 4.5;  // a roster student's number in the b
 constexpr double kOrientationMarkSize = 3.5;
 constexpr double kOrientationWindowInset = 2.0;
 constexpr const char* kIdLabel = "学号 Student No.";
+// The form block: its label, and under it one row of bubbles A to D; below the number block with
+// this gap, or at the grid's top without one.
+constexpr const char* kFormLabel = "卷型 Form";
+constexpr double kFormLabelMinWidth = 20.0;
+constexpr double kFormBlockGap = 5.0;
+constexpr double kFormBubblesTop = 5.5;
 
 // The fields of the name row: a label and an underline to write on, in mm from the content's
 // left edge. The number field is left out when the sheet has a number block.
@@ -99,19 +105,27 @@ double NumberBlockWidth(int idDigits, const SheetDesign& d) {
   return std::max(kIdLabelMinWidth, (idDigits - 1) * BoxPitchMm(d) + d.boxWidth);
 }
 
-// Where the answer grid starts, from the content's left edge, and how wide it is: right of the
-// number block with a column gap between.
-double QuestionAreaLeft(int idDigits, const SheetDesign& d) {
-  return idDigits > 0 ? NumberBlockWidth(idDigits, d) + d.columnGap : 0.0;
-}
-double QuestionAreaWidth(int idDigits, const SheetDesign& d) {
-  return ContentWidth(d) - QuestionAreaLeft(idDigits, d);
+// Width of the form block: its row of bubbles, or its label when that is wider.
+double FormBlockWidth(int forms, const SheetDesign& d) {
+  if (forms <= 0) return 0.0;
+  return std::max(kFormLabelMinWidth, (forms - 1) * BoxPitchMm(d) + d.boxWidth);
 }
 
-int MaxColumns(int optionCount, int idDigits, const SheetDesign& d) {
+// Where the answer grid starts, from the content's left edge, and how wide it is: right of the
+// number and form blocks, which share a column, with a column gap between.
+double QuestionAreaLeft(int idDigits, int forms, const SheetDesign& d) {
+  const double blocks = std::max(NumberBlockWidth(idDigits, d), FormBlockWidth(forms, d));
+  return blocks > 0.0 ? blocks + d.columnGap : 0.0;
+}
+double QuestionAreaWidth(int idDigits, int forms, const SheetDesign& d) {
+  return ContentWidth(d) - QuestionAreaLeft(idDigits, forms, d);
+}
+
+int MaxColumns(int optionCount, int idDigits, int forms, const SheetDesign& d) {
   const double cell = CellWidth(optionCount, d);
-  return std::max(0, static_cast<int>(std::floor((QuestionAreaWidth(idDigits, d) + d.columnGap) /
-                                                 (cell + d.columnGap))));
+  return std::max(
+      0, static_cast<int>(std::floor((QuestionAreaWidth(idDigits, forms, d) + d.columnGap) /
+                                     (cell + d.columnGap))));
 }
 
 void AddHeader(SheetLayout& layout) {
@@ -196,16 +210,46 @@ void AddNumberBlock(SheetLayout& layout) {
   }
 }
 
+// The form block: its label and one row of bubbles, form A at the left, on the answer grid's
+// whole-pixel steps; under the number block when there is one.
+void AddFormBlock(SheetLayout& layout) {
+  const SheetDesign& d = layout.design();
+  const int forms = layout.options.forms;
+  if (forms <= 0) return;
+  const double left = layout.square.x + d.contentInset;
+  double top = layout.square.y + kGridTop;
+  if (!layout.digitColumns.empty()) {
+    top = layout.digitColumns.front().boxes.back().Bottom() + kFormBlockGap;
+  }
+  layout.texts.push_back({{left, top, FormBlockWidth(forms, d), kIdLabelHeight},
+                          kFormLabel,
+                          kNameSize,
+                          false,
+                          false,
+                          TextAlign::kLeft});
+  const double firstBoxCentre = layout.OnWindowCentres({left + d.boxWidth / 2.0, 0.0}).x;
+  const double rowCentre =
+      layout.OnWindowCentres({0.0, top + kFormBubblesTop + d.boxHeight / 2.0}).y;
+  for (int f = 0; f < forms; ++f) {
+    const RectMm box{firstBoxCentre + f * BoxPitchMm(d) - d.boxWidth / 2.0,
+                     rowCentre - d.boxHeight / 2.0, d.boxWidth, d.boxHeight};
+    layout.formBoxes.push_back(box);
+    layout.texts.push_back(
+        {box, std::string(1, FormLetter(f)), kLetterSize, false, true, TextAlign::kCenter});
+  }
+}
+
 void AddQuestions(SheetLayout& layout) {
   const SheetDesign& d = layout.design();
   const int n = layout.options.questions;
   const int k = layout.options.options;
   const int idDigits = layout.options.idDigits;
+  const int forms = layout.options.forms;
   const int columns = (n + MaxRows(d) - 1) / MaxRows(d);
   const int rows = (n + columns - 1) / columns;
   // Each column is centred in an equal share of the width beside the number block.
-  const double areaLeft = layout.square.x + d.contentInset + QuestionAreaLeft(idDigits, d);
-  const double share = QuestionAreaWidth(idDigits, d) / columns;
+  const double areaLeft = layout.square.x + d.contentInset + QuestionAreaLeft(idDigits, forms, d);
+  const double share = QuestionAreaWidth(idDigits, forms, d) / columns;
   const double cell = CellWidth(k, d);
   const double boxPitch = BoxPitchMm(d);
   const double rowPitch = RowPitchMm(d);
@@ -253,8 +297,15 @@ int MaxQuestions(int optionCount, const SheetDesign& design) {
 }
 
 int MaxQuestions(int optionCount, int idDigits, const SheetDesign& design) {
-  if (optionCount < 2 || optionCount > 4 || idDigits < 0 || idDigits > kMaxIdDigits) return 0;
-  return MaxRows(design) * MaxColumns(optionCount, idDigits, design);
+  return MaxQuestions(optionCount, idDigits, 0, design);
+}
+
+int MaxQuestions(int optionCount, int idDigits, int forms, const SheetDesign& design) {
+  if (optionCount < 2 || optionCount > 4 || idDigits < 0 || idDigits > kMaxIdDigits ||
+      (forms != 0 && (forms < kMinForms || forms > kMaxForms))) {
+    return 0;
+  }
+  return MaxRows(design) * MaxColumns(optionCount, idDigits, forms, design);
 }
 
 PointMm SheetLayout::ToSheetPixel(PointMm page) const {
@@ -283,6 +334,10 @@ void SheetLayout::DigitWindowCorner(int column, int digit, int& x, int& y) const
   WindowCornerOf(digitColumns.at(column).boxes.at(digit), x, y);
 }
 
+void SheetLayout::FormWindowCorner(int form, int& x, int& y) const {
+  WindowCornerOf(formBoxes.at(static_cast<size_t>(form)), x, y);
+}
+
 void SheetLayout::WindowCornerOf(const RectMm& box, int& x, int& y) const {
   WindowCornerOf(box, windowWidth, windowHeight, x, y);
 }
@@ -304,13 +359,18 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
   if (options.idDigits < 0 || options.idDigits > kMaxIdDigits) {
     return fail("the number of student-number digits must be 0 to " + std::to_string(kMaxIdDigits));
   }
-  const int most = MaxQuestions(options.options, options.idDigits, options.design);
+  if (options.forms != 0 && (options.forms < kMinForms || options.forms > kMaxForms)) {
+    return fail("the number of forms must be " + std::to_string(kMinForms) + " to " +
+                std::to_string(kMaxForms));
+  }
+  const int most = MaxQuestions(options.options, options.idDigits, options.forms, options.design);
   if (options.questions < 1 || options.questions > most) {
     return fail("the number of questions must be 1 to " + std::to_string(most) + " with " +
                 std::to_string(options.options) + " options" +
                 (options.idDigits > 0
                      ? " and " + std::to_string(options.idDigits) + " student-number digits"
-                     : ""));
+                     : "") +
+                (options.forms > 0 ? " and a form block" : ""));
   }
   SheetLayout layout;
   layout.options = options;
@@ -334,6 +394,7 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
                layout.square.y + kTitleTop, kOrientationMarkSize, kOrientationMarkSize};
   }
   AddNumberBlock(layout);
+  AddFormBlock(layout);
   AddQuestions(layout);
   return layout;
 }
@@ -376,6 +437,22 @@ std::optional<SheetLayout> StudentSheet(const SheetLayout& blank, const std::str
   return sheet;
 }
 
+std::optional<SheetLayout> FormFilledSheet(const SheetLayout& sheet, int form, std::string* error) {
+  if (form < 0 || static_cast<size_t>(form) >= sheet.formBoxes.size()) {
+    if (error) {
+      *error = sheet.formBoxes.empty()
+                   ? std::string("the sheet has no form block to fill a form in")
+                   : "form " + std::string(1, FormLetter(form < 0 ? 0 : form)) +
+                         " is not on this sheet, which has forms A to " +
+                         std::string(1, FormLetter(static_cast<int>(sheet.formBoxes.size()) - 1));
+    }
+    return std::nullopt;
+  }
+  SheetLayout filled = sheet;
+  filled.filledBoxes.push_back(sheet.formBoxes[static_cast<size_t>(form)]);
+  return filled;
+}
+
 QuestionList TemplateQuestions(const SheetLayout& layout) {
   QuestionList list;
   for (size_t i = 0; i < layout.questions.size(); ++i) {
@@ -413,6 +490,29 @@ NumberColumns TemplateNumberColumns(const SheetLayout& layout) {
   return columns;
 }
 
+std::optional<FormBlock> TemplateFormBlock(const SheetLayout& layout) {
+  if (layout.formBoxes.empty()) return std::nullopt;
+  FormBlock block;
+  block.boxHeight = layout.windowHeight;
+  block.boxWidth = layout.windowWidth;
+  for (size_t f = 0; f < layout.formBoxes.size(); ++f) {
+    BubbleSpot spot;
+    layout.FormWindowCorner(static_cast<int>(f), spot.x, spot.y);
+    block.bubbles.push_back(spot);
+  }
+  // A line is stored scrambled byte by byte, and must not hold a line feed then: whether the
+  // keyword's letters turn into one depends on where they stand against the key. The first of
+  // these names that the build's key stores whole is taken (digits and the line's quotes and
+  // commas never turn into a line feed under lowercase letters).
+  for (const char* prefix : {"", "version ", "versions ", "the ", "exam ", "a ", "1 ", "12 ",
+                             "123 ", "1234 ", "12345 "}) {
+    block.name = std::string(prefix) + kFormKeyword;
+    const std::optional<std::string> line = FormatFormBlockLine(block);
+    if (line && ScrambleTemplateText(*line + "\n").ok) return block;
+  }
+  return block;
+}
+
 std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout) {
   if (!layout.orientationMark) return std::nullopt;
   const RectMm& box = *layout.orientationMark;
@@ -448,6 +548,10 @@ std::string TemplateText(const SheetLayout& layout) {
   }
   for (const NumberColumn& column : TemplateNumberColumns(layout)) {
     text += FormatNumberColumnLine(column).value_or("");
+    text += '\n';
+  }
+  if (const std::optional<FormBlock> block = TemplateFormBlock(layout)) {
+    text += FormatFormBlockLine(*block).value_or("");
     text += '\n';
   }
   if (const std::optional<OrientationMark> mark = TemplateOrientationMark(layout)) {

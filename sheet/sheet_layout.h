@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "template/form_block.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
@@ -128,6 +129,9 @@ struct SheetOptions {
   int questions = 20;
   int options = 4;   // 2 to 4
   int idDigits = 0;  // digit columns of the student-number block, 0 (no block) to kMaxIdDigits
+  // Bubbles of the form block (the versions A, B, ... of the exam), 0 (no block) or kMinForms to
+  // kMaxForms. It lies under the number block, or where that would be.
+  int forms = 0;
   OrientationMarkPrint orientationMark = OrientationMarkPrint::kNone;
   std::string title;  // UTF-8; empty gives a default title
   Paper paper = Paper::kA4;
@@ -143,6 +147,7 @@ struct SheetLayout {
   std::vector<LineItem> lines;
   std::vector<QuestionBoxes> questions;
   std::vector<DigitColumnBoxes> digitColumns;  // leftmost first; empty without a number block
+  std::vector<RectMm> formBoxes;               // form A first; empty without a form block
   std::vector<RectMm> filledBoxes;             // printed solid black (a roster student's number)
   std::optional<RectMm> orientationMark;       // printed solid black
   int windowWidth = 0;                         // every bubble window, in straightened pixels
@@ -162,6 +167,8 @@ struct SheetLayout {
   void WindowCorner(int index, int option, int& x, int& y) const;
   // Top-left pixel of the sampling window of the bubble of `digit` in digit column `column`.
   void DigitWindowCorner(int column, int digit, int& x, int& y) const;
+  // Top-left pixel of the sampling window of the bubble of form `form` (0 = A).
+  void FormWindowCorner(int form, int& x, int& y) const;
 
  private:
   friend std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
@@ -177,6 +184,8 @@ std::optional<SheetLayout> MakeLayout(const SheetOptions& options, std::string* 
 int MaxQuestions(int optionCount, const SheetDesign& design = {});
 // The same beside a student-number block of `idDigits` digits (0: no block).
 int MaxQuestions(int optionCount, int idDigits, const SheetDesign& design = {});
+// The same beside the number block and a form block of `forms` bubbles (0: no form block).
+int MaxQuestions(int optionCount, int idDigits, int forms, const SheetDesign& design = {});
 
 // The sheet of one student of a roster: the blank sheet's layout with the student's name (and
 // class) printed on the name line and the bubbles of the number filled solid black. The number
@@ -184,6 +193,11 @@ int MaxQuestions(int optionCount, int idDigits, const SheetDesign& design = {});
 std::optional<SheetLayout> StudentSheet(const SheetLayout& blank, const std::string& number,
                                         const std::string& name, const std::string& className,
                                         std::string* error);
+
+// The sheet with the bubble of form `form` (0 = A) filled solid black: a batch printed for one
+// version of the exam, or a roster student's version. Nothing, with `error` set, when the sheet
+// has no form block or no such form.
+std::optional<SheetLayout> FormFilledSheet(const SheetLayout& sheet, int form, std::string* error);
 
 // Paper size in millimetres, landscape.
 void PaperSize(Paper paper, double& width, double& height);
@@ -196,6 +210,11 @@ QuestionList TemplateQuestions(const SheetLayout& layout);
 // every digit bubble's window corner; empty without a number block.
 NumberColumns TemplateNumberColumns(const SheetLayout& layout);
 
+// The form block of the sheet's template: a name holding "juanxing" that the build's template
+// key can scramble, the common window size, every form bubble's window corner; none without a
+// form block.
+std::optional<FormBlock> TemplateFormBlock(const SheetLayout& layout);
+
 // The orientation mark's window in the sheet's template (name "fangxiang"), when it has one.
 std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout);
 
@@ -204,8 +223,8 @@ std::optional<OrientationMark> TemplateOrientationMark(const SheetLayout& layout
 std::optional<TurnedShift> TemplateTurnedShift(const SheetLayout& layout);
 
 // The template file's plain text: one question line per question, in order, then one number line
-// per digit column, leftmost first, then the orientation line and the turned-shift line when the
-// sheet has the mark.
+// per digit column, leftmost first, then the form line when the sheet has a form block, then the
+// orientation line and the turned-shift line when the sheet has the mark.
 std::string TemplateText(const SheetLayout& layout);
 
 }  // namespace quorvel::sheet

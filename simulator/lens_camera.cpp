@@ -28,10 +28,6 @@ cv::Point2d Distort(const LensDistortion& d, cv::Point2d p) {
           p.y * radial + d.p1 * (r2 + 2.0 * p.y * p.y) + 2.0 * d.p2 * p.x * p.y};
 }
 
-cv::Matx33d CameraMatrix(const UprightLens& lens) {
-  return {lens.fx, 0.0, lens.cx, 0.0, lens.fy, lens.cy, 0.0, 0.0, 1.0};
-}
-
 cv::Mat DistortionCoefficients(const LensDistortion& d) {
   return (cv::Mat_<double>(1, 5) << d.k1, d.k2, d.p1, d.p2, d.k3);
 }

@@ -49,8 +49,7 @@ UprightLens MakeUprightLens(const LensCamera& lens, double focalPx);
 // OpenCV's distortion of a point in normalised (x / z, y / z) coordinates.
 cv::Point2d Distort(const LensDistortion& d, cv::Point2d normalised);
 
-// The camera matrix and the five coefficients as OpenCV's functions take them (CV_64F).
-cv::Matx33d CameraMatrix(const UprightLens& lens);
+// The five coefficients as OpenCV's functions take them (CV_64F).
 cv::Mat DistortionCoefficients(const LensDistortion& d);
 
 }  // namespace quorvel::sim

@@ -125,6 +125,10 @@ void DrawAnswers(cv::Mat& page, double ppm, const PrintedBoxes& boxes,
                 cv::Scalar(120, 40, 30), std::max(1, cvRound(0.35 * ppm)), cv::LINE_AA);
     FillBox(page, ppm, column.boxes[static_cast<size_t>(digit)], style, rng);
   }
+  // The form, filled as the answers are.
+  for (size_t f = 0; f < layout.formBoxes.size(); ++f) {
+    if (answers.formMarks & (1 << f)) FillBox(page, ppm, layout.formBoxes[f], style, rng);
+  }
 }
 
 }  // namespace quorvel::sim

@@ -83,6 +83,9 @@ struct SheetAnswers {
   std::vector<int> marks;
   bool nameWritten = true;
   std::string number;
+  // The form bubbles filled (bit f: form f) on a sheet with a form block: one as a student fills
+  // it, none or several as a sheet that must wait for a look.
+  int32_t formMarks = 0;
 };
 
 // Renders the camera frame: BGR CV_8UC3, kFrameWidth x kFrameHeight, as the camera sees the

@@ -1,5 +1,10 @@
 #include "template/answer_key.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "template/answer_key_forms.h"
 #include "template/answer_letters.h"
 #include "template/points_text.h"
@@ -16,62 +21,6 @@ std::vector<std::string_view> KeyLineItems(std::string_view line) {
     if (i > start) fields.push_back(line.substr(start, i - start));
   }
   return fields;
-}
-
-namespace {
-
-bool ParseLetters(std::string_view field, int32_t& mask, std::string& error) {
-  mask = 0;
-  if (field == kNoLetters) return true;
-  for (const char c : field) {
-    const int option = LetterOption(c, LetterCase::kEither);
-    if (option < 0 || option >= kKeyOptionCount) {
-      error = "'" + std::string(field) + "' is not an answer: use the letters A to " +
-              OptionLetter(kKeyOptionCount - 1) + ", or " + kNoLetters + " for none";
-      return false;
-    }
-    if (mask & (1 << option)) {
-      error = std::string("the letter ") + OptionLetter(option) + " is given twice in '" +
-              std::string(field) + "'";
-      return false;
-    }
-    mask |= 1 << option;
-  }
-  return true;
-}
-
-bool ParsePoints(std::string_view field, const char* which, float& value, std::string& error) {
-  const std::optional<float> points = ParsePointsText(field, PointsForm::kDecimal);
-  if (!points) {
-    error = "the " + std::string(which) + " points '" + std::string(field) +
-            "' are not a number such as 2, 1.5 or 0.0";
-    return false;
-  }
-  if (*points < 0.0f) {
-    error = "the " + std::string(which) + " points '" + std::string(field) +
-            "' are negative; use 0 or more";
-    return false;
-  }
-  value = *points;
-  return true;
-}
-
-}  // namespace
-
-bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, std::string& error) {
-  const std::vector<std::string_view> fields = KeyLineItems(line);
-  if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
-  if (fields.size() == 1 && fields[0] == kNoLetters) return true;
-  if (fields.size() != 4) {
-    error =
-        "expected the answer letters and three points (full, partial, wrong), as in "
-        "\"AC 2.0 1.0 0.0\", but found " +
-        std::to_string(fields.size()) + " item(s)";
-    return false;
-  }
-  return ParsePoints(fields[1], "full", entry.fullScore, error) &&
-         ParsePoints(fields[2], "partial", entry.partialScore, error) &&
-         ParsePoints(fields[3], "wrong", entry.wrongScore, error);
 }
 
 std::vector<KeyFileLine> KeyFileLines(std::string_view text) {
@@ -93,13 +42,69 @@ std::vector<KeyFileLine> KeyFileLines(std::string_view text) {
   return lines;
 }
 
-bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+namespace {
+
+constexpr const char* kPointsColumns[] = {"full", "partial", "wrong"};
+
+bool ParseLetters(std::string_view field, int32_t& mask, KeyFileError& error) {
+  mask = 0;
+  if (field == kNoLetters) return true;
+  for (const char c : field) {
+    const int option = LetterOption(c, LetterCase::kEither);
+    if (option < 0 || option >= kKeyOptionCount) {
+      error.problem = KeyFileProblem::kNotLetters;
+      error.text = std::string(field);
+      return false;
+    }
+    if (mask & (1 << option)) {
+      error.problem = KeyFileProblem::kLetterTwice;
+      error.text = std::string(field);
+      error.letter = OptionLetter(option);
+      return false;
+    }
+    mask |= 1 << option;
+  }
+  return true;
+}
+
+bool ParsePoints(std::string_view field, int column, float& value, KeyFileError& error) {
+  const std::optional<float> points = ParsePointsText(field, PointsForm::kDecimal);
+  if (!points || *points < 0.0f) {
+    error.problem = points ? KeyFileProblem::kPointsNegative : KeyFileProblem::kPointsNotNumber;
+    error.text = std::string(field);
+    error.column = column;
+    return false;
+  }
+  value = *points;
+  return true;
+}
+
+}  // namespace
+
+bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error) {
+  const std::vector<std::string_view> fields = KeyLineItems(line);
+  if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
+  if (fields.size() == 1 && fields[0] == kNoLetters) return true;
+  if (fields.size() != 4) {
+    error.problem = KeyFileProblem::kFieldCount;
+    error.count = static_cast<int64_t>(fields.size());
+    return false;
+  }
+  return ParsePoints(fields[1], 0, entry.fullScore, error) &&
+         ParsePoints(fields[2], 1, entry.partialScore, error) &&
+         ParsePoints(fields[3], 2, entry.wrongScore, error);
+}
+
+namespace {
+
+// The lines of a key file's text appended to entries; false at the first bad line.
+bool ParseEntries(std::string_view text, std::vector<AnswerKeyEntry>& entries,
+                  KeyFileError& error) {
   for (const KeyFileLine& line : KeyFileLines(text)) {
     AnswerKeyEntry entry;
     entry.line = line.number;
-    std::string why;
-    if (!ParseAnswerKeyLine(line.text, entry, why)) {
-      if (error) *error = LineError{line.number, 0, std::move(why)};
+    if (!ParseAnswerKeyLine(line.text, entry, error)) {
+      error.line = line.number;
       return false;
     }
     entries.push_back(entry);
@@ -107,21 +112,83 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
   return true;
 }
 
+}  // namespace
+
+bool ReadKeyFileText(const std::string& path, std::string& text, KeyFileError& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error.problem = KeyFileProblem::kCannotOpen;
+    error.systemCode = errno;
+    error.systemError = std::strerror(error.systemCode);
+    return false;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) {
+    error.problem = KeyFileProblem::kCannotRead;
+    return false;
+  }
+  text = content.str();
+  return true;
+}
+
+bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
+  KeyFileError problem;
+  if (ParseEntries(text, entries, problem)) return true;
+  if (error) *error = LineError{problem.line, 0, KeyFileProblemText(problem)};
+  return false;
+}
+
 bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
                        std::string* error) {
   ExamKeys keys;
   if (!ReadExamKeysFile(path, keys, error)) return false;
-  entries = keys.forms.empty() ? std::vector<AnswerKeyEntry>() : std::move(keys.forms[0].entries);
+  entries = std::move(keys.forms[0].entries);
   return true;
+}
+
+std::string KeyFileProblemText(const KeyFileError& e) {
+  switch (e.problem) {
+    case KeyFileProblem::kNone:
+      return {};
+    case KeyFileProblem::kCannotOpen:
+      return "cannot open the answer key: " + e.systemError;
+    case KeyFileProblem::kCannotRead:
+      return "cannot read the answer key";
+    case KeyFileProblem::kNotLetters:
+      return "'" + e.text + "' is not an answer: use the letters A to " +
+             OptionLetter(kKeyOptionCount - 1) + ", or " + kNoLetters + " for none";
+    case KeyFileProblem::kLetterTwice:
+      return std::string("the letter ") + e.letter + " is given twice in '" + e.text + "'";
+    case KeyFileProblem::kPointsNotNumber:
+      return std::string("the ") + kPointsColumns[e.column] + " points '" + e.text +
+             "' are not a number such as 2, 1.5 or 0.0";
+    case KeyFileProblem::kPointsNegative:
+      return std::string("the ") + kPointsColumns[e.column] + " points '" + e.text +
+             "' are negative; use 0 or more";
+    case KeyFileProblem::kFieldCount:
+      return "expected the answer letters and three points (full, partial, wrong), as in "
+             "\"AC 2.0 1.0 0.0\", but found " +
+             std::to_string(e.count) + " item(s)";
+    case KeyFileProblem::kForms:
+      return e.text;
+    case KeyFileProblem::kLineCount:
+      return "the answer key has " + std::to_string(e.count) +
+             " answer line(s) but the template has " + std::to_string(e.questions) +
+             " question(s); give one line per question, in template order";
+  }
+  return {};
 }
 
 bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& list,
                     std::string* error) {
   if (entries.size() != list.size()) {
     if (error) {
-      *error = "the answer key has " + std::to_string(entries.size()) +
-               " answer line(s) but the template has " + std::to_string(list.size()) +
-               " question(s); give one line per question, in template order";
+      KeyFileError e;
+      e.problem = KeyFileProblem::kLineCount;
+      e.count = static_cast<int64_t>(entries.size());
+      e.questions = static_cast<int64_t>(list.size());
+      *error = KeyFileProblemText(e);
     }
     return false;
   }
@@ -165,6 +232,20 @@ std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
     entries.push_back({q.keyMask, q.fullScore, q.partialScore, q.wrongScore, 0});
   }
   return entries;
+}
+
+bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error) {
+  ExamKeys keys;
+  if (!ReadExamKeysFile(path, keys, error)) return false;
+  const std::vector<AnswerKeyEntry>& entries = keys.forms[0].entries;
+  if (entries.size() != list.size()) {
+    error.problem = KeyFileProblem::kLineCount;
+    error.line = 0;
+    error.count = static_cast<int64_t>(entries.size());
+    error.questions = static_cast<int64_t>(list.size());
+    return false;
+  }
+  return ApplyAnswerKey(entries, list, nullptr);
 }
 
 }  // namespace quorvel

@@ -51,6 +51,41 @@ std::string AnswerKeyLineText(const AnswerKeyEntry& entry);
 // The entries of a question list's key and points, in its order.
 std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list);
 
+// What went wrong loading an answer-key file for a template, as a problem and its values, so
+// that a window can word it in its own language; KeyFileProblemText gives the English.
+enum class KeyFileProblem {
+  kNone,
+  kCannotOpen,       // the file cannot be opened (systemError says why)
+  kCannotRead,       // reading it failed
+  kNotLetters,       // `text` is not answer letters
+  kLetterTwice,      // the letter `letter` stands twice in `text`
+  kPointsNotNumber,  // the points `text` of column `column` (0 full, 1 partial, 2 wrong)
+  kPointsNegative,   // the points `text` of column `column` are below 0
+  kFieldCount,       // `count` items on the line instead of letters and three points
+  kLineCount,        // `count` answer lines for a template of `questions` questions
+  kForms,            // a form header, map or options line, or forms that do not fit: `text` says
+                     // what, in English (answer_key_forms.h)
+};
+
+struct KeyFileError {
+  KeyFileProblem problem = KeyFileProblem::kNone;
+  int64_t line = 0;  // 1-based; 0 for the whole file
+  std::string text;
+  char letter = 0;
+  int column = 0;
+  int64_t count = 0;
+  int64_t questions = 0;
+  std::string systemError;  // kCannotOpen: the system's reason (strerror)
+  int systemCode = 0;       // kCannotOpen: its errno
+};
+
+// The English message of a problem, without the file and line.
+std::string KeyFileProblemText(const KeyFileError& error);
+
+// Reads the file and writes its key (form A's, for a file of several forms) into list; on failure
+// list is unchanged and error says why.
+bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error);
+
 // ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
 bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
 
@@ -65,7 +100,11 @@ std::vector<KeyFileLine> KeyFileLines(std::string_view text);
 // The items of a line, split at spaces and tabs.
 std::vector<std::string_view> KeyLineItems(std::string_view line);
 
-// One answer line ("AC 2.0 1.0 0.0", "-") into entry's mask and points; false with why.
-bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, std::string& why);
+// One answer line ("AC 2.0 1.0 0.0", "-") into entry's mask and points; false with the problem
+// (its line left for the caller).
+bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error);
+
+// The whole file's bytes; false with kCannotOpen or kCannotRead.
+bool ReadKeyFileText(const std::string& path, std::string& text, KeyFileError& error);
 
 }  // namespace quorvel

@@ -1,11 +1,7 @@
 #include "template/answer_key_forms.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "template/answer_letters.h"
 
@@ -163,12 +159,22 @@ int KeyFormOf(char letter) {
 }
 
 bool ParseExamKeys(std::string_view text, ExamKeys& keys, LineError* error) {
+  KeyFileError problem;
+  if (ParseExamKeys(text, keys, problem)) return true;
+  if (error) *error = LineError{problem.line, 0, KeyFileProblemText(problem)};
+  return false;
+}
+
+bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error) {
   ExamKeys read;
   read.forms.push_back(FormKey{});
   std::vector<int64_t> mapLines(1, 0);
   bool formALines = false;  // lines before the first header
   auto fail = [&](int64_t line, std::string why) {
-    if (error) *error = LineError{line, 0, std::move(why)};
+    error = KeyFileError{};
+    error.problem = KeyFileProblem::kForms;
+    error.line = line;
+    error.text = std::move(why);
     return false;
   };
   for (const KeyFileLine& line : KeyFileLines(text)) {
@@ -214,39 +220,28 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, LineError* error) {
     }
     AnswerKeyEntry entry;
     entry.line = line.number;
-    if (!ParseAnswerKeyLine(line.text, entry, why)) return fail(line.number, why);
+    if (!ParseAnswerKeyLine(line.text, entry, error)) {
+      error.line = line.number;
+      return false;
+    }
     current.entries.push_back(entry);
   }
   LineError bad;
-  if (!CheckForms(read, mapLines, bad)) {
-    if (error) *error = std::move(bad);
-    return false;
-  }
+  if (!CheckForms(read, mapLines, bad)) return fail(bad.line, std::move(bad.message));
   keys = std::move(read);
   return true;
 }
 
+bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, KeyFileError& error) {
+  std::string text;
+  return ReadKeyFileText(path, text, error) && ParseExamKeys(text, keys, error);
+}
+
 bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) {
-      *error = FormatLineError(
-          path, {0, 0, std::string("cannot open the answer key: ") + std::strerror(errno)});
-    }
-    return false;
-  }
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = FormatLineError(path, {0, 0, "cannot read the answer key"});
-    return false;
-  }
-  LineError bad;
-  if (!ParseExamKeys(content.str(), keys, &bad)) {
-    if (error) *error = FormatLineError(path, bad);
-    return false;
-  }
-  return true;
+  KeyFileError problem;
+  if (ReadExamKeysFile(path, keys, problem)) return true;
+  if (error) *error = FormatLineError(path, {problem.line, 0, KeyFileProblemText(problem)});
+  return false;
 }
 
 std::string ExamKeysFileText(const ExamKeys& keys) {

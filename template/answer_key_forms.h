@@ -57,9 +57,12 @@ struct ExamKeys {
 // permutation of form A's question numbers, a form's key lines are as many as form A's, an options
 // line names a question of the form once. False with the line and what is wrong otherwise.
 bool ParseExamKeys(std::string_view text, ExamKeys& keys, LineError* error);
+// The same with the problem as a value (KeyFileProblem::kForms for what only forms can get wrong).
+bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error);
 
 // Reads and parses the file at path; errors name the file and the line ("key.txt:3: ...").
 bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, std::string* error);
+bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, KeyFileError& error);
 
 // The file's text: form A as AnswerKeyFileText writes it, then every other form under its header
 // with its map, options and key lines. ParseExamKeys reads it back equal.

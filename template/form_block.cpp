@@ -1,5 +1,7 @@
 #include "template/form_block.h"
 
+#include <string_view>
+
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
@@ -11,6 +13,16 @@ namespace {
 
 // name, option count, window height, window width
 constexpr size_t kFixedFields = 4;
+
+// The other readers look for their keyword anywhere in a line: the form keyword must hold none of
+// them, or they would take the form line for one of theirs.
+static_assert(std::string_view(kFormKeyword).find(kQuestionKeyword) == std::string_view::npos &&
+                  std::string_view(kFormKeyword).find(kNumberKeyword) == std::string_view::npos &&
+                  std::string_view(kFormKeyword).find(kOrientationKeyword) ==
+                      std::string_view::npos &&
+                  std::string_view(kFormKeyword).find(kTurnedShiftKeyword) ==
+                      std::string_view::npos,
+              "the form keyword holds another reader's keyword");
 
 // Whether the name would make the line another reader's too: those readers look for their
 // keyword anywhere in a line.

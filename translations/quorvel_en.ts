@@ -200,6 +200,10 @@
         <source>预览</source>
         <translation>Preview</translation>
     </message>
+    <message>
+        <source>回放：%1</source>
+        <translation>Replay: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogs</name>
@@ -210,6 +214,264 @@
     <message>
         <source>文件</source>
         <translation>File</translation>
+    </message>
+</context>
+<context>
+    <name>KeyFileText</name>
+    <message>
+        <source>全对分</source>
+        <translation>full</translation>
+    </message>
+    <message>
+        <source>部分分</source>
+        <translation>partial</translation>
+    </message>
+    <message>
+        <source>错误分</source>
+        <translation>wrong</translation>
+    </message>
+    <message>
+        <source>打不开答案文件：文件不存在</source>
+        <translation>cannot open the answer key: the file does not exist</translation>
+    </message>
+    <message>
+        <source>打不开答案文件：没有读取它的权限</source>
+        <translation>cannot open the answer key: no permission to read it</translation>
+    </message>
+    <message>
+        <source>打不开答案文件</source>
+        <translation>cannot open the answer key</translation>
+    </message>
+    <message>
+        <source>读不出答案文件</source>
+        <translation>cannot read the answer key</translation>
+    </message>
+    <message>
+        <source>“%1”不是答案：请用字母 A 到 %2，或用 %3 表示没有答案</source>
+        <translation>&apos;%1&apos; is not an answer: use the letters A to %2, or %3 for none</translation>
+    </message>
+    <message>
+        <source>“%1”里的字母 %2 出现了两次</source>
+        <translation>the letter %2 is given twice in &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1“%2”不是数字，请写成 2、1.5 或 0.0 这样</source>
+        <translation>the %1 points &apos;%2&apos; are not a number such as 2, 1.5 or 0.0</translation>
+    </message>
+    <message>
+        <source>%1“%2”是负数；请用 0 或更大的数</source>
+        <translation>the %1 points &apos;%2&apos; are negative; use 0 or more</translation>
+    </message>
+    <message>
+        <source>应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 0.0”，却有 %1 项</source>
+        <translation>expected the answer letters and three points (full, partial, wrong), as in &quot;AC 2.0 1.0 0.0&quot;, but found %1 item(s)</translation>
+    </message>
+    <message>
+        <source>答案文件有 %1 行答案，而模板有 %2 道题；请按模板的顺序每题写一行</source>
+        <translation>the answer key has %1 answer line(s) but the template has %2 question(s); give one line per question, in template order</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行：%3</source>
+        <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>卷型写法有误：%1</source>
+        <translation>The forms are not written right: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PageText</name>
+    <message>
+        <source>成绩报告：%1</source>
+        <translation>Results: %1</translation>
+    </message>
+    <message>
+        <source>模板 %1   ·   答案记录于 %2   ·   打印于 %3</source>
+        <translation>Template %1   ·   key recorded %2   ·   printed %3</translation>
+    </message>
+    <message>
+        <source>%1 份答卷是按先前的答案评分的：重新评分后才按这份答案计分。</source>
+        <translation>%1 sheet(s) were graded with an earlier key; re-grade to count them with this one.</translation>
+    </message>
+    <message>
+        <source>成绩分布：每个分数的答卷数</source>
+        <translation>Scores: sheets per score</translation>
+    </message>
+    <message>
+        <source>分数</source>
+        <translation>Score</translation>
+    </message>
+    <message>
+        <source>题目分析</source>
+        <translation>Item analysis</translation>
+    </message>
+    <message>
+        <source>学生</source>
+        <translation>Students</translation>
+    </message>
+    <message>
+        <source>题</source>
+        <translation>Q</translation>
+    </message>
+    <message>
+        <source>答案</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>答对</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>未答</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>区分度</source>
+        <translation>Discrim.</translation>
+    </message>
+    <message>
+        <source>点二列</source>
+        <translation>Pt-biserial</translation>
+    </message>
+    <message>
+        <source>需检查</source>
+        <translation>weak</translation>
+    </message>
+    <message>
+        <source>答对：答案与标准答案完全相同的答卷比例。A–D、未答：选各选项或什么也没选的比例。区分度：分数最高 27% 的答对比例减去最低 27% 的。点二列：答对与分数的相关。需检查：两者之一低于 %1，请检查题目和答案。</source>
+        <translation>Right: share of sheets marked exactly as the key. A–D, None: share marking each option, or nothing. Discrim.: share right in the top 27 % of scores minus the bottom 27 %. Pt-biserial: correlation of right with the score. Weak: either below %1; check the question and its key.</translation>
+    </message>
+    <message>
+        <source>只有 %1 份计分的答卷：区分度和点二列要有 %2 份以上才可靠，所以不列出，也不标出需检查的题。</source>
+        <translation>Only %1 counted sheets: discrimination and point-biserial need %2 or more to be reliable, so they are not shown and no question is marked weak.</translation>
+    </message>
+    <message>
+        <source>学号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>班级</source>
+        <translation>Class</translation>
+    </message>
+    <message>
+        <source>（无学号）</source>
+        <translation>(no number)</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>page %1 of %2</translation>
+    </message>
+    <message>
+        <source>成绩条   ·   打印于 %1</source>
+        <translation>Result slip   ·   printed %1</translation>
+    </message>
+    <message>
+        <source>（无姓名）</source>
+        <translation>(no name)</translation>
+    </message>
+    <message>
+        <source>学号 %1</source>
+        <translation>Number %1</translation>
+    </message>
+    <message>
+        <source>班级 %1</source>
+        <translation>Class %1</translation>
+    </message>
+    <message>
+        <source>卷型 %1</source>
+        <translation>Form %1</translation>
+    </message>
+    <message>
+        <source>这张答卷是按先前的答案评分的：得分是那份答案的。</source>
+        <translation>Graded with an earlier key: its points are those of that key.</translation>
+    </message>
+    <message>
+        <source>作答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>得分</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>第 %1 张，共 %2 张</source>
+        <translation>slip %1 of %2</translation>
+    </message>
+    <message>
+        <source>成绩条：%1</source>
+        <translation>Result slips: %1</translation>
+    </message>
+    <message>
+        <source>答案：%1</source>
+        <translation>Answer key: %1</translation>
+    </message>
+    <message>
+        <source>%1 题，共 %2 分   ·   答案记录于 %3   ·   打印于 %4</source>
+        <translation>%1 questions, %2 points   ·   key recorded %3   ·   printed %4</translation>
+    </message>
+    <message>
+        <source>全对</source>
+        <translation>Full</translation>
+    </message>
+    <message>
+        <source>部分</source>
+        <translation>Part</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Wrong</translation>
+    </message>
+    <message>
+        <source>答案第 %1 页，共 %2 页</source>
+        <translation>key page %1 of %2</translation>
+    </message>
+    <message>
+        <source>份数</source>
+        <translation>Sheets</translation>
+    </message>
+    <message>
+        <source>平均分</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>中位数</source>
+        <translation>Median</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最高分</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>最低分</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>成绩</source>
+        <translation>Scores</translation>
+    </message>
+    <message>
+        <source>考试</source>
+        <translation>Exam</translation>
+    </message>
+    <message>
+        <source>选项数</source>
+        <translation>options</translation>
+    </message>
+    <message>
+        <source>答案记录于</source>
+        <translation>recorded</translation>
     </message>
 </context>
 <context>
@@ -296,30 +558,6 @@
 </context>
 <context>
     <name>quorvel::ui::AnalysisTab</name>
-    <message>
-        <source>份数</source>
-        <translation>Sheets</translation>
-    </message>
-    <message>
-        <source>平均分</source>
-        <translation>Mean</translation>
-    </message>
-    <message>
-        <source>中位数</source>
-        <translation>Median</translation>
-    </message>
-    <message>
-        <source>标准差</source>
-        <translation>Std. deviation</translation>
-    </message>
-    <message>
-        <source>最高分</source>
-        <translation>Highest</translation>
-    </message>
-    <message>
-        <source>最低分</source>
-        <translation>Lowest</translation>
-    </message>
     <message>
         <source>导出 CSV…</source>
         <translation>Export CSV…</translation>
@@ -443,6 +681,30 @@
     <message>
         <source>%1 已经存在，替换它吗？</source>
         <translation>%1 exists already. Replace it?</translation>
+    </message>
+    <message>
+        <source>%1&#x3000;&#x3000;%2</source>
+        <translation>%1    %2</translation>
+    </message>
+    <message>
+        <source>%1 是指向一个不存在的文件的链接；请给一个文件名</source>
+        <translation>%1 is a link to a file that does not exist; name a file</translation>
+    </message>
+    <message>
+        <source>%1 是一个文件夹；请给一个文件名</source>
+        <translation>%1 is a folder; name a file</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名</source>
+        <translation>%1 is not a regular file (a device, a pipe or a socket) and was left as it is; name a file</translation>
+    </message>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>the folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 写不进去（没有写入权限，或磁盘已满），什么也没有写</source>
+        <translation>%1 cannot be written (no permission to write there, or the disk is full); nothing was written</translation>
     </message>
 </context>
 <context>
@@ -799,6 +1061,54 @@
     <message>
         <source>已导入：新增 %1 人，更新 %2 人，不变 %3 人</source>
         <translation>Imported: %1 added, %2 updated, %3 unchanged</translation>
+    </message>
+    <message>
+        <source>文件不是 UTF-8 文本（电子表格软件可能存成了 GBK）：请另存为“CSV UTF-8”</source>
+        <translation>the file is not UTF-8 text (a spreadsheet program may have saved it in GBK): save it again as &quot;CSV UTF-8&quot;</translation>
+    </message>
+    <message>
+        <source>引号里的内容在这一行没有结束（姓名不能跨行）</source>
+        <translation>a quoted field is not closed on this line (a name may not run over lines)</translation>
+    </message>
+    <message>
+        <source>右引号后面还有文字；引号里的引号要写成两个（&quot;&quot;）</source>
+        <translation>text follows a closing quote; write a quote inside a quoted field as &quot;&quot;</translation>
+    </message>
+    <message>
+        <source>没有引号的内容里有引号；请把整项放进引号里</source>
+        <translation>a quote inside an unquoted field; put the whole field in quotes</translation>
+    </message>
+    <message>
+        <source>第一行必须是标题 id,name 或 id,name,class（或 学号,姓名,班级）</source>
+        <translation>the first line must be the header id,name or id,name,class</translation>
+    </message>
+    <message>
+        <source>应有 %1 项（%2），却有 %3 项</source>
+        <translation>expected %1 fields (%2), found %3</translation>
+    </message>
+    <message>
+        <source>学号（id）是空的</source>
+        <translation>the student number (id) is empty</translation>
+    </message>
+    <message>
+        <source>学号“%1”里有“?”</source>
+        <translation>the student number &apos;%1&apos; holds a &apos;?&apos;</translation>
+    </message>
+    <message>
+        <source>学号 %1 的姓名是空的</source>
+        <translation>the name of student %1 is empty</translation>
+    </message>
+    <message>
+        <source>学号 %1 在第 %2 行已经出现过</source>
+        <translation>the student number %1 was given before, on line %2</translation>
+    </message>
+    <message>
+        <source>文件是空的；需要标题 id,name 或 id,name,class</source>
+        <translation>the file is empty; it needs the header id,name or id,name,class</translation>
+    </message>
+    <message>
+        <source>（只列出前 %1 个问题）</source>
+        <translation>(only the first %1 problems shown)</translation>
     </message>
 </context>
 <context>

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "engine/internal/simd_level.h"
+#include "engine/simd_level.h"
 
 namespace quorvel::internal {
 

@@ -4,8 +4,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "engine/internal/simd_level.h"
 #include "engine/internal/turn_around.h"
+#include "engine/simd_level.h"
 
 namespace quorvel::internal {
 

@@ -9,7 +9,8 @@
 #include <QFont>
 #include <QPainter>
 
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
+#include "results/report/page_text.h"
 #include "results/report/report_drawing.h"
 #include "template/answer_key.h"
 #include "template/answer_letters.h"
@@ -49,9 +50,9 @@ void DrawTitle(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r
   p.setPen(kInk);
   p.setFont(Font(kTitlePt, QFont::Bold));
   p.drawText(mm(QRectF(r.left(), r.top(), r.width(), 9.0)), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Results: ") + Text(t.exam.name));
+             PageText::tr("成绩报告：%1").arg(Text(t.exam.name)));
   p.setFont(Font(kTextPt));
-  QString line = QStringLiteral("Template %1   ·   key recorded %2   ·   printed %3")
+  QString line = PageText::tr("模板 %1   ·   答案记录于 %2   ·   打印于 %3")
                      .arg(Text(t.exam.templateFile), Text(t.key.created), Text(in.printed));
   p.drawText(mm(QRectF(r.left(), r.top() + 10.0, r.width(), 5.0)), Qt::AlignLeft | Qt::AlignVCenter,
              line);
@@ -59,8 +60,7 @@ void DrawTitle(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r
     p.setPen(kWeakText);
     p.drawText(mm(QRectF(r.left(), r.top() + 15.0, r.width(), 5.0)),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("%1 sheet(s) were graded with an earlier key; re-grade to count "
-                              "them with this one.")
+               PageText::tr("%1 份答卷是按先前的答案评分的：重新评分后才按这份答案计分。")
                    .arg(t.olderKeyRows));
   }
   DrawRule(p, mm, r, r.bottom() - 1.0);
@@ -75,7 +75,7 @@ void DrawFigures(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF&
   std::vector<double> widths;
   double total = 0.0;
   for (const ExamFigure& f : figures) {
-    widths.push_back(p.fontMetrics().horizontalAdvance(QString::fromLatin1(f.label)) / mm.dots +
+    widths.push_back(p.fontMetrics().horizontalAdvance(PageText::FigureName(f.label)) / mm.dots +
                      kFigureGapMm);
     total += widths.back();
   }
@@ -84,7 +84,7 @@ void DrawFigures(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF&
     const double width = widths[i] * r.width() / total;
     p.setFont(Font(kSmallPt));
     p.drawText(mm(QRectF(x, r.top(), width, 4.0)), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromLatin1(figures[i].label));
+               PageText::FigureName(figures[i].label));
     p.setFont(Font(kTextPt + 2.0, QFont::Bold));
     p.drawText(mm(QRectF(x, r.top() + 4.0, width, 6.0)), Qt::AlignLeft | Qt::AlignVCenter,
                Figure(figures[i].value, figures[i].decimals));
@@ -97,7 +97,7 @@ void DrawHistogram(QPainter& p, const Mm& mm, const ReportLayout& layout, const 
   p.setPen(kInk);
   p.setFont(Font(kTextPt, QFont::Bold));
   p.drawText(mm(QRectF(r.left(), r.top(), r.width(), 6.0)), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Scores: sheets per score"));
+             PageText::tr("成绩分布：每个分数的答卷数"));
   int most = 0;
   for (const HistogramBin& b : layout.bins) most = std::max(most, b.count);
   p.setFont(Font(kSmallPt));
@@ -131,35 +131,37 @@ void DrawHistogram(QPainter& p, const Mm& mm, const ReportLayout& layout, const 
                Qt::AlignHCenter | Qt::AlignVCenter, label);
   }
   p.drawText(mm(QRectF(plot.left(), plot.bottom() + 5.0, plot.width(), 4.0)),
-             Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("score"));
+             Qt::AlignHCenter | Qt::AlignVCenter, PageText::tr("分数"));
 }
 
 void DrawSectionTitle(QPainter& p, const Mm& mm, int index, const QRectF& r) {
   p.setPen(kInk);
   p.setFont(Font(kTextPt + 2.0, QFont::Bold));
   p.drawText(mm(r), Qt::AlignLeft | Qt::AlignBottom,
-             index == 0 ? QStringLiteral("Item analysis") : QStringLiteral("Students"));
+             index == 0 ? PageText::tr("题目分析") : PageText::tr("学生"));
 }
 
 void DrawItemHeader(QPainter& p, const Mm& mm, const ReportLayout& layout, const QRectF& r) {
   FillHeader(p, mm, r);
   Cells c(p, mm, r);
-  c.Add(kQuestionColMm, QStringLiteral("Q"));
-  c.Add(kKeyColMm, QStringLiteral("Key"));
-  c.Add(kRightColMm, QStringLiteral("Right"), Qt::AlignRight);
+  c.Add(kQuestionColMm, PageText::tr("题"));
+  c.Add(kKeyColMm, PageText::tr("答案"));
+  c.Add(kRightColMm, PageText::tr("答对"), Qt::AlignRight);
   const double option = OptionWidth(layout);
   for (int k = 0; k < layout.optionColumns; ++k) {
     c.Add(option, Text(MaskToLettersOrDash(static_cast<int32_t>(1u << k))), Qt::AlignRight);
   }
-  c.Add(kNoneColMm, QStringLiteral("None"), Qt::AlignRight);
-  c.Add(kFigureColMm, QStringLiteral("Discrim."), Qt::AlignRight);
-  c.Add(kFigureColMm, QStringLiteral("Pt-biserial"), Qt::AlignRight);
+  c.Add(kNoneColMm, PageText::tr("未答"), Qt::AlignRight);
+  c.Add(kFigureColMm, PageText::tr("区分度"), Qt::AlignRight);
+  c.Add(kFigureColMm, PageText::tr("点二列"), Qt::AlignRight);
 }
 
 void DrawItemRow(QPainter& p, const Mm& mm, const ReportInput& in, const ReportLayout& layout,
                  int q, const QRectF& r) {
   const QuestionStats& s = in.analysis.questions[q];
-  if (s.weak) p.fillRect(mm(r), kWeakFill);
+  const bool shown = ItemFiguresShown(in.analysis.exam, in.minimumSheets);
+  const bool weak = s.weak && shown;
+  if (weak) p.fillRect(mm(r), kWeakFill);
   p.setPen(kInk);
   p.setFont(Font(kTextPt));
   Cells c(p, mm, r);
@@ -172,36 +174,39 @@ void DrawItemRow(QPainter& p, const Mm& mm, const ReportInput& in, const ReportL
           Qt::AlignRight);
   }
   c.Add(kNoneColMm, Share(s.shareNone), Qt::AlignRight);
-  c.Add(kFigureColMm, Figure(s.discrimination, 2), Qt::AlignRight);
-  c.Add(kFigureColMm, Figure(s.pointBiserial, 2), Qt::AlignRight);
-  if (s.weak) {
+  c.Add(kFigureColMm, Figure(shown ? s.discrimination : std::nullopt, 2), Qt::AlignRight);
+  c.Add(kFigureColMm, Figure(shown ? s.pointBiserial : std::nullopt, 2), Qt::AlignRight);
+  if (weak) {
     p.setPen(kWeakText);
     p.setFont(Font(kTextPt, QFont::Bold));
-    c.Add(kWeakColMm, QStringLiteral("weak"), Qt::AlignRight);
+    c.Add(kWeakColMm, PageText::tr("需检查"), Qt::AlignRight);
   }
   DrawRule(p, mm, r, r.bottom());
 }
 
-void DrawLegend(QPainter& p, const Mm& mm, const QRectF& r) {
+void DrawLegend(QPainter& p, const Mm& mm, const ReportInput& in, const QRectF& r) {
   p.setPen(kInk);
   p.setFont(Font(kSmallPt));
-  p.drawText(mm(r.adjusted(0, 1.0, 0, 0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-             QStringLiteral("Right: share of sheets marked exactly as the key. A–D, None: share "
-                            "marking each option, or nothing. Discrim.: share right in the top "
-                            "27 % of scores minus the bottom 27 %. Pt-biserial: correlation of "
-                            "right with the score. Weak: either below %1; check the question "
-                            "and its key.")
-                 .arg(kWeakBelow, 0, 'f', 2));
+  QString legend =
+      PageText::tr(
+          "答对：答案与标准答案完全相同的答卷比例。A–D、未答：选各选项或什么也没选的比例。"
+          "区分度：分数最高 27% 的答对比例减去最低 27% 的。点二列：答对与分数的相关。"
+          "需检查：两者之一低于 %1，请检查题目和答案。")
+          .arg(kWeakBelow, 0, 'f', 2);
+  if (!ItemFiguresShown(in.analysis.exam, in.minimumSheets)) {
+    p.setPen(kWeakText);
+    legend = PageText::TooFewSheets(in.analysis.exam.count, in.minimumSheets);
+  }
+  p.drawText(mm(r.adjusted(0, 1.0, 0, 0)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, legend);
 }
 
 void DrawStudentHeader(QPainter& p, const Mm& mm, const QRectF& r) {
   FillHeader(p, mm, r);
   Cells c(p, mm, r);
-  c.Add(kNumberColMm, QStringLiteral("Number"));
-  c.Add(kNameColMm, QStringLiteral("Name"));
-  c.Add(kClassColMm, QStringLiteral("Class"));
-  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, QStringLiteral("Score"),
-        Qt::AlignRight);
+  c.Add(kNumberColMm, PageText::tr("学号"));
+  c.Add(kNameColMm, PageText::tr("姓名"));
+  c.Add(kClassColMm, PageText::tr("班级"));
+  c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, PageText::tr("分数"), Qt::AlignRight);
 }
 
 void DrawStudentRow(QPainter& p, const Mm& mm, const ReportInput& in, int index, const QRectF& r) {
@@ -209,12 +214,12 @@ void DrawStudentRow(QPainter& p, const Mm& mm, const ReportInput& in, int index,
   p.setPen(kInk);
   p.setFont(Font(kTextPt));
   Cells c(p, mm, r);
-  c.Add(kNumberColMm, row.number.empty() ? QStringLiteral("(no number)") : Text(row.number));
+  c.Add(kNumberColMm, row.number.empty() ? PageText::tr("（无学号）") : Text(row.number));
   c.Add(kNameColMm, Text(row.name));
   QString group = Text(row.className);  // and the form of an exam in several forms
   if (row.form != kNoForm) {
-    group += (group.isEmpty() ? QString() : QStringLiteral("  ·  ")) + QStringLiteral("Form ") +
-             Text(FormText(row.form));
+    group += (group.isEmpty() ? QString() : QStringLiteral("  ·  ")) +
+             PageText::tr("卷型 %1").arg(Text(FormText(row.form)));
   }
   c.Add(kClassColMm, group);
   c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, Text(FormatGradebookPoints(row.score)),
@@ -228,7 +233,7 @@ void DrawFooter(QPainter& p, const Mm& mm, const ReportInput& in, const ReportLa
   p.setFont(Font(kSmallPt));
   p.drawText(mm(r), Qt::AlignLeft | Qt::AlignVCenter, Text(in.table.exam.name));
   p.drawText(mm(r), Qt::AlignRight | Qt::AlignVCenter,
-             QStringLiteral("page %1 of %2").arg(page + 1).arg(layout.pages.size()));
+             PageText::tr("第 %1 页，共 %2 页").arg(page + 1).arg(layout.pages.size()));
 }
 
 }  // namespace
@@ -262,7 +267,7 @@ void DrawReportPage(QPainter& painter, const ReportInput& input, const ReportLay
         DrawItemRow(painter, mm, input, layout, placed.index, r);
         break;
       case Piece::kLegend:
-        DrawLegend(painter, mm, r);
+        DrawLegend(painter, mm, input, r);
         break;
       case Piece::kStudentHeader:
         DrawStudentHeader(painter, mm, r);
@@ -295,7 +300,7 @@ QImage RenderReportPage(const ReportInput& input, const ReportLayout& layout, in
 bool WriteReportPdf(const ReportInput& input, const QString& named, std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
   return WritePdfPages(
-      named, QStringLiteral("Results: ") + Text(input.table.exam.name),
+      named, PageText::tr("成绩报告：%1").arg(Text(input.table.exam.name)),
       static_cast<int>(layout.pages.size()),
       [&](QPainter& painter, int page, double dotsPerMm) {
         DrawReportPage(painter, input, layout, page, dotsPerMm);
@@ -307,16 +312,16 @@ bool WriteReportPng(const ReportInput& input, const QString& named, double dpi,
                     std::string* error) {
   const ReportLayout layout = LayOutReport(input.table, input.analysis);
   std::string target;
-  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
+  if (!OutputTarget(named.toStdString(), target, error)) return false;
   const QString path = QString::fromStdString(target);
   const QImage page = RenderReportPage(input, layout, 0, dpi);
-  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
+  const QString temporary = QString::fromStdString(TemporaryNameFor(path.toStdString()));
   if (!page.save(temporary, "PNG")) {
     QFile::remove(temporary);
     if (error) *error = path.toStdString() + ": cannot write the picture there";
     return false;
   }
-  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+  return Publish(temporary.toStdString(), path.toStdString(), error);
 }
 
 }  // namespace quorvel::results::report

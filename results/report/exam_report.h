@@ -26,6 +26,8 @@ struct ReportInput {
   const ScoreTable& table;
   const ItemAnalysis& analysis;
   std::string printed;  // when the report was made, shown in its title
+  // Counted sheets needed before D, r and weak marks are printed; below, the legend says so.
+  int minimumSheets = kMinSheetsForItemFigures;
 };
 
 // Draws page `page` of the layout; `dotsPerMm` maps the layout's millimetres to the device.

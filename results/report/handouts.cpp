@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include "results/report/page_text.h"
 #include "results/report/report_drawing.h"
 #include "results/report/report_layout.h"
 #include "results/sheets.h"
@@ -115,27 +116,30 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  DrawTitle(p, mm, Text(t.exam.name),
-            QStringLiteral("Result slip   ·   printed %1").arg(Text(in.printed)));
+  DrawTitle(p, mm, Text(t.exam.name), PageText::tr("成绩条   ·   打印于 %1").arg(Text(in.printed)));
 
   // The student, and the score large on the right.
   const double y = kSlipStudentTopMm;
   p.setPen(kInk);
   p.setFont(Font(kTextPt + 2.0, QFont::Bold));
   p.drawText(mm(QRectF(kMarginMm, y, 110.0, 7.0)), Qt::AlignLeft | Qt::AlignVCenter,
-             row.name.empty() ? QStringLiteral("(no name)") : Text(row.name));
+             row.name.empty() ? PageText::tr("（无姓名）") : Text(row.name));
   p.setFont(Font(kTextPt));
-  QString who = QStringLiteral("Number %1")
-                    .arg(row.number.empty() ? QStringLiteral("(no number)") : Text(row.number));
-  if (!row.className.empty()) who += QStringLiteral("   ·   Class ") + Text(row.className);
-  if (row.form != kNoForm) who += QStringLiteral("   ·   Form ") + Text(FormText(row.form));
+  QString who = PageText::tr("学号 %1").arg(row.number.empty() ? PageText::tr("（无学号）")
+                                                               : Text(row.number));
+  if (!row.className.empty()) {
+    who += QStringLiteral("   ·   ") + PageText::tr("班级 %1").arg(Text(row.className));
+  }
+  if (row.form != kNoForm) {
+    who += QStringLiteral("   ·   ") + PageText::tr("卷型 %1").arg(Text(FormText(row.form)));
+  }
   p.drawText(mm(QRectF(kMarginMm, y + 7.0, 110.0, 5.0)), Qt::AlignLeft | Qt::AlignVCenter, who);
   const ExamKey* formKey = FormKeyOf(t, row.form);
   if (!formKey || row.keyId != formKey->id) {
     p.setPen(kWrongText);
     p.drawText(mm(QRectF(kMarginMm, y + 12.0, kContentWidthMm, 5.0)),
                Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Graded with an earlier key: its points are those of that key."));
+               PageText::tr("这张答卷是按先前的答案评分的：得分是那份答案的。"));
   }
   p.setPen(kInk);
   p.setFont(Font(kTitlePt + 4.0, QFont::Bold));
@@ -155,10 +159,10 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   for (const QRectF& head : grid.heads) {
     FillHeader(p, mm, head);
     Cells c(p, mm, head);
-    c.Add(kSlipQuestionColMm, QStringLiteral("Q"));
-    c.Add(kSlipAnswerColMm, QStringLiteral("Answer"));
-    c.Add(kSlipKeyColMm, QStringLiteral("Key"));
-    c.Add(kSlipPointsColMm, QStringLiteral("Points"), Qt::AlignRight);
+    c.Add(kSlipQuestionColMm, PageText::tr("题"));
+    c.Add(kSlipAnswerColMm, PageText::tr("作答"));
+    c.Add(kSlipKeyColMm, PageText::tr("答案"));
+    c.Add(kSlipPointsColMm, PageText::tr("得分"), Qt::AlignRight);
   }
   p.setFont(Font(kTextPt));
   for (int q = 0; q < questions; ++q) {
@@ -190,13 +194,13 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
     p.drawRect(mm(placed));
   }
   DrawFooter(p, mm, Text(t.exam.name),
-             QStringLiteral("slip %1 of %2").arg(index + 1).arg(t.rows.size()));
+             PageText::tr("第 %1 张，共 %2 张").arg(index + 1).arg(t.rows.size()));
   p.restore();
 }
 
 bool WriteSlipsPdf(const SlipsInput& input, const QString& path, std::string* error) {
   return WritePdfPages(
-      path, QStringLiteral("Result slips: ") + Text(input.table.exam.name),
+      path, PageText::tr("成绩条：%1").arg(Text(input.table.exam.name)),
       std::max<int>(1, static_cast<int>(input.table.rows.size())),
       [&](QPainter& painter, int page, double dotsPerMm) {
         DrawSlipPage(painter, input, page, dotsPerMm);
@@ -216,8 +220,8 @@ void DrawKeyPage(QPainter& p, const ScoreTable& t, const std::string& printed, i
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, true);
   const int questions = static_cast<int>(t.key.questions.size());
-  DrawTitle(p, mm, QStringLiteral("Answer key: ") + Text(t.exam.name),
-            QStringLiteral("%1 questions, %2 points   ·   key recorded %3   ·   printed %4")
+  DrawTitle(p, mm, PageText::tr("答案：%1").arg(Text(t.exam.name)),
+            PageText::tr("%1 题，共 %2 分   ·   答案记录于 %3   ·   打印于 %4")
                 .arg(questions)
                 .arg(Points(t.maxScore), Text(t.key.created), Text(printed)));
   const int perPage = KeyQuestionsPerPage();
@@ -232,11 +236,11 @@ void DrawKeyPage(QPainter& p, const ScoreTable& t, const std::string& printed, i
   for (const QRectF& head : grid.heads) {
     FillHeader(p, mm, head);
     Cells c(p, mm, head);
-    c.Add(kKeyQuestionColMm, QStringLiteral("Q"));
-    c.Add(kKeyLettersColMm, QStringLiteral("Key"));
-    c.Add(kKeyPointsColMm, QStringLiteral("Full"), Qt::AlignRight);
-    c.Add(kKeyPointsColMm, QStringLiteral("Part"), Qt::AlignRight);
-    c.Add(kKeyPointsColMm, QStringLiteral("Wrong"), Qt::AlignRight);
+    c.Add(kKeyQuestionColMm, PageText::tr("题"));
+    c.Add(kKeyLettersColMm, PageText::tr("答案"));
+    c.Add(kKeyPointsColMm, PageText::tr("全对"), Qt::AlignRight);
+    c.Add(kKeyPointsColMm, PageText::tr("部分"), Qt::AlignRight);
+    c.Add(kKeyPointsColMm, PageText::tr("错误"), Qt::AlignRight);
   }
   p.setPen(kInk);
   for (int i = 0; i < count; ++i) {
@@ -255,14 +259,14 @@ void DrawKeyPage(QPainter& p, const ScoreTable& t, const std::string& printed, i
     p.setPen(kInk);
   }
   DrawFooter(p, mm, Text(t.exam.name),
-             QStringLiteral("key page %1 of %2").arg(page + 1).arg(KeyPageCount(t)));
+             PageText::tr("答案第 %1 页，共 %2 页").arg(page + 1).arg(KeyPageCount(t)));
   p.restore();
 }
 
 bool WriteKeyPdf(const ScoreTable& table, const std::string& printed, const QString& path,
                  std::string* error) {
   return WritePdfPages(
-      path, QStringLiteral("Answer key: ") + Text(table.exam.name), KeyPageCount(table),
+      path, PageText::tr("答案：%1").arg(Text(table.exam.name)), KeyPageCount(table),
       [&](QPainter& painter, int page, double dotsPerMm) {
         DrawKeyPage(painter, table, printed, page, dotsPerMm);
       },

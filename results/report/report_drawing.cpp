@@ -6,7 +6,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
-#include "results/internal/output_file.h"
+#include "results/output_file.h"
 
 namespace quorvel::results::report {
 
@@ -53,9 +53,9 @@ void FillHeader(QPainter& p, const Mm& mm, const QRectF& r) {
 bool WritePdfPages(const QString& named, const QString& title, int pages, const PageDrawer& draw,
                    const char* what, std::string* error) {
   std::string target;
-  if (!internal::OutputTarget(named.toStdString(), target, error)) return false;
+  if (!OutputTarget(named.toStdString(), target, error)) return false;
   const QString path = QString::fromStdString(target);
-  const QString temporary = QString::fromStdString(internal::TemporaryNameFor(path.toStdString()));
+  const QString temporary = QString::fromStdString(TemporaryNameFor(path.toStdString()));
   auto fail = [&](const std::string& why) {
     QFile::remove(temporary);
     if (error) *error = path.toStdString() + ": " + why;
@@ -79,7 +79,7 @@ bool WritePdfPages(const QString& named, const QString& title, int pages, const 
     }
     if (!painter.end()) return fail(std::string("writing ") + what + " failed (is the disk full?)");
   }
-  return internal::Publish(temporary.toStdString(), path.toStdString(), error);
+  return Publish(temporary.toStdString(), path.toStdString(), error);
 }
 
 }  // namespace quorvel::results::report

@@ -83,6 +83,8 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
     p.drawRect(ToQt(column.writeBox).adjusted(half, half, -half, -half));
     for (const RectMm& box : column.boxes) p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
   }
+  for (const RectMm& box : layout.formBoxes)
+    p.drawRect(ToQt(box).adjusted(half, half, -half, -half));
 
   for (const LineItem& line : layout.lines) {
     QPen pen(QColor::fromRgba(kDarkInk), line.width);
@@ -91,7 +93,7 @@ void DrawPage(QPainter& p, const SheetLayout& layout, const QTransform& mmToDevi
     p.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
   }
   for (const TextItem& t : layout.texts) DrawText(p, t);
-  // A roster student's number, filled as a dark pen fills a box: over the box's digit too.
+  // A roster student's number and form, filled as a dark pen fills a box: over its letter too.
   for (const RectMm& box : layout.filledBoxes) p.fillRect(ToQt(box), QColor::fromRgba(kDarkInk));
   if (layout.orientationMark) p.fillRect(ToQt(*layout.orientationMark), QColor::fromRgba(kDarkInk));
   p.restore();

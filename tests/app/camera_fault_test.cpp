@@ -135,7 +135,7 @@ class CameraFaultTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(dlg.Session().ThreadEnded(), 5000);
     QCoreApplication::processEvents();
     QVERIFY(dlg.StopNote()->isVisible());
-    QCOMPARE(dlg.StopNote()->text(), QString("读卡已停止：“Replay: frames”不再送来画面"));
+    QCOMPARE(dlg.StopNote()->text(), QString("读卡已停止：“回放：frames”不再送来画面"));
     QVERIFY(messages_.isEmpty());
   }
 };

@@ -32,10 +32,12 @@ constexpr char kChineseDesktop[] = "zh_CN";
 // What the teacher reads on the main window, in one language.
 struct WindowTexts {
   QString title, update, templateButton, answers, read;
+  QString replayedFrames;  // the camera list's caption of the replayed folder "frames"
 };
-const WindowTexts kChineseTexts{"Quorvel(摄像头版)", "软件更新", "2.模板设置", "3.答案设置",
-                                "4.开始读卡"};
-const WindowTexts kEnglishTexts{"Quorvel (Camera)", "Update", "2.Sheet", "3.Key", "4.Start"};
+const WindowTexts kChineseTexts{"Quorvel(摄像头版)", "软件更新",   "2.模板设置",
+                                "3.答案设置",        "4.开始读卡", "回放：frames"};
+const WindowTexts kEnglishTexts{"Quorvel (Camera)", "Update",        "2.Sheet", "3.Key",
+                                "4.Start",          "Replay: frames"};
 
 bool DesktopIsChinese() {
   return qEnvironmentVariable("LANGUAGE").startsWith(QLatin1String("zh"));
@@ -48,6 +50,21 @@ class CommandLineTest : public QObject {
   QStringList messages_;
   std::ostringstream out_;  // what the program printed, while RunProgram runs
   std::ostringstream err_;
+
+  // The program refuses the data row's args with its reason on standard error: exit code 2,
+  // the usage after the reason, no window.
+  void CheckRefused() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    bool windowSeen = false;
+    QCOMPARE(RunProgram(
+                 args, [](CVarkoDlg&) {}, &windowSeen),
+             2);
+    QVERIFY(!windowSeen);
+    const QString err = QString::fromStdString(err_.str());
+    QVERIFY2(err.startsWith("quorvel: " + reason), qPrintable(err));
+    QVERIFY2(err.contains("usage: quorvel"), qPrintable(err));
+  }
 
   // Runs the program with `args` after its name. Once the main window's modal run has begun,
   // `drive` acts on the window, which is closed afterwards whatever drive found. `windowSeen`
@@ -149,7 +166,8 @@ class CommandLineTest : public QObject {
         [](CVarkoDlg& dlg) {
           // The demo frames are the camera, the demo template and key are loaded.
           QCOMPARE(CameraList(dlg)->count(), 1);
-          QVERIFY(CameraList(dlg)->itemText(0).startsWith("Replay: "));
+          QCOMPARE(CameraList(dlg)->itemText(0),
+                   (DesktopIsChinese() ? kChineseTexts : kEnglishTexts).replayedFrames);
           QVERIFY(dlg.HasTemplatePicture());
           Click(dlg, IDC_READ);
           // The first sheet laid on the desk, then the second.
@@ -180,7 +198,8 @@ class CommandLineTest : public QObject {
         {"--replay", frames},
         [&](CVarkoDlg& dlg) {
           QCOMPARE(CameraList(dlg)->count(), 1);
-          QCOMPARE(CameraList(dlg)->itemText(0), QString("Replay: frames"));
+          QCOMPARE(CameraList(dlg)->itemText(0),
+                   (DesktopIsChinese() ? kChineseTexts : kEnglishTexts).replayedFrames);
           // The teacher loads the template and enters key A, one point each.
           dlg.SetTemplateFileChooser([&](QWidget*) { return templatePath; });
           Click(dlg, IDC_TEMPLATE);
@@ -225,18 +244,19 @@ class CommandLineTest : public QObject {
     QTest::newRow("empty value") << QStringList{"--lang="} << "--lang is zh or en, not \n";
     QTest::newRow("no value") << QStringList{"--demo", "--lang"} << "--lang needs zh or en";
   }
-  void badLangIsRefusedWithItsReason() {
-    QFETCH(QStringList, args);
-    QFETCH(QString, reason);
-    bool windowSeen = false;
-    QCOMPARE(RunProgram(
-                 args, [](CVarkoDlg&) {}, &windowSeen),
-             2);
-    QVERIFY(!windowSeen);
-    const QString err = QString::fromStdString(err_.str());
-    QVERIFY2(err.startsWith("quorvel: " + reason), qPrintable(err));
-    QVERIFY2(err.contains("usage: quorvel"), qPrintable(err));
+  void badLangIsRefusedWithItsReason() { CheckRefused(); }
+
+  // Any other option that is wrong: its reason first, then the usage, and no window.
+  void badLineIsRefusedWithItsReason_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("book without file") << QStringList{"--book"} << "--book needs a file\n";
+    QTest::newRow("replay without path")
+        << QStringList{"--demo", "--replay"} << "--replay needs a folder or a video file\n";
+    QTest::newRow("value for a flag") << QStringList{"--demo=1"} << "Unexpected value after";
+    QTest::newRow("stray word") << QStringList{"--demo", "x.png"} << "unknown argument x.png\n";
   }
+  void badLineIsRefusedWithItsReason() { CheckRefused(); }
 
   void helpListsTheLanguageOption() {
     bool windowSeen = false;

@@ -7,8 +7,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
@@ -50,6 +53,12 @@ constexpr int kNone = 1;
 constexpr int kBusy = 2;
 constexpr int kOpenFails = 3;
 constexpr int kBusyAndOpenFails = 4;
+// The same faults with the reason a user who may not use the camera is given.
+constexpr int kOpenDenied = 5;
+constexpr int kBusyTestDenied = 6;
+constexpr int kNoneUsable = 7;
+
+constexpr char kDenied[] = "cannot open /dev/video0: Permission denied";
 
 std::vector<ScriptedBackend::Camera> Cameras(int script) {
   switch (script) {
@@ -61,6 +70,12 @@ std::vector<ScriptedBackend::Camera> Cameras(int script) {
       return {{"Cam A", 0, true}};
     case kBusyAndOpenFails:
       return {{"Cam A", 1, true}};
+    case kOpenDenied:
+      return {{"Cam A", 0, true}};
+    case kBusyTestDenied:
+      return {{"Cam A", -EACCES, false}};
+    case kNoneUsable:
+      return {};
     default:
       return {{"Cam A", 0, false}};
   }
@@ -163,6 +178,14 @@ class MainWindowTest : public MainWindowFixture {
     // list is reported, before any attempt to open a camera.
     QTest::newRow("empty camera list, busy camera") << true << kNone << kBusy << noCamera;
     QTest::newRow("busy, open fails") << true << kBusyAndOpenFails << kBusyAndOpenFails << busy;
+    // The camera layer's reason follows the message on a line of its own.
+    const QString denied = QString::fromLatin1(kDenied);
+    QTest::newRow("open denied") << true << kOpenDenied << kOpenDenied
+                                 << "打开摄像头失败!\n" + denied;
+    QTest::newRow("busy test denied")
+        << true << kBusyTestDenied << kBusyTestDenied << busy + "\nPermission denied";
+    QTest::newRow("no camera the user may open")
+        << true << kNoneUsable << kNoneUsable << noCamera + "\n" + denied;
   }
   void refusals() {
     QFETCH(bool, withTemplate);
@@ -173,6 +196,8 @@ class MainWindowTest : public MainWindowFixture {
     NewWindow();
     if (withTemplate) LoadGoodTemplate();
     camera_->SetCameras(Cameras(camerasAtClick));
+    if (camerasAtClick == kOpenDenied) camera_->SetOpenFailure(kDenied);
+    if (camerasAtClick == kNoneUsable) camera_->SetListProblem(kDenied);
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(messages_, QStringList{message}, 5000);
     QTRY_COMPARE(Caption(), kStart);
@@ -261,6 +286,90 @@ class MainWindowTest : public MainWindowFixture {
     WaitForRunEnd();
     QCOMPARE(camera_->CloseCount(), 1);
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A close pauses for the reading thread's last pass only while there is one; the window of
+  // before, which paused at every close, is still to be had.
+  void closePausesOnlyForAWorkingThread_data() {
+    QTest::addColumn<int>("before");   // 0 nothing run, 1 a run that has ended, 2 a run going
+    QTest::addColumn<bool>("escape");  // Escape instead of the close box
+    QTest::addColumn<bool>("alwaysPause");
+    QTest::addColumn<int>("pauses");
+    QTest::newRow("nothing run, close box") << 0 << false << false << 0;
+    QTest::newRow("nothing run, Escape") << 0 << true << false << 0;
+    QTest::newRow("run ended, close box") << 1 << false << false << 0;
+    // OnClose pauses and waits; the OnCancel after it finds the thread gone.
+    QTest::newRow("run going, close box") << 2 << false << false << 1;
+    QTest::newRow("run going, Escape") << 2 << true << false << 1;
+    QTest::newRow("always, nothing run, close box") << 0 << false << true << 2;
+    QTest::newRow("always, nothing run, Escape") << 0 << true << true << 1;
+  }
+  void closePausesOnlyForAWorkingThread() {
+    QFETCH(int, before);
+    QFETCH(bool, escape);
+    QFETCH(bool, alwaysPause);
+    QFETCH(int, pauses);
+    if (alwaysPause) dlg_->SetClosePause(CVarkoDlg::ClosePause::kAlways);
+    LoadGoodTemplate();
+    if (before == 1) {
+      camera_->FailGrab(3);
+      Click(IDC_READ);
+      WaitForRunEnd();
+    } else if (before == 2) {
+      camera_->SetFrames({Frame({1})});
+      Click(IDC_READ);
+      QVERIFY(camera_->WaitForGrabCount(3, std::chrono::seconds(5)));
+    }
+    QTimer::singleShot(0, [&] {
+      if (escape) {
+        QTest::keyClick(Control<QWidget>(IDC_UPDATE), Qt::Key_Escape);
+      } else {
+        dlg_->close();
+      }
+      if (dlg_->isVisible()) dlg_->hide();  // ends the modal run, so that the test can fail
+    });
+    QCOMPARE(dlg_->DoModal(), int(CVarkoDlg::IDCANCEL));
+    QCOMPARE(dlg_->ClosePausesTaken(), pauses);
+    // However quickly it closed, the close did all it must.
+    QVERIFY(!dlg_->Session().HasThread());
+    QVERIFY(!camera_->IsOpen());
+    QVERIFY(!View(IDC_PREVIEW)->HasBacking());
+    QVERIFY(!View(IDC_RESULT)->HasBacking());
+    QVERIFY(!dlg_->HasTemplatePicture());
+  }
+
+  // The window's wait for the reading thread is woken by the session's end notice: it must come
+  // once per run, on the reading thread, when the session already counts the thread as ended.
+  void threadEndNoticeComesLastOnTheReadingThread_data() {
+    QTest::addColumn<int>("run");  // 0 refused (no questions), 1 camera stops, 2 asked to stop
+    QTest::newRow("refused start") << 0;
+    QTest::newRow("camera stops sending") << 1;
+    QTest::newRow("asked to stop") << 2;
+  }
+  void threadEndNoticeComesLastOnTheReadingThread() {
+    QFETCH(int, run);
+    ReadingSession session;
+    std::atomic<int> notices{0};
+    std::atomic<bool> endedBefore{true};
+    std::atomic<bool> onReadingThread{true};
+    const std::thread::id testThread = std::this_thread::get_id();
+    session.SetThreadEndNotice([&] {
+      ++notices;
+      if (!session.ThreadEnded()) endedBefore = false;
+      if (std::this_thread::get_id() == testThread) onReadingThread = false;
+    });
+    if (run == 1) camera_->FailGrabsFrom(3);
+    for (int round = 0; round < 2; ++round) {
+      session.Start(run == 0 ? quorvel::QuestionList{} : questions_, CameraChoice{1, 0});
+      if (run == 2) {
+        QVERIFY(camera_->WaitForGrabCount(2 + round * 2, std::chrono::seconds(5)));
+        session.RequestStop();
+      }
+      session.Join();
+      QCOMPARE(notices.load(), round + 1);
+    }
+    QVERIFY(endedBefore);
+    QVERIFY(onReadingThread);
   }
 
   void stopRightAfterStartIsNeverLost() {

@@ -22,7 +22,9 @@
 #include "tests/app/seeded_book.h"
 #include "tests/app/template_files.h"
 #include "ui/results/pending_tab.h"
+#include "ui/results/records_tab.h"
 #include "ui/results/results_window.h"
+#include "ui/results/sheet_view.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
@@ -163,6 +165,8 @@ class RecordingTest : public MainWindowFixture {
 
   std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
   std::unique_ptr<PreviewWatcher> previews_;
+  std::unique_ptr<FormWatcher> forms_;    // the form test's watcher
+  std::unique_ptr<ScoreWatcher> scores_;  // as forms_
   quorvel::QuestionList questions_;
   quorvel::NumberColumns columns_;
 
@@ -247,7 +251,9 @@ class RecordingTest : public MainWindowFixture {
     const quorvel::FormBlock block = MakeFormBlock(3);
     std::vector<std::string> lines = NumberLines(columns_);
     if (withFormLine) lines.push_back(*quorvel::FormatFormBlockLine(block));
-    FormWatcher forms;
+    // Kept until the next test's window, so the session never holds an observer that is gone.
+    forms_ = std::make_unique<FormWatcher>();
+    FormWatcher& forms = *forms_;
     dlg_->Session().AddObserver(&forms);
     LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "forms.jpg", lines), 0.5f);
     cv::Mat sheet = DrawNumberedSheet(questions_, {1, 2}, columns_, "402");
@@ -256,7 +262,6 @@ class RecordingTest : public MainWindowFixture {
     Click(IDC_READ);
     QTRY_COMPARE_WITH_TIMEOUT(watcher_->Number(), std::string("402"), 5000);
     dlg_->StopReading();
-    dlg_->Session().RemoveObserver(&forms);
     QVERIFY(messages_.isEmpty());
     if (!withFormLine) {
       QCOMPARE(forms.Forms(), 0);
@@ -290,7 +295,9 @@ class RecordingTest : public MainWindowFixture {
     for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
     keys.forms.push_back(b);
     dlg_->SetFormKeys(keys);
-    ScoreWatcher scores;
+    // Kept until the next test's window, so the session never holds an observer that is gone.
+    scores_ = std::make_unique<ScoreWatcher>();
+    ScoreWatcher& scores = *scores_;
     dlg_->Session().AddObserver(&scores);
     cv::Mat sheet = DrawNumberedSheet(questions_, {kB, kB}, columns_, "402");
     DrawForms(sheet, block, filled);
@@ -298,7 +305,6 @@ class RecordingTest : public MainWindowFixture {
     Click(IDC_READ);
     QTRY_VERIFY_WITH_TIMEOUT(scores.Count() > 2, 5000);
     dlg_->StopReading();
-    dlg_->Session().RemoveObserver(&scores);
     QCOMPARE(QString::fromStdString(scores.Last()), score);
   }
 
@@ -438,6 +444,49 @@ class RecordingTest : public MainWindowFixture {
   }
 
   // Switched off, reading is as it always was: no book is made and nothing recorded.
+  // The record's picture in the results window is the sheet as the camera saw it with the reading
+  // in colour: the right question's mark boxed green, the wrong one's red, the paper gray.
+  void recordsPictureInTheWindowShowsTheReadingInColour() {
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "colours.jpg"), 0.5f);
+    Script({{Frame({kA, kB, kA, kA, kA, kA}, ""), kSheetPasses}, {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    QCOMPARE(RecordsIn(BookPath()).size(), size_t{1});
+    QTest::mouseClick(dlg_->findChild<QAbstractButton*>("resultsButton"), Qt::LeftButton);
+    quorvel::ui::ResultsWindow* window = dlg_->Keeper().ResultsWindow();
+    QVERIFY(window && window->isVisible());
+    window->records()->table()->selectRow(0);
+    const QImage picture = window->records()->view()->picture();
+    QVERIFY(!picture.isNull());
+    // Pixels of each hue in the ring of 4 pixels around a bubble's window.
+    struct Hues {
+      int green = 0, red = 0;
+    };
+    auto around = [&](int question, int option) {
+      const quorvel::QuestionItem& q = questions_[question];
+      const QRect window(q.bubbles[option].x, q.bubbles[option].y, q.boxWidth, q.boxHeight);
+      const QRect ring = window.adjusted(-4, -4, 4, 4);
+      Hues hues;
+      for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+          if (window.contains(x, y) || !picture.rect().contains(x, y)) continue;
+          const QColor c = picture.pixelColor(x, y);
+          hues.green += c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+          hues.red += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        }
+      }
+      return hues;
+    };
+    const Hues right = around(0, 0);  // A marked, the key
+    const Hues wrong = around(1, 1);  // B marked, key A
+    const Hues empty = around(2, 3);  // D, not marked on a right question
+    QVERIFY2(right.green > 20 && right.red == 0,
+             qPrintable(QString("green %1 red %2").arg(right.green).arg(right.red)));
+    QVERIFY2(wrong.red > 20 && wrong.green == 0,
+             qPrintable(QString("green %1 red %2").arg(wrong.green).arg(wrong.red)));
+    QCOMPARE(empty.green + empty.red, 0);
+    QVERIFY(messages_.isEmpty());
+  }
+
   void recordingSwitchedOffOpensNoBook() {
     LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "quiz.jpg"), 0.5f);
     auto* box = dlg_->findChild<QCheckBox*>("recordBox");

@@ -102,6 +102,22 @@ TEST_F(CameraDsTest, FailedOpenLeavesTheSourceClosed) {
   EXPECT_EQ(backend_->OpenCount(), 0);
 }
 
+TEST_F(CameraDsTest, FailedOpenKeepsTheLayersReasonUntilAnOpenSucceeds) {
+  backend_->SetCameras({{"A"}, {"B", 0, true}});
+  CCameraDS camera;
+  EXPECT_FALSE(camera.Open(1));
+  EXPECT_EQ(camera.OpenError(), "");  // the layer gave none
+  backend_->SetOpenFailure("cannot open /dev/video1: Permission denied");
+  EXPECT_FALSE(camera.Open(1));
+  EXPECT_EQ(camera.OpenError(), "cannot open /dev/video1: Permission denied");
+  camera.Close();  // a close does not forget why the open failed
+  EXPECT_EQ(camera.OpenError(), "cannot open /dev/video1: Permission denied");
+  EXPECT_FALSE(camera.Open(7));
+  EXPECT_EQ(camera.OpenError(), "no camera at position 7");
+  ASSERT_TRUE(camera.Open(0));
+  EXPECT_EQ(camera.OpenError(), "");
+}
+
 TEST_F(CameraDsTest, EveryGrabFillsTheSameImageWithTheNextFrame) {
   const cv::Mat blue(240, 320, CV_8UC3, cv::Scalar(255, 0, 0));
   const cv::Mat gray(240, 320, CV_8UC1, cv::Scalar(77));
@@ -250,6 +266,48 @@ TEST_F(CameraDsTest, ListCamerasPrintsPositionsAndNames) {
     std::ostringstream none;
     EXPECT_EQ(ListCameras(none), 0);
     EXPECT_EQ(none.str(), "no camera found\n");
+  }
+}
+
+TEST_F(CameraDsTest, ListCamerasSaysWhatKeptDevicesOut) {
+  struct Case {
+    const char* what;
+    std::vector<Camera> cameras;
+    bool listFails;
+    const char* problem;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"the only camera may not be opened",
+       {},
+       false,
+       "cannot open /dev/video0: Permission denied",
+       "no camera found\ncannot open /dev/video0: Permission denied\n"},
+      {"one camera usable, another not",
+       {{"Front"}},
+       false,
+       "cannot open /dev/video2: Permission denied",
+       "0: Front\ncannot open /dev/video2: Permission denied\n"},
+      {"two nodes left out",
+       {},
+       false,
+       "cannot open /dev/video0: Permission denied\ncannot open /dev/video1: Permission denied",
+       "no camera found\ncannot open /dev/video0: Permission denied\n"
+       "cannot open /dev/video1: Permission denied\n"},
+      {"no list at all",
+       {},
+       true,
+       "cannot read /dev: Permission denied",
+       "no camera found\ncannot read /dev: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    backend_->SetCameras(c.cameras);
+    backend_->SetListFails(c.listFails);
+    backend_->SetListProblem(c.problem);
+    EXPECT_EQ(CCameraDS::DeviceListProblem(), c.problem) << c.what;
+    std::ostringstream out;
+    EXPECT_EQ(ListCameras(out), 0) << c.what;
+    EXPECT_EQ(out.str(), c.printed) << c.what;
   }
 }
 

@@ -95,6 +95,81 @@ TEST_F(V4l2BackendTest, CamerasAreCaptureNodesInNumericOrder) {
   EXPECT_EQ(fake_->BadCloses(), 0);
 }
 
+// A user without the right to open the nodes (not in the group "video") finds no camera: the
+// listing says which nodes it could not use, and why, so that the user is told.
+TEST_F(V4l2BackendTest, NodesThatCannotBeUsedAreNamedWithTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeV4l2System&)> script;
+    int cameras;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"every node usable", [](FakeV4l2System& f) { f.AddNode(Camera("video0")); }, 1, ""},
+      {"the camera's node may not be opened",
+       [](FakeV4l2System& f) {
+         Node locked = Camera("video0");
+         locked.openError = EACCES;
+         f.AddNode(locked);
+       },
+       0, "cannot open /dev/video0: Permission denied"},
+      {"one of two locked, one that does not answer",
+       [](FakeV4l2System& f) {
+         Node locked = Camera("video1");
+         locked.openError = EACCES;
+         f.AddNode(locked);
+         f.AddNode(Camera("video0"));
+         Node mute = Camera("video2");
+         mute.queryCapError = ENOTTY;
+         f.AddNode(mute);
+       },
+       1,
+       "cannot open /dev/video1: Permission denied\n"
+       "cannot ask /dev/video2 what it is: Inappropriate ioctl for device"},
+      {"/dev cannot be read",
+       [](FakeV4l2System& f) {
+         f.AddNode(Camera("video0"));
+         f.SetListError(EACCES);
+       },
+       0, "cannot read /dev: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    fake_ = std::make_shared<FakeV4l2System>();
+    c.script(*fake_);
+    UseBackend();
+    EXPECT_EQ(CCameraDS::DeviceCount(), c.cameras) << c.what;
+    EXPECT_EQ(CCameraDS::DeviceListProblem(), c.problem) << c.what;
+    EXPECT_EQ(fake_->OpenFds(), 0) << c.what;
+  }
+}
+
+TEST_F(V4l2BackendTest, NodeThatLaterOpensIsListedAndNoLongerNamed) {
+  Node node = Camera("video0", "Cam");
+  node.openError = EACCES;
+  fake_->AddNode(node);
+  UseBackend();
+  std::ostringstream before;
+  ListCameras(before);
+  EXPECT_EQ(before.str(), "no camera found\ncannot open /dev/video0: Permission denied\n");
+  fake_->Settings("video0").openError = 0;  // the user was given the right to use it
+  std::ostringstream after;
+  ListCameras(after);
+  EXPECT_EQ(after.str(), "0: Cam\n");
+}
+
+TEST_F(V4l2BackendTest, OpenOfANodeNoLongerAllowedSaysSo) {
+  Node node = Camera("video0");
+  node.openError = EACCES;
+  node.opensBeforeError = 1;  // listed, then its permissions were taken away
+  fake_->AddNode(node);
+  UseBackend();
+  ASSERT_EQ(CCameraDS::DeviceCount(), 1);
+  CCameraDS camera;
+  EXPECT_FALSE(camera.Open(0));
+  EXPECT_EQ(camera.OpenError(), "cannot open /dev/video0: Permission denied");
+  ExpectAllReleased();
+}
+
 TEST_F(V4l2BackendTest, UnreadableDevFolderMeansNoList) {
   fake_->AddNode(Camera("video0"));
   fake_->SetListError(EACCES);

@@ -378,5 +378,28 @@ TEST(CoverCheck, DigitsFilledInTheNumberColumnsDoNotCount) {
       << CoverDifferingCells(sheet, reference, work) << " cells differ";
 }
 
+// The form filled in is left out as the digits are: the template's form windows make the check
+// see no more differing cells than on the sheet without the mark.
+TEST(CoverCheck, TheFormFilledInDoesNotCount) {
+  TemplateExtras extras;
+  extras.formBlock = FormBlock{"version juanxing", 12, 12, {}};
+  for (int f = 0; f < 4; ++f) extras.formBlock->bubbles.push_back({436 + 20 * f, 400, 0});
+  cv::Mat blank = synthetic::DrawSheet(Questions(), {});
+  for (const BubbleSpot& b : extras.formBlock->bubbles) {
+    cv::circle(blank, cv::Point(b.x + 6, b.y + 6), 8, cv::Scalar(215), 1, cv::LINE_AA);
+  }
+  cv::Mat marked = blank.clone();
+  const BubbleSpot& b = extras.formBlock->bubbles[2];
+  cv::rectangle(marked, cv::Rect(b.x - 2, b.y - 2, 16, 16), cv::Scalar(0), cv::FILLED);
+  CoverWork work;
+  CoverReference reference;
+  ASSERT_TRUE(PrepareCoverReference(blank, Questions(), extras, kSheet, reference));
+  const int clean = CoverDifferingCells(AsCameraShows(blank), reference, work);
+  EXPECT_EQ(CoverDifferingCells(AsCameraShows(marked), reference, work), clean);
+  EXPECT_FALSE(SheetCovered(AsCameraShows(marked), reference, work));
+  ASSERT_TRUE(PrepareCoverReference(blank, Questions(), TemplateExtras{}, kSheet, reference));
+  EXPECT_GT(CoverDifferingCells(AsCameraShows(marked), reference, work), clean);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -12,7 +12,7 @@
 namespace quorvel {
 namespace {
 
-class LevelTable : public ::testing::TestWithParam<internal::SimdLevel> {};
+class LevelTable : public ::testing::TestWithParam<quorvel::SimdLevel> {};
 
 TEST_P(LevelTable, GivesTheTablesLevelEverywhere) {
   std::mt19937 rng(11);

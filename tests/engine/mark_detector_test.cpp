@@ -181,7 +181,7 @@ cv::Mat LiteralMarks(const cv::Mat& gray, const cv::Mat& before) {
 // columns) and widths that leave every remainder, against the literal rule. Half the pictures
 // use only levels 50 and 51 apart, so that the contrast's boundary is met everywhere; the mask
 // starts with noise that must be kept. Every level of vector instructions is run.
-class DarkMarkPaths : public ::testing::TestWithParam<internal::SimdLevel> {};
+class DarkMarkPaths : public ::testing::TestWithParam<quorvel::SimdLevel> {};
 
 TEST_P(DarkMarkPaths, MatchesTheRulePixelByPixelOnWholeFrames) {
   std::mt19937 rng(1907);

@@ -13,7 +13,7 @@
 namespace quorvel {
 namespace {
 
-class MarkDilation : public ::testing::TestWithParam<internal::SimdLevel> {};
+class MarkDilation : public ::testing::TestWithParam<quorvel::SimdLevel> {};
 
 // Random masks of 0 and 255 whose rows end inside, on and just past the 64-pixel words, marks
 // on the picture's edges, and masks that are views into larger pictures.

@@ -25,10 +25,10 @@ cv::Mat Noise(cv::Size size, std::mt19937& rng) {
 // pictures of several sizes, with the destination's previous content showing where the source
 // ends.
 // Each level of vector instructions is checked (levels the processor lacks run the next lower).
-class PerspectiveWarp : public ::testing::TestWithParam<internal::SimdLevel> {};
+class PerspectiveWarp : public ::testing::TestWithParam<quorvel::SimdLevel> {};
 
 TEST_P(PerspectiveWarp, MatchesOpenCvPixelForPixel) {
-  const internal::SimdLevel simd = GetParam();
+  const quorvel::SimdLevel simd = GetParam();
   std::mt19937 rng(2024);
   std::uniform_real_distribution<float> jitter(-60.0f, 60.0f);
   std::uniform_real_distribution<float> wild(-3000.0f, 3000.0f);

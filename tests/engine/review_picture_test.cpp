@@ -199,6 +199,51 @@ TEST(ReviewPictureNumber, BoxesTheDigitsReadAndFramesAnUnclearOne) {
   EXPECT_EQ(cv::countNonZero(amber), cv::countNonZero(amber(frame)));
 }
 
+TEST(ReviewPictureForm, BoxesTheFormReadFramesAnUnclearBubbleAndWritesTheLetter) {
+  // Three form bubbles of 8 x 8 windows in a row; form C read, bubble A near the threshold 32.
+  FormBlock block{"version juanxing", 8, 8, {{300, 200, 0}, {320, 200, 0}, {340, 200, 0}}};
+  const auto window = [&](int f) {
+    return cv::Rect(block.bubbles[static_cast<size_t>(f)].x, 200, 8, 8);
+  };
+  const cv::Mat seen(480, 640, CV_8UC1, cv::Scalar(230));
+  const struct {
+    const char* what;
+    FormReading form;
+    int boxed;      // the bubble boxed, -1: none
+    bool amberOnA;  // bubble A framed in amber
+  } cases[] = {
+      {"form C", {FormMark::kForm, 2, false, 0b100, {0, 0, 60, 0}}, 2, false},
+      {"form C, A unclear", {FormMark::kForm, 2, true, 0b100, {32, 0, 60, 0}}, 2, true},
+      {"none", {}, -1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cv::Mat review;
+    DrawReviewPicture(seen, {}, review);
+    DrawReviewForm(review, block, c.form, 32);
+    for (int f = 0; f < 3; ++f) {
+      EXPECT_EQ(LeftOf(review, window(f), 1) == Bgr(kReviewDigit), f == c.boxed) << f;
+    }
+    cv::Mat amber;
+    cv::inRange(review, kReviewUnclear, kReviewUnclear, amber);
+    EXPECT_EQ(cv::countNonZero(amber) > 0, c.amberOnA);
+    // The text right of the block is the one the grader's line shows, in purple.
+    cv::Mat written(480, 640, CV_8UC3, cv::Scalar::all(230));
+    cv::putText(written, FormText(c.form), cv::Point(356, 208), cv::FONT_HERSHEY_SIMPLEX, 0.5,
+                kReviewDigit, 1, cv::LINE_8);
+    const cv::Rect text(352, 190, 40, 24);
+    EXPECT_EQ(cv::norm(review(text), written(text), cv::NORM_INF), 0.0);
+    cv::Mat purple;
+    cv::inRange(review(text), kReviewDigit, kReviewDigit, purple);
+    EXPECT_GT(cv::countNonZero(purple), 0);
+  }
+  // The texts differ by what was read.
+  EXPECT_EQ(FormText(cases[0].form), "C");
+  EXPECT_EQ(FormText(cases[1].form), "C?");
+  EXPECT_EQ(FormText(cases[2].form), "-");
+  EXPECT_EQ(FormText({FormMark::kSeveral, -1, true, 0b11, {}}), "?");
+}
+
 TEST(ReviewPictureInput, NotAGrayPictureLeavesItEmpty) {
   cv::Mat review(4, 4, CV_8UC3);
   DrawReviewPicture(cv::Mat(), {}, review);

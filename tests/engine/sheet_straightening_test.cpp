@@ -241,7 +241,7 @@ TEST_P(Straightening, WindowsLandOnTheirBoxes) {
   WarpAlongSides(mapping, marks, sheetMarks, view, sheetGray);
   // Every vector level gives the same pixels.
   cv::Mat plainMarks(kSheet, CV_8UC1), plainGray(kSheet, CV_8UC1);
-  WarpAlongSides(mapping, marks, plainMarks, view, plainGray, internal::SimdLevel::kPlain);
+  WarpAlongSides(mapping, marks, plainMarks, view, plainGray, quorvel::SimdLevel::kPlain);
   EXPECT_EQ(cv::countNonZero(plainMarks != sheetMarks), 0);
   EXPECT_EQ(cv::countNonZero(plainGray != sheetGray), 0);
   int wrong = 0;

@@ -6,22 +6,22 @@
 
 #include <string>
 
-#include "engine/internal/simd_level.h"
+#include "engine/simd_level.h"
 
 namespace quorvel {
 
 inline auto AllSimdLevels() {
-  return ::testing::Values(internal::SimdLevel::kPlain, internal::SimdLevel::kAvx2,
-                           internal::SimdLevel::kAvx512);
+  return ::testing::Values(quorvel::SimdLevel::kPlain, quorvel::SimdLevel::kAvx2,
+                           quorvel::SimdLevel::kAvx512);
 }
 
-inline std::string SimdLevelName(const ::testing::TestParamInfo<internal::SimdLevel>& info) {
+inline std::string SimdLevelName(const ::testing::TestParamInfo<quorvel::SimdLevel>& info) {
   switch (info.param) {
-    case internal::SimdLevel::kPlain:
+    case quorvel::SimdLevel::kPlain:
       return "Plain";
-    case internal::SimdLevel::kAvx2:
+    case quorvel::SimdLevel::kAvx2:
       return "Avx2";
-    case internal::SimdLevel::kAvx512:
+    case quorvel::SimdLevel::kAvx512:
       return "Avx512";
   }
   return "Unknown";

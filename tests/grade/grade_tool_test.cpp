@@ -169,6 +169,21 @@ TEST_F(GradeTool, CameraFramesNeedTheAsCameraOption) {
       << upsideDown.out;
 }
 
+// --upright and --as-camera may both stand on the line: the later one holds.
+TEST_F(GradeTool, TheLaterOfUprightAndAsCameraHolds) {
+  const std::string frame = Picture("frame.png", quorvel::synthetic::AsCameraFrame(view_));
+  const std::string readRight = Line("frame.png", std::string(">ok\t10.5\t") + kLetters);
+  struct Case {
+    std::string args;
+    bool asCamera;  // the frame is read as the camera's, so read right
+  };
+  for (const Case& c : {Case{"--upright --as-camera", true}, Case{"--as-camera --upright", false},
+                        Case{"--as-camera --upright --as-camera", true}}) {
+    const ToolRun r = Grade(c.args + " " + frame);
+    EXPECT_EQ(r.out == readRight, c.asCamera) << c.args << "\n" << r.out << r.err;
+  }
+}
+
 TEST_F(GradeTool, PicturesWithoutASheetGiveExitCodeOne) {
   const std::string blank = Picture("blank.png", cv::Mat(480, 640, CV_8UC1, cv::Scalar(150)));
   cv::Mat shifted;

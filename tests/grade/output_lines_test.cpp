@@ -44,6 +44,62 @@ TEST(UncertainReading, TheColumnAndTheLineNameQuestionsAndDigits) {
             "file,status,score,q1,q1_points,turn,uncertain\n");
 }
 
+// With a form block the line ends in the form read, and a form that is not plainly one bubble
+// makes the sheet uncertain: the column says "form", the note says what is wrong with it.
+TEST(FormReading, TheLineEndsInTheFormAndAFormInDoubtIsNamed) {
+  const std::string check = ": check the sheet by hand";
+  const struct {
+    const char* what;
+    quorvel::FormReading form;
+    std::string field;
+    std::string column;
+    std::string note;
+  } cases[] = {
+      {"form B", {quorvel::FormMark::kForm, 1, false, 0b10}, "form=B", "", ""},
+      {"form A, light",
+       {quorvel::FormMark::kForm, 0, true, 0b1},
+       "form=A?",
+       "form",
+       "the form has a mark near the fill threshold" + check},
+      {"none", {}, "form=-", "form", "the form is not filled in" + check},
+      {"two",
+       {quorvel::FormMark::kSeveral, -1, true, 0b11},
+       "form=?",
+       "form",
+       "the form has two or more bubbles filled" + check},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureResult r = Graded({}, {});
+    r.file = "a.png";
+    r.outcome.scoreText = "1.0";
+    r.graded.resize(2);
+    r.graded[0].markedMask = 1;
+    r.formBlock = quorvel::FormBlock{};
+    r.form = c.form;
+    r.formNeedsLook = quorvel::FormNeedsLook(c.form);
+    EXPECT_EQ(quorvel::OutputLine(r, quorvel::StudentColumn::kWithout),
+              "a.png\t" + quorvel::StatusOf(r) + "\t1.0\tA -\t" + c.field + "\n");
+    EXPECT_EQ(quorvel::UncertainText(r), c.column);
+    EXPECT_EQ(quorvel::UncertainNote(r), c.note);
+    EXPECT_EQ(r.Uncertain(), !c.column.empty());
+  }
+  // A doubtful question and the form together, in one note.
+  PictureResult both = Graded({2}, {});
+  both.formBlock = quorvel::FormBlock{};
+  both.formNeedsLook = true;
+  EXPECT_EQ(quorvel::UncertainText(both), "3 form");
+  EXPECT_EQ(quorvel::UncertainNote(both),
+            "uncertain reading at question 3 (a mark near the fill threshold); the form is not "
+            "filled in" +
+                check);
+  // Without a form block nothing is added.
+  PictureResult plain = Graded({}, {});
+  plain.file = "p.png";
+  EXPECT_EQ(quorvel::OutputLine(plain, quorvel::StudentColumn::kWithout).find("form="),
+            std::string::npos);
+}
+
 // A picture's file name or a number read that starts like a formula stays text in a spreadsheet;
 // other fields are written as they are.
 TEST(CsvRow, FormulaLikeFieldsStayText) {

@@ -114,7 +114,7 @@ void CheckHeadings(const QTableWidget& table, QStringList& cuts) {
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   for (int c = 0; c < table.columnCount(); ++c) {
     const QTableWidgetItem* item = table.horizontalHeaderItem(c);
-    if (!item) continue;
+    if (!item || header->isSectionHidden(c)) continue;  // a hidden column shows no heading
     const int needed = fm.horizontalAdvance(item->text()) + margin;
     if (needed > header->sectionSize(c))
       cuts << Cut(table, item->text(), needed, header->sectionSize(c));
@@ -122,6 +122,17 @@ void CheckHeadings(const QTableWidget& table, QStringList& cuts) {
 }
 
 }  // namespace
+
+QStringList LatinWords(const QString& text, const QStringList& allowed) {
+  QStringList words;
+  QRegularExpressionMatchIterator it =
+      QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).globalMatch(text);
+  while (it.hasNext()) {
+    const QString word = it.next().captured();
+    if (!allowed.contains(word)) words << word;
+  }
+  return words;
+}
 
 bool HasChinese(const QString& text) {
   for (const QChar c : text) {

@@ -19,4 +19,9 @@ QStringList ChineseTexts(const QWidget& window);
 // True when text holds a character of the CJK ideograph blocks or CJK punctuation.
 bool HasChinese(const QString& text);
 
+// The words of two or more Latin letters in text, leaving out those of `allowed` (names a
+// Chinese text may hold, such as a file's or a format's): in a Chinese message they mean that
+// English came through untranslated.
+QStringList LatinWords(const QString& text, const QStringList& allowed = {});
+
 }  // namespace quorvel::testing

@@ -47,10 +47,11 @@ class ExportTest : public testing::BookTest {
   }
 
   // Writes the table and its analysis as a workbook and reads its entries back.
-  void WriteWorkbook(const ItemAnalysis& analysis, std::map<std::string, std::string>& zip) {
+  void WriteWorkbook(const ItemAnalysis& analysis, std::map<std::string, std::string>& zip,
+                     const WorkbookOptions& options = {}) {
     const std::string path = (Dir() / "scores.xlsx").string();
     std::string error;
-    ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error)) << error;
+    ASSERT_TRUE(WriteScoresXlsx(table_, analysis, path, &error, options)) << error;
     ASSERT_TRUE(testing::ReadZip(testing::ReadFile(path), zip));
   }
 
@@ -251,7 +252,9 @@ TEST_F(ExportTest, WorkbookHoldsScoresItemAnalysisAndKey) {
 TEST_F(ExportTest, WorkbookFiguresStandUnderTheirOwnHeadings) {
   const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
   std::map<std::string, std::string> zip;
-  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
+  WorkbookOptions fromTheFirstSheet;  // the fixture's four sheets are too few by default
+  fromTheFirstSheet.minimumSheets = 0;
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip, fromTheFirstSheet));
 
   auto expectColumn = [](const std::map<std::string, std::string>& cells, const char* heading,
                          const std::vector<std::optional<double>>& values) {
@@ -297,6 +300,43 @@ TEST_F(ExportTest, WorkbookFiguresStandUnderTheirOwnHeadings) {
   expectColumn(key, "full", full);
   expectColumn(key, "partial", partial);
   expectColumn(key, "wrong", wrong);
+}
+
+// Four counted sheets are too few for D, r and weak marks: their cells stay "-" and a line below
+// the table says why; the words given for another language name the sheets and the headings.
+TEST_F(ExportTest, WorkbookLeavesOutDiscriminationBelowTheSheetsItNeedsAndTakesItsWords) {
+  ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  ASSERT_EQ(analysis.exam.count, 4);
+  ASSERT_LT(analysis.exam.count, kMinSheetsForItemFigures);
+  analysis.questions[0].weak = true;  // would be marked if the sheets were enough
+  WorkbookOptions options;
+  options.texts.itemSheet = "题目分析";
+  options.texts.discrimination = "区分度";
+  options.texts.weak = "需检查";
+  options.texts.tooFew = "只有 4 份";
+  std::map<std::string, std::string> zip;
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip, options));
+  EXPECT_NE(zip["xl/workbook.xml"].find("name=\"题目分析\""), std::string::npos);
+  const auto items = testing::WorksheetCells(zip, "xl/worksheets/sheet2.xml");
+  const std::string head = testing::CellWith(items, "区分度");
+  ASSERT_FALSE(head.empty());
+  for (size_t q = 0; q < analysis.questions.size(); ++q) {
+    const auto cell = items.find(testing::Below(head, static_cast<int>(q) + 1));
+    ASSERT_NE(cell, items.end());
+    EXPECT_EQ(cell->second, "-") << "question " << q + 1;
+  }
+  const std::string weakHead = testing::CellWith(items, "需检查");
+  ASSERT_FALSE(weakHead.empty());
+  EXPECT_EQ(items.count(testing::Below(weakHead, 1)), 0u) << "a weak mark below 20 sheets";
+  EXPECT_FALSE(testing::CellWith(items, "只有 4 份").empty());
+
+  // The English default names the counts.
+  ASSERT_NO_FATAL_FAILURE(WriteWorkbook(analysis, zip));
+  EXPECT_FALSE(
+      testing::CellWith(testing::WorksheetCells(zip, "xl/worksheets/sheet2.xml"),
+                        "Only 4 counted sheets: discrimination and point-biserial need 20 or more "
+                        "to be reliable, so they are not shown and no question is marked weak.")
+          .empty());
 }
 
 }  // namespace

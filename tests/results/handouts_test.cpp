@@ -1,8 +1,6 @@
 // The slips and the key as the teacher prints them: the PDF read back page by page, and a slip
 // drawn into a picture to see the sheet's stored picture on it.
 #include <gtest/gtest.h>
-#include <poppler-document.h>
-#include <poppler-page.h>
 
 #include <QBuffer>
 #include <QPainter>
@@ -10,33 +8,14 @@
 #include "results/report/exam_report.h"
 #include "results/report/handouts.h"
 #include "results/score_table.h"
+#include "tests/results/pdf_text.h"
 #include "tests/results/test_book.h"
+#include "ui/i18n/language.h"
 
 namespace quorvel::results::report {
 namespace {
 
-// The text of every page of a PDF file, each run of blanks and line ends as one space (the
-// columns' spacing is the font's business).
-std::vector<std::string> PdfPages(const std::string& path) {
-  std::vector<std::string> pages;
-  const std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(path));
-  if (!pdf) return pages;
-  for (int i = 0; i < pdf->pages(); ++i) {
-    const std::unique_ptr<poppler::page> page(pdf->create_page(i));
-    const poppler::byte_array utf8 = page->text().to_utf8();
-    std::string text;
-    for (const char c : utf8) {
-      const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
-      if (!blank) {
-        text += c;
-      } else if (!text.empty() && text.back() != ' ') {
-        text += ' ';
-      }
-    }
-    pages.push_back(text);
-  }
-  return pages;
-}
+using testing::PdfPages;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -86,6 +65,55 @@ class Handouts : public testing::BookTest {
   ExamKey key_;
   ScoreTable table_;
 };
+
+// The words of the slips and the key in each language the program speaks, and words of the
+// other language that must not stand on its pages.
+struct PageWords {
+  Language language;
+  const char* slip;
+  const char* number;  // "1001" follows
+  const char* heads;
+  const char* keyTitle;
+  const char* keyHeads;
+  const char* other;  // of the other language
+};
+
+const PageWords kPageWords[] = {
+    {Language::kChinese, "成绩条", "学号 ", "题 作答 答案 得分", "答案：Quiz", "题 答案 全对 部分",
+     "Answer"},
+    {Language::kEnglish, "Result slip", "Number ", "Q Answer Key Points", "Answer key: Quiz",
+     "Q Key Full Part", "学号"},
+};
+
+class LanguageRestorer {
+ public:
+  ~LanguageRestorer() { UseLanguage(Language::kChinese); }
+};
+
+TEST_F(Handouts, SlipsAndKeyAreInTheChosenLanguage) {
+  LanguageRestorer restore;
+  for (const PageWords& words : kPageWords) {
+    SCOPED_TRACE(words.slip);
+    ASSERT_TRUE(UseLanguage(words.language));
+    SlipsInput input{table_, {}, "2025-06-01 10:00"};
+    std::string error;
+    ASSERT_TRUE(WriteSlipsPdf(input, QString::fromStdString(Path("slips.pdf")), &error)) << error;
+    const std::vector<std::string> slips = PdfPages(Path("slips.pdf"));
+    ASSERT_EQ(slips.size(), 3u);
+    SCOPED_TRACE(slips[0]);
+    EXPECT_TRUE(Has(slips[0], words.slip));
+    EXPECT_TRUE(Has(slips[0], std::string(words.number) + "1001"));
+    EXPECT_TRUE(Has(slips[0], words.heads));
+    EXPECT_FALSE(Has(slips[0], words.other));
+    ASSERT_TRUE(WriteKeyPdf(table_, "today", QString::fromStdString(Path("key.pdf")), &error))
+        << error;
+    const std::vector<std::string> key = PdfPages(Path("key.pdf"));
+    ASSERT_EQ(key.size(), 1u);
+    EXPECT_TRUE(Has(key[0], words.keyTitle)) << key[0];
+    EXPECT_TRUE(Has(key[0], words.keyHeads)) << "key page: " << key[0];
+    EXPECT_FALSE(Has(key[0], words.other)) << key[0];
+  }
+}
 
 TEST_F(Handouts, OneSlipPerStudentWithNameNumberScoreAndEveryQuestion) {
   SlipsInput input{table_, {}, "2025-06-01 10:00"};
@@ -160,11 +188,11 @@ TEST_F(Handouts, SlipOfAnotherFormFollowsThatFormsQuestions) {
   ASSERT_EQ(pages.size(), 4u);
   const std::string& slip = pages[3];
   EXPECT_TRUE(Has(slip, "Zhao Liu")) << slip;
-  EXPECT_TRUE(Has(slip, "Form B")) << slip;
+  EXPECT_TRUE(Has(slip, "卷型 B")) << slip;
   EXPECT_TRUE(Has(slip, "2.0 / 3.0")) << slip;
   EXPECT_TRUE(Has(slip, "1 BD BD 1.0 2 C A 0.0 3 C C 1.0")) << slip;
   EXPECT_FALSE(Has(slip, "earlier key")) << slip;
-  EXPECT_FALSE(Has(pages[0], "Form")) << pages[0];  // read without a form mark
+  EXPECT_FALSE(Has(pages[0], "卷型")) << pages[0];  // read without a form mark
 
   // The report's class list names the form beside the class.
   const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
@@ -173,11 +201,13 @@ TEST_F(Handouts, SlipOfAnotherFormFollowsThatFormsQuestions) {
       << error;
   std::string report;
   for (const std::string& page : PdfPages(Path("r.pdf"))) report += page;
-  EXPECT_TRUE(Has(report, "1004 Zhao Liu Form B 2.0")) << report;
+  EXPECT_TRUE(Has(report, "1004 Zhao Liu 卷型 B 2.0")) << report;
   EXPECT_TRUE(Has(report, "1001 张三 3.0")) << report;
 }
 
 TEST_F(Handouts, KeyPageListsEveryQuestionsLettersAndPoints) {
+  LanguageRestorer restore;
+  ASSERT_TRUE(UseLanguage(Language::kEnglish));
   std::string error;
   ASSERT_TRUE(WriteKeyPdf(table_, "today", QString::fromStdString(Path("key.pdf")), &error))
       << error;

@@ -11,7 +11,9 @@
 #include "results/report/exam_report.h"
 #include "results/report/report_layout.h"
 #include "results/score_table.h"
+#include "tests/results/pdf_text.h"
 #include "tests/results/test_book.h"
+#include "ui/i18n/language.h"
 
 namespace quorvel::results::report {
 namespace {
@@ -75,7 +77,8 @@ TEST(ReportPage, ShowsEveryBarAtItsHeightAndMarksTheWeakQuestion) {
   ASSERT_FALSE(analysis.questions[0].weak);
   const ReportLayout layout = LayOutReport(table, analysis);
   ASSERT_EQ(layout.pages.size(), 1u);
-  const QImage page = RenderReportPage({table, analysis, "2025-01-01 08:00"}, layout, 0, kDpi);
+  // Six sheets are too few for weak marks; this test asks for them from the first sheet.
+  const QImage page = RenderReportPage({table, analysis, "2025-01-01 08:00", 0}, layout, 0, kDpi);
 
   // Scores 0, 1, 1, 3, 3, 3: bars of 1, 2, 0, 3, 0 sheets; the tallest fills the plot.
   const int counts[] = {1, 2, 0, 3, 0};
@@ -112,6 +115,75 @@ TEST(ReportPage, ShowsEveryBarAtItsHeightAndMarksTheWeakQuestion) {
     }
   }
   EXPECT_GT(dark, 100) << "the exam's name is missing from the title";
+}
+
+// Whether any item row of page 0 is tinted as weak, and which.
+std::vector<int> TintedRows(const ReportInput& input, const ReportLayout& layout) {
+  const QImage page = RenderReportPage(input, layout, 0, kDpi);
+  std::vector<int> tinted;
+  for (const Placed& placed : layout.pages[0]) {
+    if (placed.piece != Piece::kItemRow) continue;
+    const QColor fill = page.pixelColor(Pixel(placed.rect.left() + 0.4, placed.rect.center().y()));
+    if (fill == kWeakFill) tinted.push_back(placed.index);
+  }
+  return tinted;
+}
+
+class LanguageRestorer {
+ public:
+  ~LanguageRestorer() { UseLanguage(Language::kChinese); }
+};
+
+// The report in the window's language, and D, r and weak marks only from the sheets they need:
+// below, the columns stay empty and the legend says why.
+TEST(ReportPdf, SpeaksTheChosenLanguageAndMarksWeakQuestionsOnlyFromEnoughSheets) {
+  struct Case {
+    Language language;
+    int sheets;  // SampleTable(sheets - 6)
+    std::vector<std::string> has;
+    std::vector<std::string> hasNot;
+  };
+  const Case cases[] = {
+      {Language::kChinese,
+       6,
+       {"成绩报告：期中测验", "题目分析", "学号 姓名 班级 分数", "第 1 页，共 1 页",
+        "只有 6 份计分的答卷", "份数", "平均分"},
+       {"需检查 ", "Results", "Item analysis", "Number"}},
+      {Language::kEnglish,
+       6,
+       {"Results: 期中测验", "Item analysis", "Number Name Class Score", "page 1 of 1",
+        "Only 6 counted sheets", "Sheets", "Mean"},
+       {"weak ", "成绩报告", "题目分析", "学号"}},
+      {Language::kChinese, 24, {"需检查", "区分度"}, {"只有 24 份"}},
+      {Language::kEnglish, 24, {"weak", "Discrim."}, {"Only 24"}},
+  };
+  LanguageRestorer restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sheets) + " sheets, " + c.has[0]);
+    ASSERT_TRUE(UseLanguage(c.language));
+    const ScoreTable table = SampleTable(c.sheets - 6);
+    const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table));
+    ASSERT_TRUE(analysis.questions[3].weak);
+    const ReportInput input{table, analysis, "today"};
+    const ReportLayout layout = LayOutReport(table, analysis);
+    const std::vector<int> tinted = TintedRows(input, layout);
+    EXPECT_EQ(tinted,
+              c.sheets >= kMinSheetsForItemFigures ? std::vector<int>{3} : std::vector<int>{});
+
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("quorvel_report_lang_" + std::to_string(getpid()) + ".pdf"))
+                                 .string();
+    std::string error;
+    ASSERT_TRUE(WriteReportPdf(input, QString::fromStdString(path), &error)) << error;
+    const std::vector<std::string> pages = testing::PdfPages(path);
+    std::filesystem::remove(path);
+    ASSERT_FALSE(pages.empty());
+    std::string all;
+    for (const std::string& p : pages) all += p + " ";
+    SCOPED_TRACE(all);
+    for (const std::string& part : c.has) EXPECT_NE(all.find(part), std::string::npos) << part;
+    for (const std::string& part : c.hasNot) EXPECT_EQ(all.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(ReportPdf, LongClassListRunsOverPagesWithTheirHeads) {

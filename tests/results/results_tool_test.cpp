@@ -13,6 +13,9 @@
 #include "results/csv_export.h"
 #include "results/roster.h"
 #include "results/score_table.h"
+#if defined(QUORVEL_RESULTS_REPORT)
+#include "tests/results/pdf_text.h"
+#endif
 #include "tests/results/test_book.h"
 #include "tests/results/zip_listing.h"
 
@@ -200,6 +203,39 @@ TEST_F(ResultsTool, SlipsAndKeyAsPdf) {
   const ToolRun bad = RunTool(book_ + " slips Quiz " + Path("no/folder/slips.pdf"));
   EXPECT_EQ(bad.code, 1) << bad.out;
   EXPECT_TRUE(Has(bad.out, "slips.pdf: cannot write the slips there")) << bad.out;
+}
+
+// The pages speak the language asked for with --lang, else the desktop's.
+TEST_F(ResultsTool, PagesInTheLanguageAskedForOrTheDesktops) {
+  struct Case {
+    const char* desktop;  // the environment the program starts in
+    const char* lang;
+    const char* slip;
+    const char* key;
+  };
+  for (const Case& c : {Case{"LANGUAGE=en_US", "--lang zh", "成绩条", "答案：Quiz"},
+                        Case{"LANGUAGE=zh_CN", "--lang=en", "Result slip", "Answer key: Quiz"},
+                        Case{"LANGUAGE=zh_CN", "", "成绩条", "答案：Quiz"},
+                        Case{"LANGUAGE=en_US", "", "Result slip", "Answer key: Quiz"}}) {
+    SCOPED_TRACE(std::string(c.desktop) + " " + c.lang);
+    const ToolRun slips =
+        RunTool(book_ + " " + c.lang + " slips Quiz " + Path("slips.pdf"), "2>&1", c.desktop);
+    ASSERT_EQ(slips.code, 0) << slips.out;
+    const std::vector<std::string> pages = testing::PdfPages(Path("slips.pdf"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(Has(pages[0], c.slip)) << pages[0];
+    const ToolRun key =
+        RunTool(book_ + " key Quiz " + Path("key.pdf") + " " + c.lang, "2>&1", c.desktop);
+    ASSERT_EQ(key.code, 0) << key.out;
+    const std::vector<std::string> keyPages = testing::PdfPages(Path("key.pdf"));
+    ASSERT_EQ(keyPages.size(), 1u);
+    EXPECT_TRUE(Has(keyPages[0], c.key)) << keyPages[0];
+  }
+  for (const char* bad : {"--lang fr", "--lang", "--lang="}) {
+    const ToolRun r = RunTool(book_ + " key Quiz " + Path("key.pdf") + " " + bad);
+    EXPECT_EQ(r.code, 2) << bad << "\n" << r.out;
+    EXPECT_TRUE(Has(r.out, "--lang")) << r.out;
+  }
 }
 #else
 TEST_F(ResultsTool, ReportNeedsTheQtBuild) {

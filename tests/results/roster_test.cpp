@@ -14,7 +14,7 @@ constexpr const char* kBom = "\xEF\xBB\xBF";
 struct GoodCase {
   const char* name;
   std::string text;
-  std::vector<RosterEntry> expected;  // number, name, class, line
+  std::vector<RosterEntry> expected;  // number, name, class, line, form
 };
 
 void PrintTo(const GoodCase& c, std::ostream* os) {
@@ -34,6 +34,7 @@ TEST_P(RosterGoodTest, ReadsEveryStudent) {
     EXPECT_EQ(got.name, want.name) << i;
     EXPECT_EQ(got.className, want.className) << i;
     EXPECT_EQ(got.line, want.line) << i;
+    EXPECT_EQ(got.form, want.form) << i;
   }
 }
 
@@ -56,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,name,class\r\r1,A,\r,,\r2,B,x",
                  {{"1", "A", "", 3}, {"2", "B", "x", 5}}},
         // Trailing empty fields, as a spreadsheet writes for wider rows elsewhere.
-        GoodCase{"TrailingEmptyFields", "id,name,,\n1,A,,\n", {{"1", "A", "", 2}}}),
+        GoodCase{"TrailingEmptyFields", "id,name,,\n1,A,,\n", {{"1", "A", "", 2}}},
+        // The version of the exam each student gets, after the class or without one.
+        GoodCase{"FormAfterClass",
+                 "id,name,class,form\n1,A,一班,B\n2,C,一班,\n",
+                 {{"1", "A", "一班", 2, "B"}, {"2", "C", "一班", 3, ""}}},
+        GoodCase{"FormWithoutClass", "学号,姓名,卷型\n1,甲,A\n", {{"1", "甲", "", 2, "A"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -96,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {5, "given before, on line 2"},
                  {6, "expected 2 fields (id,name), found 3"},
                  {7, "holds a '?'"}}},
+        BadCase{"FormBeforeClass", "id,name,form,class\n1,A,B,x\n", {{1, "header id,name"}}},
+        BadCase{"FormLineTooLong",
+                "id,name,form\n1,A,B,x\n",
+                {{2, "expected 3 fields (id,name,form), found 4"}}},
         BadCase{"UnclosedQuote", "id,name\n1,\"Li\n2,B\n", {{2, "not closed"}}},
         BadCase{"QuoteInsideField", "id,name\n1,Li \"M\"\n", {{2, "quote inside an unquoted"}}},
         // Saved by a Chinese spreadsheet program in GBK: 张 is D5 C5.

@@ -153,19 +153,23 @@ TEST_F(BookTest, LaterKeyChangeLeavesGradedSheetsAloneUntilRegraded) {
   EXPECT_EQ(regraded, 0) << "nothing left to re-grade";
 }
 
-// What the grader and the program hand over: the graded question list as grading left it.
-TEST_F(BookTest, RecordOfGradingKeepsTheMarksAndPointsAsGraded) {
+// What the recorder hands over: the marks as read and the points they earn on the exam's key.
+TEST_F(BookTest, AddedSheetKeepsTheMarksAndPointsAsGraded) {
   std::unique_ptr<Book> book = OpenBook();
   ASSERT_TRUE(book);
   Exam exam;
   ExamKey key;
   MakeExam(*book, Key({"A", "BD"}, 2.0f, 0.5f), exam, key);
-  QuestionList graded(2);
-  graded[0].markedMask = testing::Mask("A");
-  graded[0].gainedScore = 2.0f;
-  graded[1].markedMask = testing::Mask("B");
-  graded[1].gainedScore = 0.5f;
-  SheetRecord r = RecordOfGrading(exam, key, graded, 2.5f, "photo.jpg");
+  SheetRecord r;
+  r.examId = exam.id;
+  r.keyId = key.id;
+  r.source = "photo.jpg";
+  r.score = 2.5f;
+  for (const char* marked : {"A", "B"}) {
+    const int32_t mask = testing::Mask(marked);
+    const float points = PointsFor(key.questions[r.answers.size()], mask);
+    r.answers.push_back({mask, points, false, mask});
+  }
   r.studentNumber = "2001";
   std::string error;
   ASSERT_TRUE(AddSheet(*book, r, &error)) << error;

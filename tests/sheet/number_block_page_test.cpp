@@ -29,6 +29,7 @@
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/turned_shift.h"
+#include "tests/sheet/sheet_tool_folder.h"
 #include "tests/sheet/straightening.h"
 #include "tests/template/program_run.h"
 
@@ -46,19 +47,9 @@ constexpr double kPngPixelsPerMm = kPngDpi / 25.4;
 // How far a window's centre may lie from its box's centre, in straightened pixels.
 constexpr double kCentreTolerance = 0.25;
 
-class NumberBlockPage : public ::testing::Test {
+class NumberBlockPage : public test_support::SheetToolFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quorvel_number_block_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  // Runs quorvel-sheet as a teacher would.
-  static test_support::ProgramRun SheetTool(const std::string& args) {
-    return test_support::RunProgram(std::string(QUORVEL_SHEET_TOOL) + " " + args);
-  }
-  fs::path dir_;
+  NumberBlockPage() : SheetToolFolder("quorvel_number_block_") {}
 };
 
 // The digit columns in the form the box finder takes: one "question" per column, digit 0 first.

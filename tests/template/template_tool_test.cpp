@@ -183,6 +183,34 @@ TEST_F(TemplateTool, CheckListsTheOrientationMarkAndRefusesASecondOne) {
       << refused.out;
 }
 
+TEST_F(TemplateTool, CheckListsTheFormBlockAndRefusesABadOne) {
+  const std::string text = R"("xuanze","2","10","12","0","200","60","200","100")"
+                           "\n"
+                           R"("version juanxing","3","5","10","302","500","302","524","302","548")"
+                           "\n";
+  const std::string dat = Path("forms.jpg.dat");
+  ASSERT_EQ(RunTool("encode " + Write("forms.txt", text) + " " + dat).code, 0);
+  const ToolRun check = RunTool("check " + dat);
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_NE(check.out.find("form block: name \"version juanxing\", window 10x5 (width x height), "
+                           "corners A(498,300) B(522,300) C(546,300)\n"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find(dat + ": 1 question(s), a form block of 3 forms, file read completely"),
+            std::string::npos)
+      << check.out;
+  const std::string bad = Path("bad.jpg.dat");
+  ASSERT_EQ(RunTool("encode " +
+                    Write("bad.txt", text + R"("version juanxing","2","5","10","1","2")"
+                                            "\n") +
+                    " " + bad)
+                .code,
+            0);
+  const ToolRun refused = RunTool("check " + bad);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find(bad + ":3: malformed form line"), std::string::npos) << refused.out;
+}
+
 // A byte that would scramble to a line end is named by line and column, as a compiler would.
 TEST_F(TemplateTool, EncodeNamesTheByteThatCannotBeStored) {
   // The tool's key is the build's; find a byte that turns into LF under its third key letter.

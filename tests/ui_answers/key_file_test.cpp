@@ -3,6 +3,7 @@
 // what "完成设置" would hand back, in that format.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -13,8 +14,10 @@
 #include "template/answer_key.h"
 #include "template/answer_key_forms.h"
 #include "template/answer_letters.h"
+#include "tests/i18n/fit_check.h"
 #include "tests/ui_answers/test_support.h"
 #include "ui/answers/anser_dlg.h"
+#include "ui/i18n/language.h"
 #include "ui/widgets/control_ids.h"
 #include "ui/widgets/message_box.h"
 
@@ -126,7 +129,7 @@ class KeyFileTest : public QObject {
     QTest::newRow("three lines for four questions") << "A 1 0 0\nB 1 0 0\nC 1 0 0\n"
                                                     << "4";
     QTest::newRow("a bad line") << "A 1 0 0\nB one 0 0\nC 1 0 0\nD 1 0 0\n"
-                                << ":2:";
+                                << "bad.txt 第 2 行：";
     QTest::newRow("no file") << ""
                              << "missing.txt";
   }
@@ -287,6 +290,79 @@ class KeyFileTest : public QObject {
     QCOMPARE(back.forms[1].questionMap, (std::vector<int>{3, 2, 1, 0}));
     QCOMPARE(quorvel::MaskToLetters(back.forms[1].entries[2].keyMask), std::string("A"));
     QCOMPARE(quorvel::MaskToLetters(back.forms[0].entries[1].keyMask), std::string("B"));
+  }
+
+  // Whatever is wrong with a key file, its message speaks the dialog's language throughout.
+  void badFileIsSaidInTheDialogsLanguage_data() {
+    QTest::addColumn<QString>("text");  // empty: no file at all
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("no file") << ""
+                             << "missing.txt：打不开答案文件：文件不存在"
+                             << "missing.txt: cannot open the answer key: the file does not exist";
+    QTest::newRow("not letters")
+        << "A 1 0 0\nE 1 0 0\n"
+        << "bad.txt 第 2 行：“E”不是答案：请用字母 A 到 D，或用 - 表示没有答案"
+        << "bad.txt, line 2: 'E' is not an answer: use the letters A to D, "
+           "or - for none";
+    QTest::newRow("letter twice") << "ABA 1 0 0\n"
+                                  << "bad.txt 第 1 行：“ABA”里的字母 A 出现了两次"
+                                  << "bad.txt, line 1: the letter A is given twice in 'ABA'";
+    QTest::newRow("points not a number")
+        << "A 1 x 0\n"
+        << "bad.txt 第 1 行：部分分“x”不是数字，请写成 2、1.5 或 0.0 这样"
+        << "bad.txt, line 1: the partial points 'x' are not a number such as 2, 1.5 or 0.0";
+    QTest::newRow("negative points")
+        << "A 1 0 -1\n"
+        << "bad.txt 第 1 行：错误分“-1”是负数；请用 0 或更大的数"
+        << "bad.txt, line 1: the wrong points '-1' are negative; use 0 "
+           "or more";
+    QTest::newRow("too few items")
+        << "A 1 0\n"
+        << "bad.txt 第 1 行：应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 "
+           "0.0”，却有 "
+           "3 项"
+        << "bad.txt, line 1: expected the answer letters and three points (full, partial, "
+           "wrong), "
+           "as in \"AC 2.0 1.0 0.0\", but found 3 item(s)";
+    QTest::newRow("lines for another template")
+        << "A 1 0 0\n"
+        << "bad.txt：答案文件有 1 行答案，而模板有 4 道题；请按模板的顺序每题写一行"
+        << "bad.txt: the answer key has 1 answer line(s) but the template has 4 question(s); "
+           "give "
+           "one line per question, in template order";
+  }
+  void badFileIsSaidInTheDialogsLanguage() {
+    QFETCH(QString, text);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    const QString path = dir_.filePath(text.isEmpty() ? "missing.txt" : "bad.txt");
+    if (!text.isEmpty()) WriteText(path, text.toStdString());
+    struct Restorer {
+      ~Restorer() { quorvel::UseLanguage(quorvel::Language::kChinese); }
+    } restore;
+    for (const quorvel::Language language :
+         {quorvel::Language::kChinese, quorvel::Language::kEnglish}) {
+      QVERIFY(quorvel::UseLanguage(language));
+      messages_.clear();
+      CAnserDlg dlg(FourQuestions());
+      dlg.show();
+      ChooseFile(dlg, path);
+      Press(dlg, "loadKeyButton");
+      QCOMPARE(messages_.size(), 1);
+      // The path's folder is the test's own; what follows it is checked word for word.
+      const QString said = messages_[0];
+      const QString detail = said.mid(said.indexOf(QFileInfo(path).fileName()));
+      if (language == quorvel::Language::kChinese) {
+        QVERIFY2(said.startsWith("答案文件读取失败："), qPrintable(said));
+        QCOMPARE(detail, chinese);
+        const QStringList allowed{"missing", "bad", "txt", "AC", "ABA"};
+        QVERIFY2(quorvel::testing::LatinWords(detail, allowed).isEmpty(), qPrintable(said));
+      } else {
+        QVERIFY2(said.startsWith("The answer key file could not be read: "), qPrintable(said));
+        QCOMPARE(detail, english);
+      }
+    }
   }
 
   void unwritableFileIsSaid() {

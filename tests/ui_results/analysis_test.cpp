@@ -193,7 +193,8 @@ class AnalysisTest : public MessageCatchingTest {
     std::map<std::string, std::string> zip;
     QVERIFY(results::testing::ReadZip(ReadAll(hooks.file).toStdString(), zip));
     const std::string workbook = zip["xl/workbook.xml"];
-    for (const char* sheet : {"Scores", "Item analysis", "Key"}) {
+    // The window is Chinese, and so are the workbook's sheets.
+    for (const char* sheet : {"成绩", "题目分析", "答案"}) {
       QVERIFY2(workbook.find(std::string("name=\"") + sheet + "\"") != std::string::npos, sheet);
     }
 

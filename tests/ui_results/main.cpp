@@ -9,6 +9,7 @@ int RunPendingTest(int argc, char** argv);
 int RunRosterTest(int argc, char** argv);
 int RunAnalysisTest(int argc, char** argv);
 int RunFeedbackTest(int argc, char** argv);
+int RunLanguageTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(int, char**)>> suites{
       {"RecordsTest", RunRecordsTest},   {"PendingTest", RunPendingTest},
       {"RosterTest", RunRosterTest},     {"AnalysisTest", RunAnalysisTest},
-      {"FeedbackTest", RunFeedbackTest},
+      {"FeedbackTest", RunFeedbackTest}, {"LanguageTest", RunLanguageTest},
   };
   if (argc > 1) {
     if (auto it = suites.find(argv[1]); it != suites.end()) {

@@ -21,10 +21,12 @@
 #include "tools/accuracy/confidence_study.h"
 #include "tools/accuracy/covered_run.h"
 #include "tools/accuracy/demo_writer.h"
+#include "tools/accuracy/form_run.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/shape_run.h"
 #include "tools/accuracy/turned_run.h"
+#include "ui/program_options/program_options.h"
 
 namespace {
 
@@ -409,6 +411,78 @@ int PlayTurned(const sheet::SheetOptions& options, int sheets, bool verbose) {
   return wrong == 0 ? 0 : 1;
 }
 
+// Draws `sheets` sheets with a form block of four forms (and the options' number block) over the
+// condition range, each with one form filled in or on purpose none or two, and prints what the
+// reader made of every sheet's form. Fails when a form was taken wrong, or a sheet without one
+// plain form was not sent to a look.
+int PlayForms(const sheet::SheetOptions& options, int sheets, bool verbose) {
+  sheet::SheetOptions withForms = options;
+  withForms.forms = kMaxForms;
+  std::string error;
+  const std::optional<sheet::SheetLayout> layout = sheet::MakeLayout(withForms, &error);
+  if (!layout) {
+    std::fprintf(stderr, "quorvel-accuracy: %s\n", error.c_str());
+    return 2;
+  }
+  TemplateExtras extras;
+  extras.numberColumns = sheet::TemplateNumberColumns(*layout);
+  extras.formBlock = sheet::TemplateFormBlock(*layout);
+  const sim::PagePicture page = sim::MakePagePicture(*layout);
+  QuestionList questions = sheet::TemplateQuestions(*layout);
+  cv::RNG keyRng(kMeasureSeed);
+  SampleKey(questions, keyRng);
+  FormTally tallies[2];  // the still picture, the camera's pass
+  Tally drawnTally;
+  FrameWorkSet work;
+  for (int i = 0; i < sheets; ++i) {
+    const uint64_t seed = kFormsSeed + static_cast<uint64_t>(i);
+    cv::RNG rng(seed);
+    sim::SheetAnswers marks;
+    marks.marks = SampleAnswers(*layout, rng);
+    marks.formMarks = SampleFormMarks(kMaxForms, rng);
+    const DrawnConditions drawn = SampleConditions(ConditionRange{}, *layout, rng);
+    CountDrawn(drawnTally, drawn);
+    const cv::Mat frame = sim::SimulatePhoto(page, *layout, marks, drawn.conditions, seed);
+    const FormResult routes[2] = {ReadFrameForm(frame, questions, extras, work),
+                                  ReadFrameFormLive(frame, questions, *extras.formBlock, work)};
+    for (int route = 0; route < 2; ++route) {
+      const FormResult& r = routes[route];
+      FormTally& tally = tallies[route];
+      const int wrongBefore = tally.readWrong;
+      Count(tally, marks.formMarks, r, seed);
+      if (verbose || tally.readWrong > wrongBefore) {
+        std::printf("  %llu %s: filled %d, %s %s%s%s | %s\n", static_cast<unsigned long long>(seed),
+                    route == 0 ? "still" : "camera", marks.formMarks,
+                    r.located ? "read" : "not located", r.located ? FormText(r.form).c_str() : "",
+                    r.needsLook ? ", to a look" : "",
+                    tally.readWrong > wrongBefore ? ", READ WRONG" : "",
+                    Describe(drawn.conditions).c_str());
+      }
+    }
+  }
+  const Spread w = SpreadOf(drawnTally.squareWidths), tilt = SpreadOf(drawnTally.tilts);
+  std::printf(
+      "\nsheets with a form block of 4 forms, %d questions, %d options, seeds %llu..%llu, over the "
+      "condition range (square %.0f / %.0f / %.0f px, tilt %.0f / %.0f / %.0f degrees, min / "
+      "median / max)\n\n",
+      withForms.questions, withForms.options, static_cast<unsigned long long>(kFormsSeed),
+      static_cast<unsigned long long>(kFormsSeed + static_cast<uint64_t>(sheets) - 1), w.min,
+      w.median, w.max, tilt.min, tilt.median, tilt.max);
+  std::printf(
+      "| route | sheets | located | one form filled | read right | sent to a look | none or two "
+      "filled | sent to a look | form read wrong |\n|---|---|---|---|---|---|---|---|---|\n");
+  bool allGood = true;
+  for (int route = 0; route < 2; ++route) {
+    const FormTally& t = tallies[route];
+    std::printf("| %s | %d | %d | %d | %d (%.1f %%) | %d | %d | %d of %d | %d |\n",
+                route == 0 ? "still picture" : "camera pass", t.sheets, t.located, t.oneForm,
+                t.readRight, Share(t.readRight, t.oneForm), t.sentToLook, t.unreadable,
+                t.unreadableLook, t.unreadable, t.readWrong);
+    allGood = allGood && t.readWrong == 0 && t.unreadableLook == t.unreadable;
+  }
+  return allGood ? 0 : 1;
+}
+
 // What the command line asks for.
 struct Options {
   int frames = 500;
@@ -421,6 +495,7 @@ struct Options {
   std::string demoDir;     // set: write the demo instead of measuring
   int sequenceSheets = 0;  // set: play reading sessions instead of measuring frames
   int turnedSheets = 0;    // set: show marked sheets both ways round instead of measuring frames
+  int formSheets = 0;      // set: read the form block of sheets instead of measuring frames
   int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
   bool coveredTuning = false;
   int coveredPasses = 6;
@@ -457,7 +532,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "(6000001..) are never measured: a --seed that reaches them is refused. Covered sheets "
       "(--covered) are measured on seeds 8000001.. and the cover check was tuned on 8500001..; "
       "a --seed that reaches the latter is refused too."));
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption frames("frames", "Frames per row of the table (default 500).", "N",
                                   "500");
   const QCommandLineOption seed("seed", "First seed of the table (default 3000001).", "S",
@@ -499,6 +574,13 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "7000001..), show each the right way and turned by 180 degrees, and report what the "
       "still-picture route (graded turned, with its score) and the camera's pass (\">upside "
       "down\", no score) made of them. Exits 1 if any sheet was scored wrong.",
+      "N");
+  const QCommandLineOption forms(
+      "forms",
+      "Draw N sheets with a form block of four forms over the condition range (seeds "
+      "14000001..), each with one form filled in (90 %) or on purpose none or two, and report "
+      "the forms read right, read wrong and sent to a look. Exits 1 if a form was read wrong or "
+      "a sheet without one plain form was not sent to a look.",
       "N");
   const QCommandLineOption covered(
       "covered",
@@ -564,44 +646,71 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
                      firstSession, tiltMax,    idDigits,       tuningSessions, doubtfulPasses,
                      turned,       covered,    coveredTuning,  coveredPasses,  lens,
-                     crease,       bow,        combined,       tuning});
-  parser.process(app);
+                     crease,       bow,        combined,       tuning,         forms});
+  if (!parser.parse(app.arguments())) {
+    *error = parser.errorText().toStdString();
+    return false;
+  }
+  if (parser.isSet(help)) parser.showHelp(0);
+  if (!parser.positionalArguments().isEmpty()) {
+    *error = "unknown argument " + parser.positionalArguments().first().toStdString();
+    return false;
+  }
+  // Every number is checked: the first one refused stops the reading.
+  QString refused;
+  const auto whole = [&](const QCommandLineOption& option, long long low, long long high) {
+    long long value = 0;
+    if (refused.isEmpty()) WholeNumberOf(parser, option, low, high, value, &refused);
+    return static_cast<int>(value);
+  };
+  constexpr long long kMost = static_cast<long long>(kSeedBlock);  // frames or sheets of a run
+  constexpr long long kRow = static_cast<long long>(kRowSeeds);    // the seeds of one table row
 
-  o.frames = parser.value(frames).toInt();
-  o.seed = parser.value(seed).toULongLong();
-  o.sweepFrames = parser.isSet(sweep) ? parser.value(sweep).toInt() : 0;
-  o.confidenceFrames = parser.isSet(confidence) ? parser.value(confidence).toInt() : 0;
-  o.confidenceHardFrames = parser.value(confidenceHard).toInt();
+  o.frames = whole(frames, 0, kRow);
+  long long firstSeed = 0;
+  if (refused.isEmpty()) WholeNumberOf(parser, seed, 1, kMost * kMost, firstSeed, &refused);
+  o.seed = static_cast<uint64_t>(firstSeed);
+  o.sweepFrames = whole(sweep, 0, kRow);
+  o.confidenceFrames = whole(confidence, 0, kMost);
+  o.confidenceHardFrames = whole(confidenceHard, 0, kMost);
   o.only = parser.value(only).toStdString();
   o.dumpDir = parser.value(dump).toStdString();
   o.demoDir = parser.value(demo).toStdString();
-  o.sequenceSheets = parser.isSet(sequence) ? parser.value(sequence).toInt() : 0;
-  o.turnedSheets = parser.isSet(turned) ? parser.value(turned).toInt() : 0;
-  o.coveredSheets = parser.isSet(covered) ? std::clamp(parser.value(covered).toInt(), 0,
-                                                       static_cast<int>(kCoveredSheetsMost))
-                                          : 0;
+  o.sequenceSheets = whole(sequence, 0, kMost);
+  o.turnedSheets = whole(turned, 0, kMost);
+  o.formSheets = whole(forms, 0, kMost);
+  o.coveredSheets = whole(covered, 0, static_cast<long long>(kCoveredSheetsMost));
   o.coveredTuning = parser.isSet(coveredTuning);
-  o.coveredPasses = std::max(0, parser.value(coveredPasses).toInt());
-  o.shapes.lensFrames = std::max(0, parser.value(lens).toInt());
-  o.shapes.creaseFrames = std::max(0, parser.value(crease).toInt());
-  o.shapes.bowFrames = std::max(0, parser.value(bow).toInt());
-  o.shapes.combinedFrames = std::max(0, parser.value(combined).toInt());
+  o.coveredPasses = whole(coveredPasses, 0, 1000);
+  o.shapes.lensFrames = whole(lens, 0, kRow);
+  o.shapes.creaseFrames = whole(crease, 0, kRow);
+  o.shapes.bowFrames = whole(bow, 0, kRow);
+  o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
-  o.sessionSheets = std::max(1, parser.value(sessionSheets).toInt());
-  o.firstSession = std::max(0, parser.value(firstSession).toInt());
-  o.tiltMax = parser.value(tiltMax).toDouble();
-  o.idDigits = std::clamp(parser.value(idDigits).toInt(), 0, sheet::kMaxIdDigits);
+  o.sessionSheets = whole(sessionSheets, 1, 1000);
+  o.firstSession = whole(firstSession, 0, kMost);
+  if (refused.isEmpty()) NumberOf(parser, tiltMax, 0, 90, o.tiltMax, &refused);
+  o.idDigits = whole(idDigits, 0, sheet::kMaxIdDigits);
   o.tuningSessions = parser.isSet(tuningSessions);
   o.hardTuningSessions = parser.value(tuningSessions) == "hard";
   for (const QString& n : parser.value(doubtfulPasses).split(QChar(0x2c), Qt::SkipEmptyParts)) {
     TrackerOptions rule;
-    rule.doubtfulPasses = std::max(1, n.toInt());
+    bool isNumber = false;
+    rule.doubtfulPasses = n.toInt(&isNumber);
+    if (!isNumber || rule.doubtfulPasses < 1 || rule.doubtfulPasses > 1000) {
+      *error = "--doubtful-passes: " + n.toStdString() + " is not in 1..1000";
+      return false;
+    }
     o.rules.push_back(rule);
   }
   o.verbose = parser.isSet(verbose);
   o.hard = parser.isSet(hard);
-  o.sheet.questions = parser.value(questions).toInt();
-  o.sheet.options = parser.value(options).toInt();
+  o.sheet.questions = whole(questions, 1, 1000);
+  o.sheet.options = whole(options, 2, 4);
+  if (!refused.isEmpty()) {
+    *error = refused.toStdString();
+    return false;
+  }
   static const std::map<QString, double sheet::SheetDesign::*> kDesignValues = {
       {"lineWidth", &sheet::SheetDesign::lineWidth},
       {"sideLineWidth", &sheet::SheetDesign::sideLineWidth},
@@ -621,7 +730,13 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       *error = "unknown design value " + kv.value(0).toStdString();
       return false;
     }
-    o.sheet.design.*(found->second) = kv.value(1).toDouble();
+    bool isNumber = false;
+    o.sheet.design.*(found->second) = kv.value(1).toDouble(&isNumber);
+    if (!isNumber) {
+      *error = "--design: " + kv.value(0).toStdString() + " needs a number, not '" +
+               kv.value(1).toStdString() + "'";
+      return false;
+    }
   }
   return true;
 }
@@ -637,6 +752,7 @@ int Run(const Options& o) {
     return 0;
   }
   if (o.turnedSheets > 0) return PlayTurned(o.sheet, o.turnedSheets, o.verbose);
+  if (o.formSheets > 0) return PlayForms(o.sheet, o.formSheets, o.verbose);
   if (o.shapes.lensFrames + o.shapes.creaseFrames + o.shapes.bowFrames + o.shapes.combinedFrames >
       0) {
     ShapeOptions shapes = o.shapes;

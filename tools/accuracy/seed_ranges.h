@@ -34,6 +34,8 @@ inline constexpr uint64_t kSweepSeed = 4000001;
 inline constexpr uint64_t kSequenceSeed = 5000001;
 // Measuring: sheets with the orientation mark shown both ways round (--turned).
 inline constexpr uint64_t kTurnedSeed = 7000001;
+// Measuring: sheets with a form block, one form filled in or on purpose none or two (--forms).
+inline constexpr uint64_t kFormsSeed = 14000001;
 // Measuring: sheets shown clean and covered by a hand, a pen or a sheet of paper (--covered).
 inline constexpr uint64_t kCoveredSeed = 8000001;
 inline constexpr uint64_t kCoveredSheetsMost = kCoveredTuningSeed - kCoveredSeed;

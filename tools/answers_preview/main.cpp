@@ -12,6 +12,7 @@
 #include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/i18n/language.h"
+#include "ui/program_options/program_options.h"
 #include "ui/widgets/control_ids.h"
 
 namespace {
@@ -45,19 +46,6 @@ void FillSomeRows(CAnserDlg& dlg) {
   dlg.findChild<QToolButton*>(ControlName(CAnserDlg::kIdSync))->click();
 }
 
-struct Options {
-  bool demo = false;  // --demo
-  QString grabFile;   // --grab FILE; empty: run until the window is closed
-};
-
-Options ParseOptions(const QStringList& args) {
-  Options options;
-  options.demo = args.contains("--demo");
-  const qsizetype grabAt = args.indexOf("--grab");
-  if (grabAt > 0 && grabAt + 1 < args.size()) options.grabFile = args[grabAt + 1];
-  return options;
-}
-
 // Saves a picture of the window once it has been shown, then closes it. Returns
 // the exit code: 0 when the picture was saved.
 int GrabAndQuit(CAnserDlg& dlg, const QString& file) {
@@ -87,19 +75,41 @@ int RunAndReport(CAnserDlg& dlg) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QStringList args = app.arguments();
-  quorvel::Language language = quorvel::Language::kEnglish;
+  const char* program = "quorvel-answers-preview";
+  quorvel::ProgramOptions options(program,
+                                  "quorvel-answers-preview [--demo] [--grab FILE] [--lang zh|en]");
+  options.Add(QCommandLineOption(QStringLiteral("demo"),
+                                 QStringLiteral("fill a few rows through the left panel first")));
+  options.Add(QCommandLineOption(QStringLiteral("grab"),
+                                 QStringLiteral("save a picture of the window as PNG and quit"),
+                                 QStringLiteral("FILE")),
+              QStringLiteral("a file"));
+  options.Add(QCommandLineOption(QStringLiteral("lang"),
+                                 QStringLiteral("the language of the window (default: the "
+                                                "desktop's)"),
+                                 QStringLiteral("zh|en")),
+              QStringLiteral("zh or en"));
   QString why;
-  if (!quorvel::TakeLanguageOption(args, language, &why)) {
-    std::fprintf(stderr, "quorvel-answers-preview: %s\n", qPrintable(why));
-    return 2;
+  if (!options.Parse(app.arguments(), &why)) {
+    std::fprintf(stderr, "%s", qPrintable(options.Refusal(why)));
+    return quorvel::kExitBadCommandLine;
+  }
+  if (options.helpAsked()) {
+    std::printf("%s", qPrintable(options.Help()));
+    return 0;
+  }
+  quorvel::Language language = quorvel::Language::kEnglish;
+  if (!quorvel::ChooseLanguage(options.isSet(QStringLiteral("lang")),
+                               options.value(QStringLiteral("lang")), language, &why)) {
+    std::fprintf(stderr, "%s", qPrintable(options.Refusal(why)));
+    return quorvel::kExitBadCommandLine;
   }
   if (!quorvel::UseLanguage(language)) {
-    std::fprintf(stderr, "quorvel-answers-preview: the English translation is missing\n");
+    std::fprintf(stderr, "%s: the English translation is missing\n", program);
     return 1;
   }
-  const Options options = ParseOptions(args);
   CAnserDlg dlg(TenQuestions(), nullptr);
-  if (options.demo) FillSomeRows(dlg);
-  return options.grabFile.isEmpty() ? RunAndReport(dlg) : GrabAndQuit(dlg, options.grabFile);
+  if (options.isSet(QStringLiteral("demo"))) FillSomeRows(dlg);
+  const QString grabFile = options.value(QStringLiteral("grab"));
+  return grabFile.isEmpty() ? RunAndReport(dlg) : GrabAndQuit(dlg, grabFile);
 }

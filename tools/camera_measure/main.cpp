@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,16 @@
 #include "camera/camera_ds.h"
 #include "camera/frame_fit.h"
 #include "camera/replay_backend.h"
+#include "tools/command_line/command_line.h"
+#include "tools/output/standard_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: quorvel-camera-measure [--grabs N] [--replay FOLDER_OR_VIDEO | --camera INDEX]\n"
-    "Grabs N frames (default 10000) from the replay of FOLDER_OR_VIDEO, from V4L2 camera INDEX,\n"
-    "or, with neither, from a replay of generated pictures and then of a generated video, and\n"
-    "prints the time per grab and the resident memory along the way.\n";
+constexpr const char* kProgram = "quorvel-camera-measure";
+constexpr int kMaxGrabs = 10'000'000;  // the grab times are kept: 80 MB at most
+constexpr int kMaxCameraIndex = 255;   // the kernel numbers at most 256 video nodes
 
 // Resident and peak resident memory of this process in KiB, from /proc/self/status.
 void ReadMemory(long& rssKib, long& peakKib) {
@@ -92,7 +93,7 @@ bool Measure(const std::string& source, int index, int grabs) {
   long rssStart = 0, rssAfter100 = 0, rssEnd = 0, peak = 0;
   CCameraDS camera;
   if (!camera.Open(index)) {
-    std::cerr << "quorvel-camera-measure: cannot open " << source << "\n";
+    std::cerr << kProgram << ": cannot open " << source << "\n";
     return false;
   }
   ReadMemory(rssStart, peak);
@@ -131,7 +132,7 @@ bool MeasureReplay(const std::string& path, int grabs) {
   std::string error;
   std::shared_ptr<CameraBackend> backend = quorvel::MakeReplayBackend(path, &error);
   if (!backend) {
-    std::cerr << "quorvel-camera-measure: " << error << "\n";
+    std::cerr << kProgram << ": " << error << "\n";
     return false;
   }
   CCameraDS::SetBackend(backend);
@@ -145,23 +146,28 @@ struct Options {
   int cameraIndex = -1;  // V4L2 camera to measure; -1: none
 };
 
-// How reading the command line ended.
-enum class Parsed { kRun, kHelp, kBadUsage };
-
-Parsed ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--grabs" && i + 1 < argc) {
-      options.grabs = std::atoi(argv[++i]);
-    } else if (arg == "--replay" && i + 1 < argc) {
-      options.replay = argv[++i];
-    } else if (arg == "--camera" && i + 1 < argc) {
-      options.cameraIndex = std::atoi(argv[++i]);
-    } else {
-      return arg == "--help" ? Parsed::kHelp : Parsed::kBadUsage;
-    }
-  }
-  return options.grabs < 1 ? Parsed::kBadUsage : Parsed::kRun;
+// Reads the command line into `options`; an exit code when the program stops at once (after
+// --help or a bad command line).
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+  quorvel::tools::CommandLine line(
+      kProgram, "quorvel-camera-measure [--grabs N] [--replay FOLDER_OR_VIDEO | --camera INDEX]",
+      "Grabs N frames from the replay of FOLDER_OR_VIDEO, from V4L2 camera INDEX, or, with\n"
+      "neither, from a replay of generated pictures and then of a generated video, and prints\n"
+      "the time per grab and the resident memory along the way.",
+      "Exit codes: 0 done, 1 the source did not open or a grab brought no frame, 2 usage error.");
+  CLI::App& app = line.app();
+  app.add_option("--grabs", options.grabs,
+                 "frames to grab (1.." + std::to_string(kMaxGrabs) + "; default 10000)")
+      ->type_name("N")
+      ->check(quorvel::tools::WholeNumberIn(1, kMaxGrabs));
+  app.add_option("--replay", options.replay, "a folder of pictures or a video file to play")
+      ->type_name("FOLDER_OR_VIDEO");
+  app.add_option("--camera", options.cameraIndex,
+                 "the V4L2 camera to measure (0.." + std::to_string(kMaxCameraIndex) +
+                     "; it outranks --replay)")
+      ->type_name("INDEX")
+      ->check(quorvel::tools::WholeNumberIn(0, kMaxCameraIndex));
+  return line.Parse(argc, argv);
 }
 
 // Measures what the options name, or the generated pictures and video; the exit code.
@@ -174,7 +180,7 @@ int Run(const Options& options) {
 
   std::string pattern = (fs::temp_directory_path() / "quorvel-measure-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    std::cerr << "quorvel-camera-measure: cannot make a temporary folder\n";
+    std::cerr << kProgram << ": cannot make a temporary folder\n";
     return 1;
   }
   const fs::path dir = pattern;
@@ -189,15 +195,9 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  switch (ParseOptions(argc, argv, options)) {
-    case Parsed::kRun:
-      return Run(options);
-    case Parsed::kHelp:
-      std::cerr << kUsage;
-      return 0;
-    case Parsed::kBadUsage:
-      break;
+  if (const std::optional<int> stop = ParseOptions(argc, argv, options)) {
+    // --help: its text must have reached standard output.
+    return *stop == 0 && quorvel::tools::StandardOutputLost(kProgram) ? 2 : *stop;
   }
-  std::cerr << kUsage;
-  return 2;
+  return Run(options);
 }

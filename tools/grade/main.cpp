@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,10 +25,12 @@
 #include "template/answer_key_forms.h"
 #include "template/frame_size.h"
 #include "template/line_error.h"
+#include "template/load_template.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/turned_shift.h"
+#include "tools/command_line/command_line.h"
 #include "tools/grade/book_recorder.h"
 #include "tools/grade/output_lines.h"
 #include "tools/grade/pdf_pages.h"
@@ -53,31 +54,11 @@ constexpr int kExitNotLocated = 1;
 constexpr int kExitUsage = 2;
 constexpr int kMaxJobs = 256;
 
-constexpr const char* kUsage =
-    "usage: quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...\n"
+constexpr const char* kDescription =
     "Grades photos and scans of answer sheets as the camera reading does: each picture is\n"
-    "scaled to 640 x 480 and analysed as a still camera frame.\n"
-    "  --template FILE  the sheet's template file (sheet.jpg.dat; sheet.jpg also finds it)\n"
-    "  --key FILE       answer key: one line per question in template order, e.g.\n"
-    "                   \"AC 2.0 1.0 0.0\" (letters, full, partial, wrong points), \"-\" for none\n"
-    "  --csv FILE       also write one CSV row per picture; its last column, uncertain, names\n"
-    "                   the questions read unsure (\"3 17\"; d2: student-number digit 2)\n"
-    "  --annotate DIR   save every graded sheet, straightened as the camera saw it with the\n"
-    "                   reading in colour (green right, red wrong, amber unclear, blue the\n"
-    "                   key missed), as DIR/NAME.png\n"
-    "  --exam NAME      record every graded sheet in the results book, in this exam (made on\n"
-    "                   first use with the template's name and fingerprint; a key that differs\n"
-    "                   from the exam's latest is kept as a new key)\n"
-    "  --book FILE      the results book for --exam (default: $XDG_DATA_HOME/quorvel/\n"
-    "                   results.sqlite, i.e. ~/.local/share/quorvel/results.sqlite)\n"
-    "  -j N, --jobs N   grade on N threads (default 1; 0: one per processor core)\n"
-    "  --upright        pictures show the sheet the right way up (default)\n"
-    "  --as-camera      pictures are frames as the reading camera sees the sheet (upside down)\n"
-    "  --exact-locator  find and straighten the sheet only by its square's four corners (no\n"
-    "                   straightening along bowed sides, no search for a square not found)\n"
-    "  -q, --quiet      no progress line (on a terminal it shows a bar, the pictures graded\n"
-    "                   per second and the time left); --no-progress says the same\n"
-    "  -h, --help       this text\n"
+    "scaled to 640 x 480 and analysed as a still camera frame.";
+
+constexpr const char* kDetails =
     "Output: one line per picture: file, status, score, then the letters read per question\n"
     "(\"-\" for none), separated by tabs.\n"
     "A PDF file is graded page by page, each page named FILE.pdf#N. Large JPEG photos are read\n"
@@ -93,7 +74,7 @@ constexpr const char* kUsage =
     "that something lies over (a hand, a pen, another sheet) is not graded (status \"covered\").\n"
     "Exit codes: 0 every picture graded, 1 a sheet was not found (or stood portrait) in some\n"
     "picture, 2 usage or input error (bad option, template, key or picture, unwritable output\n"
-    "or standard output, a results book that cannot be opened or written).\n";
+    "or standard output, a results book that cannot be opened or written).";
 
 struct Options {
   std::string templatePath;
@@ -109,88 +90,66 @@ struct Options {
   std::vector<std::string> pictures;
 };
 
-int UsageError(const std::string& message) {
-  std::cerr << kProgram << ": " << message << "\n" << kUsage;
-  return kExitUsage;
-}
-
 // Parses the command line; returns an exit code when the program should stop right away.
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool onlyPictures = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (onlyPictures || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.pictures.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyPictures = true;
-      continue;
-    }
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      if (const size_t eq = arg.find('='); eq != std::string::npos) {
-        inlineValue = arg.substr(eq + 1);
-        arg.resize(eq);
-      }
-    } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2) {
-      inlineValue = arg.substr(2);
-      arg = "-j";
-    }
-    auto value = [&](std::string& out) -> bool {
-      if (inlineValue) {
-        out = *inlineValue;
-      } else if (i + 1 < args.size()) {
-        out = args[++i];
-      } else {
-        return false;
-      }
-      return !out.empty();
-    };
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return kExitDone;
-    } else if (arg == "--template") {
-      if (!value(o.templatePath)) return UsageError("--template needs a file");
-    } else if (arg == "--key") {
-      if (!value(o.keyPath)) return UsageError("--key needs a file");
-    } else if (arg == "--csv") {
-      if (!value(o.csvPath)) return UsageError("--csv needs a file");
-    } else if (arg == "--annotate") {
-      if (!value(o.annotateDir)) return UsageError("--annotate needs a folder");
-    } else if (arg == "--exam") {
-      if (!value(o.examName)) return UsageError("--exam needs the exam's name");
-    } else if (arg == "--book") {
-      if (!value(o.bookPath)) return UsageError("--book needs a file");
-    } else if (arg == "-j" || arg == "--jobs") {
-      std::string n;
-      if (!value(n)) return UsageError(arg + " needs a number of threads");
-      const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.jobs);
-      if (ec != std::errc() || end != n.data() + n.size() || o.jobs < 0 || o.jobs > kMaxJobs) {
-        return UsageError("the number of threads must be 0 (one per core) to " +
-                          std::to_string(kMaxJobs) + ", not '" + n + "'");
-      }
-      if (o.jobs == 0)
-        o.jobs = static_cast<int>(
-            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
-    } else if (arg == "--upright" && !inlineValue) {
-      o.upright = true;
-    } else if (arg == "--exact-locator" && !inlineValue) {
-      o.exactLocator = true;
-    } else if (arg == "--as-camera" && !inlineValue) {
-      o.upright = false;
-    } else if ((arg == "--no-progress" || arg == "--quiet" || arg == "-q") && !inlineValue) {
-      o.progress = false;
-    } else {
-      return UsageError("unknown option '" + args[i] + "'");
-    }
-  }
-  if (o.templatePath.empty()) return UsageError("no template given (--template)");
-  if (o.keyPath.empty()) return UsageError("no answer key given (--key)");
-  if (o.pictures.empty()) return UsageError("no pictures given");
+  quorvel::tools::CommandLine line(
+      kProgram, "quorvel-grade --template TEMPLATE --key KEY [options] PICTURE...", kDescription,
+      kDetails);
+  CLI::App& app = line.app();
+  const auto file = [&](const char* name, std::string& into, const char* type,
+                        const std::string& help) {
+    app.add_option(name, into, help)->type_name(type)->check(quorvel::tools::NonEmpty());
+  };
+  file("--template", o.templatePath, "FILE",
+       "the sheet's template file (sheet.jpg.dat; sheet.jpg also finds it)");
+  file("--key", o.keyPath, "FILE",
+       "answer key: one line per question in template order, e.g. \"AC 2.0 1.0 0.0\" (letters, "
+       "full, partial, wrong points), \"-\" for none");
+  file("--csv", o.csvPath, "FILE",
+       "also write one CSV row per picture; its last column, uncertain, names the questions "
+       "read unsure (\"3 17\"; d2: student-number digit 2)");
+  file("--annotate", o.annotateDir, "DIR",
+       "save every graded sheet, straightened as the camera saw it with the reading in colour "
+       "(green right, red wrong, amber unclear, blue the key missed), as DIR/NAME.png");
+  file("--exam", o.examName, "NAME",
+       "record every graded sheet in the results book, in this exam (made on first use with "
+       "the template's name and fingerprint; a key that differs from the exam's latest is kept "
+       "as a new key)");
+  file("--book", o.bookPath, "FILE",
+       "the results book for --exam (default: $XDG_DATA_HOME/quorvel/results.sqlite, i.e. "
+       "~/.local/share/quorvel/results.sqlite)");
+  app.add_option("-j,--jobs", o.jobs,
+                 "grade on N threads (0.." + std::to_string(kMaxJobs) +
+                     "; default 1; 0: one per processor core)")
+      ->type_name("N")
+      ->check(quorvel::tools::WholeNumberIn(0, kMaxJobs));
+  // The last of --upright and --as-camera on the line holds: each sets the way up as it is read.
+  app.add_flag_callback(
+         "--upright", [&o] { o.upright = true; },
+         "pictures show the sheet the right way up (default)")
+      ->trigger_on_parse();
+  app.add_flag_callback(
+         "--as-camera", [&o] { o.upright = false; },
+         "pictures are frames as the reading camera sees the sheet (upside down)")
+      ->trigger_on_parse();
+  app.add_flag("--exact-locator", o.exactLocator,
+               "find and straighten the sheet only by its square's four corners (no "
+               "straightening along bowed sides, no search for a square not found)");
+  bool quiet = false;
+  app.add_flag("-q,--quiet,--no-progress", quiet,
+               "no progress line (on a terminal it shows a bar, the pictures graded per second "
+               "and the time left)");
+  app.add_option("PICTURE", o.pictures, "photos, scans and PDF files to grade")->type_name("");
+  if (const std::optional<int> stop = line.Parse(argc, argv)) return stop;
+  o.progress = !quiet;
+  if (o.jobs == 0)
+    o.jobs = static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMaxJobs)));
+  if (o.templatePath.empty()) return line.Refuse("no template given (--template)");
+  if (o.keyPath.empty()) return line.Refuse("no answer key given (--key)");
+  if (o.pictures.empty()) return line.Refuse("no pictures given");
   if (!o.bookPath.empty() && o.examName.empty()) {
-    return UsageError("--book needs --exam: the exam the sheets are recorded in");
+    return line.Refuse("--book needs --exam: the exam the sheets are recorded in");
   }
   return std::nullopt;
 }
@@ -204,16 +163,18 @@ std::string TemplateFileFor(const std::string& path) {
   return path;
 }
 
-// Reads the template; `path` receives the file it was read from.
-bool LoadTemplate(const std::string& given, QuestionList& list, std::string& path,
-                  std::string* error) {
+// Loads the template file for `given` (read once) into `load`, and `path` receives the file it was
+// read from; false, with `error` saying what and
+// where, when its questions cannot be read or it holds none. Its other lines are checked later.
+bool LoadQuestions(const std::string& given, quorvel::TemplateLoad& load, std::string& path,
+                   std::string* error) {
   path = TemplateFileFor(given);
-  quorvel::LineError bad;
-  if (!quorvel::ReadTemplateFileExplained(list, path, quorvel::kQuestionKeyword, &bad)) {
-    *error = quorvel::FormatLineError(path, bad);
+  load = quorvel::LoadTemplate(path);
+  if (!load.questionsOk) {
+    *error = quorvel::FormatLineError(path, load.errors.front());
     return false;
   }
-  if (list.empty()) {
+  if (load.questions.empty()) {
     *error = quorvel::FormatLineError(
         path, {0, 0,
                "the template file holds no question line (is it scrambled with this build's "
@@ -311,40 +272,23 @@ TurnColumn HasMark(const GradingRun& run) {
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
   std::string templateFile;
-  if (!LoadTemplate(o.templatePath, run.questions, templateFile, error) ||
-      !quorvel::ReadExamKeysFile(o.keyPath, run.formKeys, error)) {
-    return false;
-  }
+  quorvel::TemplateLoad load;
+  if (!LoadQuestions(o.templatePath, load, templateFile, error)) return false;
+  run.questions = std::move(load.questions);
+  if (!quorvel::ReadExamKeysFile(o.keyPath, run.formKeys, error)) return false;
   std::string keysWhy;
   if (!quorvel::FormQuestionLists(run.formKeys, run.questions, run.formLists, &keysWhy)) {
     *error = quorvel::FormatLineError(o.keyPath, {0, 0, keysWhy});
     return false;
   }
   run.questions = run.formLists[0];
-  const quorvel::NumberColumnsRead numbers = quorvel::ReadNumberColumnsFile(templateFile);
-  if (!numbers.ok) {
-    *error = quorvel::FormatLineError(templateFile, numbers.errors.front());
+  // A bad line of the number block, the orientation mark, the turned shift or the form block
+  // refuses the template: grading without it would give sheets that cannot be told apart.
+  if (!load.errors.empty()) {
+    *error = quorvel::FormatLineError(templateFile, load.errors.front());
     return false;
   }
-  run.extras.numberColumns = numbers.columns;
-  const quorvel::OrientationMarkRead mark = quorvel::ReadOrientationMarkFile(templateFile);
-  if (!mark.ok) {
-    *error = quorvel::FormatLineError(templateFile, mark.errors.front());
-    return false;
-  }
-  run.extras.orientationMark = mark.mark;
-  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(templateFile);
-  if (!forms.ok) {
-    *error = quorvel::FormatLineError(templateFile, forms.errors.front());
-    return false;
-  }
-  run.extras.formBlock = forms.block;
-  const quorvel::TurnedShiftRead shift = quorvel::ReadTurnedShiftFile(templateFile);
-  if (!shift.ok) {
-    *error = quorvel::FormatLineError(templateFile, shift.errors.front());
-    return false;
-  }
-  run.extras.turnedShift = shift.shift.value_or(quorvel::TurnedShift{});
+  run.extras = std::move(load.extras);
   // The template picture beside its file ("x.jpg" for "x.jpg.dat") shows the blank sheet: with
   // it, a sheet that something lies over is told from one left blank. Without it (or when it
   // cannot be read) no sheet is checked.
@@ -444,6 +388,10 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
                                   quorvel::NumberFillThreshold(r.graded, r.numberColumns));
+        if (r.formBlock) {
+          quorvel::DrawReviewForm(review, *r.formBlock, r.form,
+                                  quorvel::FormFillThreshold(r.graded, *r.formBlock));
+        }
       }
       if (r.outcome.located && !run.annotationNames.empty()) {
         const std::string out = (fs::path(o.annotateDir) / run.annotationNames[i]).string();

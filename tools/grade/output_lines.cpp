@@ -48,6 +48,7 @@ std::string UncertainText(const PictureResult& r) {
   auto add = [&text](const std::string& item) { text += (text.empty() ? "" : " ") + item; };
   for (const int q : r.uncertainQuestions) add(std::to_string(q + 1));
   for (const int d : r.uncertainDigits) add("d" + std::to_string(d + 1));
+  if (r.formNeedsLook) add("form");
   return text;
 }
 
@@ -84,8 +85,17 @@ std::string UncertainNote(const PictureResult& r) {
       where += (i == 0 ? " " : ", ") + std::to_string(r.uncertainDigits[i] + 1);
     }
   }
-  return "uncertain reading at " + where +
-         " (a mark near the fill threshold): check the sheet by hand";
+  std::string note;
+  if (!where.empty()) {
+    note = "uncertain reading at " + where + " (a mark near the fill threshold)";
+  }
+  if (r.formNeedsLook) {
+    note += note.empty() ? "the form" : "; the form";
+    note += r.form.mark == FormMark::kBlank     ? " is not filled in"
+            : r.form.mark == FormMark::kSeveral ? " has two or more bubbles filled"
+                                                : " has a mark near the fill threshold";
+  }
+  return note + ": check the sheet by hand";
 }
 
 std::string OutputLine(const PictureResult& r, StudentColumn student) {
@@ -101,6 +111,7 @@ std::string OutputLine(const PictureResult& r, StudentColumn student) {
     }
     // A quarter turn is named on the line; the half turn only in the note, as it always was.
     if (r.quarterTurn != 0) line += "\tturned " + std::to_string(r.quarterTurn);
+    if (r.formBlock) line += "\tform=" + FormText(r.form);
   }
   return line + "\n";
 }

@@ -48,7 +48,8 @@ std::string SummaryLine(const RunCounts& counts, bool csv);
 std::string UncertainNote(const PictureResult& r);
 
 // The picture's output line: file, status, score and letters, tab-separated, with the student
-// number and a quarter turn after them when there are any.
+// number and a quarter turn after them when there are any, and last "form=B" (FormText) when the
+// template has a form block.
 std::string OutputLine(const PictureResult& r, StudentColumn student);
 
 }  // namespace quorvel

@@ -146,6 +146,7 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.seen.release();
     result.number = NumberReading{};
     result.form = FormReading{};
+    result.formBlock.reset();
     result.turned = false;
     result.quarterTurn = 0;
   }
@@ -173,6 +174,7 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     reading.digitsUncertain = result.number.digitsUncertain;
     result.uncertainQuestions = reading.UncertainQuestions();
     result.uncertainDigits = reading.UncertainDigits();
+    result.formNeedsLook = result.formBlock && FormNeedsLook(result.form);
   }
 }
 

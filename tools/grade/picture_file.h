@@ -21,8 +21,13 @@ struct PictureResult : StillResult {
   // fill threshold to be trusted (ReadConfidence's band), ascending; both empty for a sure reading.
   std::vector<int> uncertainQuestions;
   std::vector<int> uncertainDigits;
+  // When located and the template has a form block: the form is not plainly one bubble
+  // (FormNeedsLook), so no form's key may be taken for the sheet.
+  bool formNeedsLook = false;
 
-  bool Uncertain() const { return !uncertainQuestions.empty() || !uncertainDigits.empty(); }
+  bool Uncertain() const {
+    return !uncertainQuestions.empty() || !uncertainDigits.empty() || formNeedsLook;
+  }
 };
 
 // How a JPEG is decoded (and a PNG, BMP, TIFF, WebP or PNM, whose header gives its size).

@@ -20,6 +20,9 @@
 
 #if defined(QUORVEL_RESULTS_REPORT)
 #include <QGuiApplication>
+#include <QLocale>
+
+#include "ui/i18n/language.h"
 
 #include "results/report/exam_report.h"
 #include "results/report/handouts.h"
@@ -303,6 +306,19 @@ int ExportCommand(const std::string& path, const Args& args) {
   return kExitDone;
 }
 
+namespace {
+
+std::string& PageLanguage() {
+  static std::string code;
+  return code;
+}
+
+}  // namespace
+
+void SetPageLanguage(const std::string& code) {
+  PageLanguage() = code;
+}
+
 #if defined(QUORVEL_RESULTS_REPORT)
 namespace {
 
@@ -319,6 +335,10 @@ int DrawingCommand(const std::string& path, const Args& args, const std::string&
   if (!OpenAnalysed(path, args[0], a, code)) return code;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  const std::optional<Language> chosen = ParseLanguage(QString::fromStdString(PageLanguage()));
+  if (!UseLanguage(chosen ? *chosen : LanguageForDesktop(QLocale::system().uiLanguages()))) {
+    return Fail("this build lacks its English translation");
+  }
   std::string error;
   return draw(a, QString::fromStdString(args[1]), &error) ? kExitDone : Fail(error);
 }

@@ -26,6 +26,10 @@ int RegradeCommand(const std::string& book, const Args& args);
 int BackupCommand(const std::string& book, const Args& args);
 int CheckCommand(const std::string& book, const Args& args);
 
+// The language of the pages the drawing commands (report, slips, key) print: "zh" or "en", or
+// empty for the desktop's, as the program's windows choose it.
+void SetPageLanguage(const std::string& code);
+
 // Prints "quorvel-results: message" and the usage; returns kExitUsage.
 int UsageError(const std::string& message);
 

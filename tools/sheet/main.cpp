@@ -1,6 +1,7 @@
 // quorvel-sheet: makes a printable answer sheet and its template (picture and template file),
 // and, given the answers, the answer-key file for the batch grader. With a roster it prints one
-// sheet per student with the name and the student number filled in.
+// sheet per student with the name and the student number filled in. With forms it prints a form
+// block, for exams handed out in several versions, and can fill each sheet's form in.
 #include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include "sheet/sheet_layout.h"
 #include "template/answer_key_text.h"
 #include "tools/output/standard_output.h"
+#include "ui/program_options/program_options.h"
 
 namespace {
 
@@ -43,13 +45,9 @@ struct SheetJob {
   // student's page is laid out, drawn and dropped in turn.
   std::vector<quorvel::results::RosterEntry> students;
   std::optional<std::string> book;  // a results book to import the roster into as well
+  int batchForm = -1;               // the form filled on every sheet (0 = A); -1: none
+  std::vector<int> studentForms;    // with a roster and forms: each student's form, in order
 };
-
-bool ReadInt(const QString& text, int& value) {
-  bool ok = false;
-  value = text.toInt(&ok);
-  return ok;
-}
 
 // Reads the class list; on failure `error` names every bad line ("FILE:LINE: ...").
 bool ReadRoster(const std::string& path, std::vector<quorvel::results::RosterEntry>& students,
@@ -80,19 +78,65 @@ int LongestNumber(const std::vector<quorvel::results::RosterEntry>& students) {
   return static_cast<int>(std::min<size_t>(longest, kMaxIdDigits + 1));  // too long: refused later
 }
 
-// The page of one roster student: the blank layout with the name printed and the number filled.
-std::optional<SheetLayout> StudentPage(const SheetJob& job, const quorvel::results::RosterEntry& s,
-                                       std::string* why) {
-  return StudentSheet(job.layout, s.number, s.name, s.className, why);
+// The form index of a letter A to D ("b" too); -1 for anything else.
+int FormOfLetter(const QString& text) {
+  const QString letter = text.trimmed().toUpper();
+  if (letter.size() != 1) return -1;
+  const int form = letter[0].unicode() - 'A';
+  return form >= 0 && form < quorvel::kMaxForms ? form : -1;
+}
+
+// The form list of --forms: "A,B", "A,B,C" or "A,B,C,D" (any case), the letters from A in order.
+// Returns the number of forms, 0 when the list is not one of these.
+int ReadFormList(const QString& text) {
+  const QStringList letters = text.split(',');
+  if (letters.size() < quorvel::kMinForms || letters.size() > quorvel::kMaxForms) return 0;
+  for (int i = 0; i < letters.size(); ++i) {
+    if (FormOfLetter(letters[i]) != i) return 0;
+  }
+  return static_cast<int>(letters.size());
+}
+
+// Each roster student's form: the roster's form column where it gives one, else the forms in
+// turn (A, B, ... by the student's place in the list). Errors name the line of a form that is
+// not on the sheet.
+bool StudentForms(const std::string& path, SheetJob& job, std::string* error) {
+  std::string bad;
+  job.studentForms.clear();
+  for (size_t i = 0; i < job.students.size(); ++i) {
+    const auto& s = job.students[i];
+    int form = static_cast<int>(i % static_cast<size_t>(job.sheet.forms));
+    if (!s.form.empty()) {
+      form = FormOfLetter(QString::fromStdString(s.form));
+      if (form < 0 || form >= job.sheet.forms) {
+        bad += (bad.empty() ? "" : "\n") + path + ":" + std::to_string(s.line) + ": the form \"" +
+               s.form + "\" is not on this sheet, which has forms A to " +
+               std::string(1, quorvel::FormLetter(job.sheet.forms - 1));
+      }
+    }
+    job.studentForms.push_back(form);
+  }
+  if (!bad.empty()) *error = bad;
+  return bad.empty();
+}
+
+// The page of one roster student (the i-th): the blank layout with the name printed and the
+// number filled, and the student's form when the sheet has forms.
+std::optional<SheetLayout> StudentPage(const SheetJob& job, size_t i, std::string* why) {
+  const quorvel::results::RosterEntry& s = job.students[i];
+  std::optional<SheetLayout> page = StudentSheet(job.layout, s.number, s.name, s.className, why);
+  if (page && i < job.studentForms.size()) page = FormFilledSheet(*page, job.studentForms[i], why);
+  return page;
 }
 
 // Whether every student's page can be made (the number fits the sheet's block), before anything
 // is written; errors name the line. The pages themselves are made again as they are written.
 bool CheckStudentPages(const std::string& path, const SheetJob& job, std::string* error) {
   std::string bad;
-  for (const auto& s : job.students) {
+  for (size_t i = 0; i < job.students.size(); ++i) {
+    const auto& s = job.students[i];
     std::string why;
-    if (!StudentPage(job, s, &why)) {
+    if (!StudentPage(job, i, &why)) {
       bad += (bad.empty() ? "" : "\n") + path + ":" + std::to_string(s.line) + ": " + why;
     }
   }
@@ -110,7 +154,7 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "BASE.jpg and its template file BASE.jpg.dat to load in Quorvel. With --roster, BASE.pdf "
       "holds one "
       "page per student and BASE-ID.png shows each."));
-  parser.addHelpOption();
+  const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption questions({"n", "questions"}, "Number of questions (default 20).", "N",
                                      "20");
   const QCommandLineOption options({"k", "options"}, "Options per question, 2 to 4 (default 4).",
@@ -145,21 +189,39 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
       "With --roster: import the class list into this results book too (made when missing), so "
       "that the graded sheets show the names without importing it again.",
       "FILE");
+  const QCommandLineOption forms(
+      "forms",
+      "Print a form block (卷型 Form) beside the number block for an exam given in several "
+      "versions: \"A,B\", \"A,B,C\" or \"A,B,C,D\". With --roster each student's form is "
+      "filled in: the roster's form column, or else the forms in turn.",
+      "LIST");
+  const QCommandLineOption form("form", "With --forms: fill this form in on every sheet.",
+                                "LETTER");
   const QCommandLineOption orientation(
       "orientation-mark",
       "Print a small solid square inside the square's top-right corner, by which the reader tells "
       "a sheet turned by 180 degrees.");
   parser.addOptions({questions, options, title, paper, out, dpi, answers, points, keyOut, idDigits,
-                     roster, book, orientation});
-  parser.process(app);
-
+                     roster, book, forms, form, orientation});
   auto fail = [&](const std::string& text) {
     *error = text;
     return false;
   };
+  if (!parser.parse(app.arguments())) return fail(parser.errorText().toStdString());
+  if (parser.isSet(help)) parser.showHelp(0);
   if (!parser.positionalArguments().isEmpty()) return fail("unexpected argument");
-  if (!ReadInt(parser.value(questions), job.sheet.questions)) return fail("bad --questions");
-  if (!ReadInt(parser.value(options), job.sheet.options)) return fail("bad --options");
+  // A whole number from low to high; false, with the reason in error, for any other text.
+  const auto whole = [&](const QCommandLineOption& option, int low, int high, int& into) {
+    long long value = into;
+    QString why;
+    if (!quorvel::WholeNumberOf(parser, option, low, high, value, &why)) {
+      return fail(why.toStdString());
+    }
+    into = static_cast<int>(value);
+    return true;
+  };
+  if (!whole(questions, 1, 1000, job.sheet.questions)) return false;
+  if (!whole(options, 2, 4, job.sheet.options)) return false;
   job.sheet.title = parser.value(title).toStdString();
   if (parser.isSet(orientation)) job.sheet.orientationMark = OrientationMarkPrint::kPrinted;
   const QString paperName = parser.value(paper).toLower();
@@ -176,12 +238,25 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   if (parser.isSet(answers) != parser.isSet(keyOut)) {
     return fail("--answers and --key-out go together");
   }
-  if (parser.isSet(idDigits) && !ReadInt(parser.value(idDigits), job.sheet.idDigits)) {
-    return fail("bad --id-digits");
-  }
+  if (!whole(idDigits, 0, kMaxIdDigits, job.sheet.idDigits)) return false;
   if (parser.isSet(roster)) {
     if (!ReadRoster(parser.value(roster).toStdString(), job.students, error)) return false;
     if (!parser.isSet(idDigits)) job.sheet.idDigits = LongestNumber(job.students);
+  }
+  if (parser.isSet(forms)) {
+    job.sheet.forms = ReadFormList(parser.value(forms));
+    if (job.sheet.forms == 0) return fail("--forms is A,B or A,B,C or A,B,C,D");
+  }
+  if (parser.isSet(form)) {
+    if (!parser.isSet(forms)) return fail("--form goes with --forms");
+    if (parser.isSet(roster))
+      return fail(
+          "--form fills every sheet alike; with --roster give the "
+          "forms in the roster's form column");
+    job.batchForm = FormOfLetter(parser.value(form));
+    if (job.batchForm < 0 || job.batchForm >= job.sheet.forms) {
+      return fail("--form is one of the letters of --forms");
+    }
   }
   if (parser.isSet(book)) {
     if (!parser.isSet(roster)) return fail("--book goes with --roster");
@@ -191,6 +266,10 @@ bool ParseOptions(const QGuiApplication& app, SheetJob& job, std::string* error)
   const std::optional<SheetLayout> layout = MakeLayout(job.sheet, error);
   if (!layout) return false;
   job.layout = *layout;
+  if (job.sheet.forms > 0 && !job.students.empty() &&
+      !StudentForms(parser.value(roster).toStdString(), job, error)) {
+    return false;
+  }
   if (!CheckStudentPages(parser.value(roster).toStdString(), job, error)) return false;
   job.base = parser.value(out);
   if (parser.isSet(answers)) {
@@ -229,16 +308,20 @@ QString StudentPng(const QString& base, const quorvel::results::RosterEntry& s) 
 bool WriteSheets(const SheetJob& job, std::string* error) {
   const QString& b = job.base;
   if (job.students.empty()) {
-    return WritePdf(job.layout, b + ".pdf", error) &&
-           WritePng(job.layout, b + ".png", job.pngDpi, error);
+    // The template stays blank; only the printed sheet carries the batch's form.
+    std::optional<SheetLayout> printed = job.layout;
+    if (job.batchForm >= 0) printed = FormFilledSheet(job.layout, job.batchForm, error);
+    return printed && WritePdf(*printed, b + ".pdf", error) &&
+           WritePng(*printed, b + ".png", job.pngDpi, error);
   }
   // Page by page: each student's layout is made, drawn into the PDF and its PNG, and dropped.
   std::unique_ptr<PdfPageWriter> pdf;
-  for (const quorvel::results::RosterEntry& s : job.students) {
-    const std::optional<SheetLayout> page = StudentPage(job, s, error);
+  for (size_t i = 0; i < job.students.size(); ++i) {
+    const std::optional<SheetLayout> page = StudentPage(job, i, error);
     if (!page) return false;  // checked before: does not happen
     if (!pdf && !(pdf = PdfPageWriter::Open(*page, b + ".pdf", error))) return false;
-    if (!WritePng(*page, StudentPng(b, s), job.pngDpi, error) || !pdf->Add(*page, error)) {
+    if (!WritePng(*page, StudentPng(b, job.students[i]), job.pngDpi, error) ||
+        !pdf->Add(*page, error)) {
       return false;
     }
   }
@@ -283,6 +366,15 @@ int Run(const SheetJob& job) {
       job.layout.windowHeight);
   if (job.sheet.idDigits > 0) {
     std::printf("student-number block: %d digit(s)\n", job.sheet.idDigits);
+  }
+  if (job.sheet.forms > 0) {
+    std::printf("form block: forms A to %c", quorvel::FormLetter(job.sheet.forms - 1));
+    if (job.batchForm >= 0) {
+      std::printf(", form %c filled in on every sheet", quorvel::FormLetter(job.batchForm));
+    } else if (!job.students.empty()) {
+      std::printf(", each student's form filled in");
+    }
+    std::printf("\n");
   }
   if (job.keyOut) std::printf("%s: the answer key\n", qPrintable(*job.keyOut));
   if (job.book && !ImportIntoBook(job, &error)) {

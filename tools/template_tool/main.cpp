@@ -8,12 +8,14 @@
 #include <string>
 
 #include "template/answer_letters.h"
+#include "template/form_block.h"
 #include "template/line_error.h"
 #include "template/number_columns.h"
 #include "template/orientation_mark.h"
 #include "template/template_file.h"
 #include "template/template_writer.h"
 #include "template/turned_shift.h"
+#include "tools/command_line/command_line.h"
 #include "tools/output/standard_output.h"
 
 namespace {
@@ -23,31 +25,48 @@ constexpr int kExitDone = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
-    "usage: quorvel-template encode PLAIN OUT.dat   scramble a plain text template line by line\n"
-    "       quorvel-template decode IN.dat          print the plain text of a template file\n"
-    "       quorvel-template check IN.dat           read the file as the program does and list\n"
-    "                                               its questions, student-number digits and\n"
-    "                                               orientation mark\n"
-    "       quorvel-template --help\n"
-    "Exit codes: 0 done, 1 the file is bad or cannot be read or written (or standard output\n"
-    "cannot be written), 2 usage error.\n";
-
-enum class Action { kHelp, kEncode, kDecode, kCheck };
+enum class Action { kEncode, kDecode, kCheck };
 
 struct Command {
-  Action action = Action::kHelp;
+  Action action = Action::kCheck;
   std::string input;   // the file read
   std::string output;  // the file written (encode)
 };
 
-// The command the arguments give, or nothing when they match none of the usages.
-std::optional<Command> ParseCommand(int argc, char** argv) {
-  const std::string verb = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (verb == "--help" || verb == "-h")) return Command{Action::kHelp, {}, {}};
-  if (verb == "encode" && argc == 4) return Command{Action::kEncode, argv[2], argv[3]};
-  if (verb == "decode" && argc == 3) return Command{Action::kDecode, argv[2], {}};
-  if (verb == "check" && argc == 3) return Command{Action::kCheck, argv[2], {}};
+// Reads the command line into `command`; an exit code when the program stops at once (after
+// --help or a bad command line).
+std::optional<int> ParseCommand(int argc, char** argv, Command& command) {
+  quorvel::tools::CommandLine line(
+      kProgram,
+      "quorvel-template encode PLAIN OUT.dat\n"
+      "       quorvel-template decode IN.dat\n"
+      "       quorvel-template check IN.dat",
+      "Scrambles, unscrambles and checks sheet template files written by hand.",
+      "Exit codes: 0 done, 1 the file is bad or cannot be read or written (or standard output\n"
+      "cannot be written), 2 usage error.");
+  line.SetHelpColumn(30);
+  const auto add = [&](const char* name, const char* arguments, const char* description,
+                       Action action) {
+    CLI::App* verb = line.AddCommand(name, arguments, description);
+    verb->allow_extras(false);
+    verb->callback([&command, action] { command.action = action; });
+    return verb;
+  };
+  CLI::App* encode = add("encode", "PLAIN OUT.dat", "scramble a plain text template line by line",
+                         Action::kEncode);
+  encode->add_option("PLAIN", command.input, "the plain text template")->required();
+  encode->add_option("OUT.dat", command.output, "the scrambled file written")->required();
+  add("decode", "IN.dat", "print the plain text of a template file", Action::kDecode)
+      ->add_option("IN.dat", command.input, "the template file")
+      ->required();
+  add("check", "IN.dat",
+      "read the file as the program does and list its questions, student-number digits and "
+      "orientation mark",
+      Action::kCheck)
+      ->add_option("IN.dat", command.input, "the template file")
+      ->required();
+  if (const std::optional<int> stop = line.Parse(argc, argv)) return stop;
+  if (line.app().get_subcommands().empty()) return line.Refuse("no command given");
   return std::nullopt;
 }
 
@@ -142,21 +161,33 @@ int Check(const std::string& path) {
   for (const quorvel::LineError& e : turned.errors) {
     std::cerr << quorvel::FormatLineError(path, e) << "\n";
   }
-  if (!number.ok || !orientation.ok || !turned.ok) return kExitBadFile;
+  const quorvel::FormBlockRead forms = quorvel::ReadFormBlockFile(path);
+  if (forms.block) {
+    const quorvel::FormBlock& b = *forms.block;
+    std::cout << "form block: name \"" << b.name << "\", window " << b.boxWidth << "x"
+              << b.boxHeight << " (width x height), corners";
+    for (size_t f = 0; f < b.bubbles.size(); ++f) {
+      std::cout << " " << quorvel::FormLetter(static_cast<int>(f)) << "(" << b.bubbles[f].x << ","
+                << b.bubbles[f].y << ")";
+    }
+    std::cout << "\n";
+  }
+  for (const quorvel::LineError& e : forms.errors) {
+    std::cerr << quorvel::FormatLineError(path, e) << "\n";
+  }
+  if (!number.ok || !orientation.ok || !turned.ok || !forms.ok) return kExitBadFile;
   std::cout << path << ": " << list.size() << " question(s)";
   if (!number.columns.empty()) {
     std::cout << ", " << number.columns.size() << " student-number digit(s)";
   }
   if (orientation.mark) std::cout << ", an orientation mark";
+  if (forms.block) std::cout << ", a form block of " << forms.block->bubbles.size() << " forms";
   std::cout << ", file read completely\n";
   return kExitDone;
 }
 
 int Run(const Command& command) {
   switch (command.action) {
-    case Action::kHelp:
-      std::cout << kUsage;
-      return kExitDone;
     case Action::kEncode:
       return Encode(command.input, command.output);
     case Action::kDecode:
@@ -170,13 +201,14 @@ int Run(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Command> command = ParseCommand(argc, argv);
-  if (!command) {
-    std::cerr << kUsage;
-    return kExitUsage;
+  Command command;
+  int code = 0;
+  if (const std::optional<int> stop = ParseCommand(argc, argv, command)) {
+    if (*stop != kExitDone) return *stop;
+  } else {
+    code = Run(command);
   }
-  const int code = Run(*command);
-  // What was listed or decoded must have reached standard output (not a full disk).
+  // What was listed, decoded or the help must have reached standard output (not a full disk).
   if (quorvel::tools::StandardOutputLost(kProgram) && code == kExitDone) return kExitBadFile;
   return code;
 }

@@ -16,6 +16,7 @@
 #include "template/points_text.h"
 #include "ui/answers/answer_rules.h"
 #include "ui/answers/combo_list_ctrl.h"
+#include "ui/answers/key_file_text.h"
 #include "ui/widgets/background.h"
 #include "ui/widgets/button_st.h"
 #include "ui/widgets/control_ids.h"
@@ -449,19 +450,26 @@ void CAnserDlg::ShowKeyInGrid(const quorvel::QuestionList& list) {
 
 bool CAnserDlg::LoadKeyFile(const QString& path) {
   quorvel::ExamKeys keys;
-  std::string error;
+  quorvel::KeyFileError error;
   // Every form the exam has that the file gives, checked before any is taken.
   std::vector<std::pair<int, quorvel::QuestionList>> keyed;
-  bool ok = quorvel::ReadExamKeysFile(path.toStdString(), keys, &error);
+  bool ok = quorvel::ReadExamKeysFile(path.toStdString(), keys, error);
   for (size_t i = 0; ok && i < keys.forms.size(); ++i) {
     const int f = keys.forms[i].form;
     if (f >= FormCount()) continue;  // a form this template's sheets do not have
     quorvel::QuestionList list = FormList(f);
-    ok = quorvel::ApplyAnswerKey(quorvel::FormEntries(keys, i), list, &error);
+    const std::vector<quorvel::AnswerKeyEntry> entries = quorvel::FormEntries(keys, i);
+    ok = quorvel::ApplyAnswerKey(entries, list, nullptr);
+    if (!ok) {
+      error.problem = quorvel::KeyFileProblem::kLineCount;
+      error.line = 0;
+      error.count = static_cast<int64_t>(entries.size());
+      error.questions = static_cast<int64_t>(list.size());
+    }
     if (ok) keyed.emplace_back(f, std::move(list));
   }
   if (!ok) {
-    ShowMessage(this, tr("答案文件读取失败：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("答案文件读取失败：%1").arg(KeyFileText::Describe(path, error)));
     return false;
   }
   // The file's key becomes the form's list: a question it leaves without a key ("-") shows an

@@ -69,6 +69,20 @@ bool TakeLanguageOption(QStringList& args, Language& language, QString* why) {
   return true;
 }
 
+bool ChooseLanguage(bool given, const QString& value, Language& language, QString* why) {
+  if (!given) {
+    language = LanguageForDesktop(QLocale::system().uiLanguages());
+    return true;
+  }
+  const std::optional<Language> chosen = ParseLanguage(value);
+  if (!chosen) {
+    if (why) *why = QStringLiteral("--lang is zh or en, not %1").arg(value);
+    return false;
+  }
+  language = *chosen;
+  return true;
+}
+
 bool UseLanguage(Language language) {
   std::unique_ptr<QTranslator>& installed = InstalledTranslator();
   if (installed) {

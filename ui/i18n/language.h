@@ -22,6 +22,10 @@ std::optional<Language> ParseLanguage(const QString& text);
 // desktop's language applies. Returns false, with why set, for a missing or unknown value.
 bool TakeLanguageOption(QStringList& args, Language& language, QString* why);
 
+// The language a command line chooses: `value` of its --lang when `given`, else the desktop's.
+// False, with why set ("--lang is zh or en, not fr"), for an unknown value.
+bool ChooseLanguage(bool given, const QString& value, Language& language, QString* why);
+
 // Makes language the language of every text the application translates from now on: English
 // installs the built-in translation, Chinese removes it (the texts are their own Chinese).
 // Widgets made before the call keep their texts. Returns false if the translation is missing.

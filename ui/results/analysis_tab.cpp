@@ -20,6 +20,7 @@
 #include "results/exams.h"
 #include "results/report/exam_report.h"
 #include "results/report/handouts.h"
+#include "results/report/page_text.h"
 #include "results/report/report_layout.h"
 #include "results/xlsx_export.h"
 #include "ui/widgets/message_box.h"
@@ -85,18 +86,6 @@ QCategoryAxis* QuestionAxis(int questions) {
     if (q % step == 0 || (q == 1 && step != 2)) labels.emplace_back(q - 1, QString::number(q));
   }
   return BarAxis(questions, labels);
-}
-
-// The figure's name as the window shows it.
-QString FigureName(const char* label) {
-  const QString l = QString::fromLatin1(label);
-  if (l == QLatin1String("Sheets")) return AnalysisTab::tr("份数");
-  if (l == QLatin1String("Mean")) return AnalysisTab::tr("平均分");
-  if (l == QLatin1String("Median")) return AnalysisTab::tr("中位数");
-  if (l == QLatin1String("Standard deviation")) return AnalysisTab::tr("标准差");
-  if (l == QLatin1String("Highest")) return AnalysisTab::tr("最高分");
-  if (l == QLatin1String("Lowest")) return AnalysisTab::tr("最低分");
-  return l;  // KR-20 keeps its name
 }
 
 QChart* NewChart(const QString& title) {
@@ -230,9 +219,12 @@ void AnalysisTab::ShowFigures() {
   for (const results::ExamFigure& f : results::ExamFigures(analysis_.exam)) {
     const QString value =
         f.value ? QString::number(*f.value, 'f', f.decimals) : QStringLiteral("—");
-    parts << QStringLiteral("%1 %2").arg(FigureName(f.label), value);
+    parts << QStringLiteral("%1 %2").arg(results::report::PageText::FigureName(f.label), value);
   }
-  figures_->setText(parts.join(QStringLiteral("　　")));
+  // Chinese sets the figures apart with ideographic spaces, English with plain ones.
+  QString text;
+  for (const QString& part : parts) text = text.isEmpty() ? part : tr("%1　　%2").arg(text, part);
+  figures_->setText(text);
 }
 
 void AnalysisTab::ShowHistogram() {
@@ -263,7 +255,7 @@ void AnalysisTab::ShowQuestions() {
   weak->setColor(kWeakBar);
   QStringList weakNumbers;
   QStringList weakFigures;
-  const bool enough = analysis_.exam.count >= minimumSheets_;
+  const bool enough = results::ItemFiguresShown(analysis_.exam, minimumSheets_);
   for (size_t q = 0; q < analysis_.questions.size(); ++q) {
     results::QuestionStats s = analysis_.questions[q];
     s.weak = s.weak && enough;
@@ -301,6 +293,21 @@ void AnalysisTab::ShowQuestions() {
                      ? tr("没有需检查的题。")
                      : tr("需检查的题（区分度低，红色）：%1").arg(weakNumbers.join(tr("、"))));
   weak_->setToolTip(weakFigures.join(QLatin1Char('\n')));
+}
+
+QString AnalysisTab::FailureText(const QString& path) {
+  const QFileInfo named(path);
+  if (named.isSymLink() && !named.exists()) {
+    return tr("%1 是指向一个不存在的文件的链接；请给一个文件名").arg(path);
+  }
+  const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : path);
+  if (target.isDir()) return tr("%1 是一个文件夹；请给一个文件名").arg(path);
+  if (target.exists() && !target.isFile()) {
+    return tr("%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名").arg(path);
+  }
+  const QFileInfo folder(target.absolutePath());
+  if (!folder.isDir()) return tr("文件夹 %1 不存在").arg(folder.filePath());
+  return tr("%1 写不进去（没有写入权限，或磁盘已满），什么也没有写").arg(path);
 }
 
 void AnalysisTab::Write(Export what) {
@@ -349,11 +356,13 @@ void AnalysisTab::Write(Export what) {
       ok = results::WriteScoresCsv(table_, path.toStdString(), &error);
       break;
     case Export::kXlsx:
-      ok = results::WriteScoresXlsx(table_, analysis_, path.toStdString(), &error);
+      ok = results::WriteScoresXlsx(table_, analysis_, path.toStdString(), &error,
+                                    results::report::TranslatedWorkbook(analysis_, minimumSheets_));
       break;
     case Export::kPdf: {
       const results::report::ReportInput input{
-          table_, analysis_, QDate::currentDate().toString(Qt::ISODate).toStdString()};
+          table_, analysis_, QDate::currentDate().toString(Qt::ISODate).toStdString(),
+          minimumSheets_};
       ok = results::report::WriteReportPdf(input, path, &error);
       break;
     }
@@ -370,7 +379,7 @@ void AnalysisTab::Write(Export what) {
       break;
   }
   if (!ok) {
-    ShowMessage(this, tr("没有导出：%1").arg(Text(error)));
+    ShowMessage(this, tr("没有导出：%1").arg(FailureText(path)));
     status_->clear();
     return;
   }

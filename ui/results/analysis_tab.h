@@ -19,10 +19,7 @@ class QBarSet;
 
 namespace quorvel::ui {
 
-// Sheets an exam needs before the tab shows the questions' discrimination (D, r) and marks weak
-// questions: from fewer, one sheet more or less turns a question weak or not, and a teacher
-// would look at keys that are right.
-inline constexpr int kMinSheetsForItemFigures = 20;
+using results::kMinSheetsForItemFigures;
 
 // Colours of the charts: bars, and the bars of weak questions.
 inline const QColor kChartBar(0x3c, 0x6e, 0xb4);
@@ -50,6 +47,9 @@ class AnalysisTab : public QWidget {
   QLabel* weak() const { return weak_; }
   QLabel* status() const { return status_; }
   QPushButton* exportButton(Export what) const;
+  // Why an export to `path` could not be written, in the window's language: the book's exports
+  // never replace a folder, a device or a pipe, and need a folder that exists.
+  static QString FailureText(const QString& path);
   // The export buttons and the line saying where the last export went, for the window to place.
   QWidget* exportBar() const { return exportBar_; }
 

@@ -85,6 +85,38 @@ void RosterTab::Reload() {
   table_->resizeColumnsToContents();
 }
 
+QString RosterTab::ProblemText(const results::RosterError& e) {
+  using results::RosterProblem;
+  switch (e.problem) {
+    case RosterProblem::kNotUtf8:
+      return tr("文件不是 UTF-8 文本（电子表格软件可能存成了 GBK）：请另存为“CSV UTF-8”");
+    case RosterProblem::kUnclosedQuote:
+      return tr("引号里的内容在这一行没有结束（姓名不能跨行）");
+    case RosterProblem::kTextAfterQuote:
+      return tr("右引号后面还有文字；引号里的引号要写成两个（\"\"）");
+    case RosterProblem::kQuoteInField:
+      return tr("没有引号的内容里有引号；请把整项放进引号里");
+    case RosterProblem::kNoHeader:
+      return tr("第一行必须是标题 id,name 或 id,name,class（或 学号,姓名,班级）");
+    case RosterProblem::kTooManyFields:
+      return tr("应有 %1 项（%2），却有 %3 项")
+          .arg(e.columns)
+          .arg(Text(e.header))
+          .arg(e.value);
+    case RosterProblem::kNoNumber:
+      return tr("学号（id）是空的");
+    case RosterProblem::kQuestionMark:
+      return tr("学号“%1”里有“?”").arg(Text(e.number));
+    case RosterProblem::kNoName:
+      return tr("学号 %1 的姓名是空的").arg(Text(e.number));
+    case RosterProblem::kNumberTwice:
+      return tr("学号 %1 在第 %2 行已经出现过").arg(Text(e.number)).arg(e.value);
+    case RosterProblem::kEmptyFile:
+      return tr("文件是空的；需要标题 id,name 或 id,name,class");
+  }
+  return Text(e.message);
+}
+
 void RosterTab::Import() {
   const QString path = hooks_.openFile(this, tr("导入名单"), tr("名单 (*.csv);;所有文件 (*)"));
   if (path.isEmpty()) return;
@@ -99,7 +131,10 @@ void RosterTab::Import() {
   if (!parse.ok) {
     QStringList lines{tr("名单 %1 有错，没有导入：").arg(QFileInfo(path).fileName())};
     for (const results::RosterError& e : parse.errors) {
-      lines << tr("第 %1 行：%2").arg(e.line).arg(Text(e.message));
+      lines << tr("第 %1 行：%2").arg(e.line).arg(ProblemText(e));
+    }
+    if (parse.errors.size() >= results::kMaxRosterErrors) {
+      lines << tr("（只列出前 %1 个问题）").arg(results::kMaxRosterErrors);
     }
     ShowMessage(this, lines.join(QLatin1Char('\n')));
     return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "results/book.h"
+#include "results/roster.h"
 #include "ui/results/results_hooks.h"
 
 class QTableWidget;
@@ -32,6 +33,9 @@ class RosterTab : public QWidget {
   QListWidget* missing() const { return missing_; }
   QPushButton* importButton() const { return import_; }
   QLabel* summary() const { return summary_; }
+
+  // What is wrong with a line of a roster file, in the window's language.
+  static QString ProblemText(const results::RosterError& error);
 
  signals:
   void rosterChanged();

@@ -2,7 +2,7 @@
 // gives the same pixels; tests run each level and compare.
 #pragma once
 
-namespace quorvel::internal {
+namespace quorvel {
 
 // kAvx512 stands for AVX-512 F, VL, BW and VBMI together (byte permutes for table lookups).
 enum class SimdLevel { kPlain = 0, kAvx2 = 1, kAvx512 = 2 };
@@ -16,4 +16,4 @@ inline SimdLevel UsableSimdLevel(SimdLevel limit) {
   return static_cast<int>(limit) < static_cast<int>(best) ? limit : best;
 }
 
-}  // namespace quorvel::internal
+}  // namespace quorvel

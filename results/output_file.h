@@ -1,11 +1,11 @@
-// Inside the results library only: export files appear whole or not at all. They are written
-// under a temporary name beside the target and renamed over it once complete.
+// Export files appear whole or not at all: written under a temporary name beside the target and
+// renamed over it once complete. The results library's exports and the printable report use it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace quorvel::results::internal {
+namespace quorvel::results {
 
 // The file an export to `path` replaces: path itself when it is a regular file or names none
 // yet, the regular file a symbolic link at path leads to (the link stays). False, with the reason
@@ -23,4 +23,4 @@ bool Publish(const std::string& temporary, const std::string& path, std::string*
 // Writes bytes to the OutputTarget of path through a temporary file, synced before the rename.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error);
 
-}  // namespace quorvel::results::internal
+}  // namespace quorvel::results

@@ -1,0 +1,302 @@
+// The results window in each language the program speaks: the records' statuses and counts,
+// the analysis tab's note on too few sheets, a roster file's errors in their message box, and the
+// files its exports write (the report, the slips, the key and the workbook) read back as the
+// teacher gets them.
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <map>
+
+#include "tests/i18n/fit_check.h"
+#include "tests/results/pdf_text.h"
+#include "tests/results/zip_listing.h"
+#include "tests/ui_results/test_support.h"
+#include "ui/i18n/language.h"
+#include "ui/results/analysis_tab.h"
+#include "ui/results/records_tab.h"
+#include "ui/results/results_window.h"
+#include "ui/results/roster_tab.h"
+
+using namespace quorvel;
+using namespace quorvel::ui;
+using namespace quorvel::ui::testing;
+
+namespace {
+
+// What the window and its files say in one language, for the book of ThreeRecords.
+struct Words {
+  Language language;
+  const char* name;
+  QString counted, replaced, count, exported, tooFew;
+  QString rosterHead, noNumber, givenBefore;
+  std::vector<std::string> report, slips, key;
+  std::string itemSheet;
+};
+
+const Words kChinese{
+    Language::kChinese,
+    "Chinese",
+    "计分",
+    "不计",
+    "3 条记录，2 份计分",
+    "已导出到 %1",
+    "只有 2 份",
+    "名单 bad.csv 有错，没有导入：",
+    "第 3 行：学号（id）是空的",
+    "第 4 行：学号 1001 在第 2 行已经出现过",
+    {"成绩报告：期中测验", "题目分析", "学号 姓名 班级 分数", "只有 2 份计分的答卷"},
+    {"成绩条", "学号 1001", "作答"},
+    {"答案：期中测验", "全对"},
+    "题目分析"};
+const Words kEnglish{
+    Language::kEnglish,
+    "English",
+    "counts",
+    "replaced",
+    "3 records, 2 counted",
+    "Exported to %1",
+    "Only 2 ",
+    "The roster bad.csv has errors and was not imported:",
+    "Line 3: the student number (id) is empty",
+    "Line 4: the student number 1001 was given before, on line 2",
+    {"Results: 期中测验", "Item analysis", "Number Name Class Score", "Only 2 counted sheets"},
+    {"Result slip", "Number 1001", "Answer"},
+    {"Answer key: 期中测验", "Full"},
+    "Item analysis"};
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+std::string AllPages(const QString& path) {
+  std::string all;
+  for (const std::string& page : results::testing::PdfPages(path.toStdString())) all += page + " ";
+  return all;
+}
+
+}  // namespace
+
+class LanguageTest : public MessageCatchingTest {
+  Q_OBJECT
+
+  // One row per language: "which" 0 for Chinese, 1 for English.
+  static void LanguageRows() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("Chinese") << 0;
+    QTest::newRow("English") << 1;
+  }
+
+  // Puts the window's language back to Chinese, what the other suites start with.
+  struct Restorer {
+    ~Restorer() { UseLanguage(Language::kChinese); }
+  };
+
+ private slots:
+  void statusesAndNotesFollowTheLanguage_data() { LanguageRows(); }
+  void statusesAndNotesFollowTheLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    b.Add("1001", {"A", "-", "-", "-"});
+    b.Add("1001", {"A", "B", "-", "-"});  // graded again: this one counts
+    b.Add("1002", {"A", "B", "C", "-"});
+    ResultsWindow w(b.book());
+    w.resize(1100, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QTableWidget* table = w.records()->table();
+    QCOMPARE(table->rowCount(), 3);
+    // Newest first: 1002 and the second 1001 count, the first 1001 was replaced.
+    QCOMPARE(table->item(0, kStatusColumn)->text(), words.counted);
+    QCOMPARE(table->item(1, kStatusColumn)->text(), words.counted);
+    QCOMPARE(table->item(2, kStatusColumn)->text(), words.replaced);
+    QCOMPARE(w.records()->countLabel()->text(), words.count);
+    QVERIFY2(w.analysis()->weak()->text().startsWith(words.tooFew),
+             qPrintable(w.analysis()->weak()->text()));
+    if (words.language == Language::kEnglish) {
+      // Only the exams' names and the book's own letters stay Chinese in the English window.
+      QStringList left;
+      for (const QString& line : quorvel::testing::ChineseTexts(w)) {
+        if (!line.contains(QStringLiteral("期中测验")) &&
+            !line.contains(QStringLiteral("上学期测验")))
+          left << line;
+      }
+      QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+    }
+    // Every tab's texts fit their controls, each measured while its tab is shown.
+    for (int t = 0; t < w.tabs()->count(); ++t) {
+      w.tabs()->setCurrentIndex(t);
+      QCoreApplication::processEvents();
+      const QStringList cut = quorvel::testing::CutTexts(*w.tabs()->currentWidget());
+      QVERIFY2(cut.isEmpty(), qPrintable(w.tabs()->tabText(t) + ": " + cut.join('\n')));
+    }
+  }
+
+  // A roster file with errors is refused in a message box that speaks one language throughout,
+  // whatever the problem; the first lines are checked word for word.
+  void rosterErrorsSpeakTheWindowsLanguage_data() { LanguageRows(); }
+  void rosterErrorsSpeakTheWindowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    ScriptedHooks hooks;
+    hooks.file = b.Path("bad.csv");
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    struct File {
+      QByteArray text;
+      int problems;
+    };
+    // Every problem a roster line can have: the first file holds those of single lines, the
+    // others those that stop the reading.
+    const File files[] = {
+        {"id,name\n1001,张三\n,无号\n1001,重复\n10?3,问号\n1004,\n1005,甲,乙\n1006,\"未完\n"
+         "1007,\"甲\"乙\n1008,甲\"乙\n",
+         8},
+        {"1001,张三\n", 1},
+        {"", 1},
+        {"id,name\n1,\xD5\xC5\n", 1},
+    };
+    for (const File& f : files) {
+      messages_.clear();
+      Write(hooks.file, f.text);
+      QTest::mouseClick(w.roster()->importButton(), Qt::LeftButton);
+      QCOMPARE(messages_.size(), 1);
+      const QStringList lines = messages_[0].split('\n');
+      QCOMPARE(lines.size(), 1 + f.problems);
+      QCOMPARE(lines[0], words.rosterHead);
+      for (const QString& line : lines) {
+        if (words.language == Language::kChinese) {
+          // Only the file's name and the names of its columns and format stay Latin.
+          const QStringList allowed{"id", "name", "class", "UTF", "CSV", "GBK", "bad", "csv"};
+          QVERIFY2(quorvel::testing::LatinWords(line, allowed).isEmpty(), qPrintable(line));
+        } else {
+          QVERIFY2(!quorvel::testing::HasChinese(line), qPrintable(line));
+        }
+      }
+      if (f.problems == 8) {
+        QCOMPARE(lines[1], words.noNumber);
+        QCOMPARE(lines[2], words.givenBefore);
+      }
+    }
+  }
+
+  // An export that cannot be written says why in the window's language, whatever stands in
+  // the way; the path itself is the only text of another script.
+  void failedExportSaysWhyInTheWindowsLanguage_data() { LanguageRows(); }
+  void failedExportSaysWhyInTheWindowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    QVERIFY(QDir().mkpath(b.Path("folder.csv")));
+    QVERIFY(::mkfifo(b.Path("pipe.csv").toLocal8Bit().constData(), 0644) == 0);
+    QVERIFY(QFile::link(b.Path("nowhere.csv"), b.Path("dangling.csv")));
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    struct Case {
+      const char* file;
+      const char* chinese;  // what follows the head, %1 the path
+      const char* english;
+    };
+    const Case cases[] = {
+        {"no folder/scores.csv", "文件夹 %1 不存在", "the folder %1 does not exist"},
+        {"folder.csv", "%1 是一个文件夹；请给一个文件名", "%1 is a folder; name a file"},
+        {"pipe.csv", "%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名",
+         "%1 is not a regular file (a device, a pipe or a socket) and was left as it is; name a "
+         "file"},
+        {"dangling.csv", "%1 是指向一个不存在的文件的链接；请给一个文件名",
+         "%1 is a link to a file that does not exist; name a file"},
+    };
+    for (const Case& c : cases) {
+      messages_.clear();
+      hooks.file = b.Path(QString::fromUtf8(c.file));
+      QTest::mouseClick(w.analysis()->exportButton(AnalysisTab::Export::kCsv), Qt::LeftButton);
+      QCOMPARE(messages_.size(), 1);
+      const QString shown = hooks.file.startsWith(b.Path("no folder"))
+                                ? QFileInfo(hooks.file).absolutePath()
+                                : hooks.file;
+      const QString why =
+          QString::fromUtf8(words.language == Language::kChinese ? c.chinese : c.english);
+      QCOMPARE(messages_[0],
+               (words.language == Language::kChinese ? QStringLiteral("没有导出：")
+                                                     : QStringLiteral("Not exported: ")) +
+                   why.arg(shown));
+    }
+  }
+
+  // The report, the slips, the key and the workbook written from the window are in its language.
+  void exportsAreInTheWindowsLanguage_data() { LanguageRows(); }
+  void exportsAreInTheWindowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    const Words& other = which == 0 ? kEnglish : kChinese;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    b.Add("1002", {"A", "-", "C", "-"});
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    AnalysisTab* tab = w.analysis();
+    struct Export {
+      AnalysisTab::Export what;
+      const char* file;
+      const std::vector<std::string>* has;
+      const std::vector<std::string>* hasNot;
+    };
+    const Export exports[] = {
+        {AnalysisTab::Export::kPdf, "report.pdf", &words.report, &other.report},
+        {AnalysisTab::Export::kSlips, "slips.pdf", &words.slips, &other.slips},
+        {AnalysisTab::Export::kKey, "key.pdf", &words.key, &other.key},
+    };
+    for (const Export& e : exports) {
+      hooks.file = b.Path(QString::fromUtf8(e.file));
+      QTest::mouseClick(tab->exportButton(e.what), Qt::LeftButton);
+      QCOMPARE(tab->status()->text(), words.exported.arg(hooks.file));
+      const std::string text = AllPages(hooks.file);
+      for (const std::string& part : *e.has) {
+        QVERIFY2(text.find(part) != std::string::npos,
+                 qPrintable(QString::fromStdString(part + " in: " + text)));
+      }
+      for (const std::string& part : *e.hasNot) {
+        if (part.find("期中测验") != std::string::npos) continue;  // the exam's name is in both
+        QVERIFY2(text.find(part) == std::string::npos,
+                 qPrintable(QString::fromStdString(part + " in: " + text)));
+      }
+    }
+    hooks.file = b.Path(QStringLiteral("scores.xlsx"));
+    QTest::mouseClick(tab->exportButton(AnalysisTab::Export::kXlsx), Qt::LeftButton);
+    std::map<std::string, std::string> zip;
+    QFile xlsx(hooks.file);
+    QVERIFY(xlsx.open(QIODevice::ReadOnly));
+    QVERIFY(results::testing::ReadZip(xlsx.readAll().toStdString(), zip));
+    QVERIFY2(zip["xl/workbook.xml"].find("name=\"" + words.itemSheet + "\"") != std::string::npos,
+             zip["xl/workbook.xml"].c_str());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+  }
+};
+
+int RunLanguageTest(int argc, char** argv) {
+  LanguageTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "language_test.moc"
