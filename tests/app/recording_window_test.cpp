@@ -14,7 +14,10 @@
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "results/csv_export.h"
 #include "results/exams.h"
+#include "results/pending.h"
+#include "results/score_table.h"
 #include "results/sheets.h"
 #include "template/orientation_mark.h"
 #include "tests/app/book_records.h"
@@ -332,6 +335,53 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kBlank);
     dlg_->StopReading();
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A class of two forms read live (form B's options A and B swapped on every question): each
+  // sheet is recorded with its form's key, and the export has one row per student with the form
+  // and the right score; the sheet whose form mark is doubled waits and is not recorded.
+  void classOfTwoFormsIsRecordedAndExportedWithEachForm() {
+    const quorvel::FormBlock block = MakeFormBlock(2);
+    std::vector<std::string> lines = NumberLines(columns_);
+    lines.push_back(*quorvel::FormatFormBlockLine(block));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "class.jpg", lines), 0.5f);
+    quorvel::ExamKeys keys;
+    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
+    quorvel::FormKey b{1, {}, {}, {}, 0};
+    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
+    keys.forms.push_back(b);
+    dlg_->SetFormKeys(keys);
+    auto sheet = [&](const std::vector<uint32_t>& marks, const std::string& number,
+                     uint32_t forms) {
+      cv::Mat drawn = DrawNumberedSheet(questions_, marks, columns_, number);
+      DrawForms(drawn, block, forms);
+      return syn::AsCameraFrame(syn::ViewSheet(drawn, syn::DefaultQuad()));
+    };
+    Script({{sheet({kA, kA, kA}, "401", 0b01), kSheetPasses},  // form A: 3 right
+            {EmptyDesk(), kEmptyPasses},
+            {sheet({kB, kB, kA}, "402", 0b10), kSheetPasses},  // form B: 2 right
+            {EmptyDesk(), kEmptyPasses},
+            {sheet({kA, kA, kA}, "403", 0b11), kSheetPasses},  // form unread
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    std::string error;
+    auto book = quorvel::results::Book::Open(BookPath().toStdString(),
+                                             quorvel::results::BookMode::kRead, &error);
+    QVERIFY2(book, error.c_str());
+    quorvel::results::Exam exam;
+    QCOMPARE(quorvel::results::FindExam(*book, "class", exam, &error),
+             quorvel::results::Found::kYes);
+    quorvel::results::ScoreTable table;
+    QVERIFY2(quorvel::results::LoadScoreTable(*book, exam, table, &error), error.c_str());
+    const std::string csv = quorvel::results::ScoresCsv(table);
+    QCOMPARE(table.rows.size(), size_t{2});
+    QVERIFY2(csv.find("\r\n401,,A,3.0,") != std::string::npos, csv.c_str());
+    QVERIFY2(csv.find("\r\n402,,B,2.0,") != std::string::npos, csv.c_str());
+    std::vector<quorvel::results::PendingSheet> waiting;
+    QVERIFY(quorvel::results::ListPending(*book, waiting, &error));
+    QCOMPARE(waiting.size(), size_t{1});
+    QCOMPARE(waiting[0].studentNumber, std::string("403"));
+    QCOMPARE(waiting[0].reason, quorvel::results::WaitReason::kFormUnread);
   }
 
   // A sure sheet is recorded once with its score; an unsure one waits in the results window,
