@@ -193,6 +193,21 @@ class RecordingTest : public MainWindowFixture {
     return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
   }
   QString BookPath() { return dir_.path() + "/book.sqlite"; }
+  // Loads a keyed template (A for every question) with a form block of two forms, form B
+  // printing every question's options A and B the other way round; returns the block.
+  quorvel::FormBlock LoadTwoFormTemplate(const char* picture) {
+    const quorvel::FormBlock block = MakeFormBlock(2);
+    std::vector<std::string> lines = NumberLines(columns_);
+    lines.push_back(*quorvel::FormatFormBlockLine(block));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, picture, lines), 0.5f);
+    quorvel::ExamKeys keys;
+    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
+    quorvel::FormKey b{1, {}, {}, {}, 0};
+    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
+    keys.forms.push_back(b);
+    dlg_->SetFormKeys(keys);
+    return block;
+  }
  private slots:
   void initTestCase() {
     CatchMessages();
@@ -288,16 +303,7 @@ class RecordingTest : public MainWindowFixture {
   void scoreOnTheDigitsIsThatOfTheFormRead() {
     QFETCH(uint32_t, filled);
     QFETCH(QString, score);
-    const quorvel::FormBlock block = MakeFormBlock(2);
-    std::vector<std::string> lines = NumberLines(columns_);
-    lines.push_back(*quorvel::FormatFormBlockLine(block));
-    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "two_forms.jpg", lines), 0.5f);
-    quorvel::ExamKeys keys;
-    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
-    quorvel::FormKey b{1, {}, {}, {}, 0};
-    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
-    keys.forms.push_back(b);
-    dlg_->SetFormKeys(keys);
+    const quorvel::FormBlock block = LoadTwoFormTemplate("two_forms.jpg");
     // Kept until the next test's window, so the session never holds an observer that is gone.
     scores_ = std::make_unique<ScoreWatcher>();
     ScoreWatcher& scores = *scores_;
@@ -341,16 +347,7 @@ class RecordingTest : public MainWindowFixture {
   // sheet is recorded with its form's key, and the export has one row per student with the form
   // and the right score; the sheet whose form mark is doubled waits and is not recorded.
   void classOfTwoFormsIsRecordedAndExportedWithEachForm() {
-    const quorvel::FormBlock block = MakeFormBlock(2);
-    std::vector<std::string> lines = NumberLines(columns_);
-    lines.push_back(*quorvel::FormatFormBlockLine(block));
-    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, "class.jpg", lines), 0.5f);
-    quorvel::ExamKeys keys;
-    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
-    quorvel::FormKey b{1, {}, {}, {}, 0};
-    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
-    keys.forms.push_back(b);
-    dlg_->SetFormKeys(keys);
+    const quorvel::FormBlock block = LoadTwoFormTemplate("class.jpg");
     auto sheet = [&](const std::vector<uint32_t>& marks, const std::string& number,
                      uint32_t forms) {
       cv::Mat drawn = DrawNumberedSheet(questions_, marks, columns_, number);
