@@ -7,6 +7,7 @@
 
 #include "camera/device_name.h"
 #include "engine/engine.h"
+#include "recording/form_scoring.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
     m_stopReason = kStoppedOtherSize;
     return PassEnd::EndRun;
   }
-  const quorvel::FrameOutcome outcome =
+  quorvel::FrameOutcome outcome =
       quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded,
                             m_extras.orientationMark ? &*m_extras.orientationMark : nullptr);
   if (outcome.located) {
@@ -161,6 +162,21 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
     if (m_extras.formBlock) {
       quorvel::ReadSheetForm(m_work.sheetMarkImage, *m_extras.formBlock, m_formThreshold,
                              quorvel::kDefaultConfidenceBand, m_form);
+      // The score is that of the form read, and none when the form cannot be told.
+      float total = 0.0f;
+      switch (quorvel::recording::ScoreWithFormKey(&m_form, m_formLists, m_work.sheetMarkImage,
+                                                   m_work.sheetSeenImage, m_work.sheetGrayImage,
+                                                   m_graded, total)) {
+        case quorvel::recording::FormScore::kRegraded:
+          outcome.score = total;
+          outcome.scoreText = quorvel::FormatScore(total);
+          break;
+        case quorvel::recording::FormScore::kNeedsLook:
+          outcome.scoreText.clear();
+          break;
+        case quorvel::recording::FormScore::kAsGraded:
+          break;
+      }
     }
   }
   // The sides traced in the uncorrected frame teach the lens; the next passes straighten

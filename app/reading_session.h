@@ -127,6 +127,12 @@ class ReadingSession {
   int KnownCameras() const { return m_nKnownCameras.load(); }
   void SetKnownCameras(int count) { m_nKnownCameras = count; }
 
+  // An exam in several forms: the run's questions with each form's key, by form (0 "A";
+  // FormQuestionLists). A located sheet whose form block shows another form is scored with that
+  // form's key; one whose form is not plainly one bubble shows no score. Empty (the start): every
+  // sheet is scored with the key of Start's questions. Only while no reading thread works.
+  void SetFormLists(std::vector<quorvel::QuestionList> lists) { m_formLists = std::move(lists); }
+
   // Called on the reading thread as the very last thing it does, when ThreadEnded() is already
   // true: a way to be woken by the end of a run instead of polling for it. Set only while no
   // reading thread works.
@@ -172,6 +178,7 @@ class ReadingSession {
   int64_t m_numberThreshold = 0;
   quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
   int64_t m_formThreshold = 0;
-  quorvel::FormReading m_form;            // the form of the last located pass, with a form block
+  quorvel::FormReading m_form;  // the form of the last located pass, with a form block
+  std::vector<quorvel::QuestionList> m_formLists;  // each form's keyed questions (SetFormLists)
   quorvel::CameraLens* m_lens = nullptr;  // the camera's lens, learnt over the run; may be none
 };

@@ -36,14 +36,16 @@ bool ScoreKeeper::OpenBook() {
 }
 
 bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::QuestionList& questions,
-                           const QString& source) {
+                           const QString& source, const quorvel::ExamKeys& forms) {
   EndRecording();
   if (!OpenBook()) return false;
   const std::string picture = templatePicture.toStdString();
   std::string error;
   m_recorder = quorvel::recording::SheetRecorder::Open(
       *m_book, quorvel::recording::ExamNameFor(picture), picture + ".dat", questions, &error);
-  if (!m_recorder) {
+  if (!m_recorder ||
+      (forms.forms.size() > 1 && !m_recorder->SetFormKeys(forms, questions, &error))) {
+    m_recorder.reset();
     SetStatus(tr("成绩记录已关闭：%1").arg(QString::fromStdString(error)));
     return false;
   }
@@ -154,6 +156,13 @@ quorvel::ui::PendingSheet ScoreKeeper::PendingOf(const quorvel::TrackerEvent& ev
   quorvel::ui::PendingSheet sheet;
   sheet.examId = m_recorder->exam().id;
   sheet.keyId = m_recorder->key().id;
+  const quorvel::SheetReading& reading = event.reading;
+  if (reading.hasForm && !quorvel::FormNeedsLook(reading.form)) {
+    sheet.form = reading.form.form;
+    sheet.keyId = m_recorder->KeyOfForm(reading.form.form).id;
+  } else if (reading.hasForm) {
+    sheet.reason = quorvel::results::WaitReason::kFormUnread;  // no key can be told for it
+  }
   sheet.studentNumber = event.reading.number;
   sheet.source = m_source;
   for (const quorvel::QuestionReading& q : event.reading.questions) {

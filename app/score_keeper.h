@@ -16,6 +16,7 @@
 #include "recording/sheet_recorder.h"
 #include "results/book.h"
 #include "results/record_rules.h"
+#include "template/answer_key_forms.h"
 #include "template/question_list.h"
 #include "ui/feedback/feedback.h"
 #include "ui/results/pending_sheet.h"
@@ -34,9 +35,10 @@ class ScoreKeeper : public QObject {
 
   // A recording run starts with this template and question list (the key as it is now) from
   // camera `source`. false when recording is off for the run: the book or the exam could not
-  // be opened; the status line says so.
+  // be opened; the status line says so. `forms`: an exam in several forms, every form's key
+  // (form A's is that of `questions`); each sheet is then recorded with the key of its form.
   bool BeginRun(const QString& templatePicture, const quorvel::QuestionList& questions,
-                const QString& source);
+                const QString& source, const quorvel::ExamKeys& forms = {});
   // A run that does not record: events that still arrive are dropped.
   void EndRecording();
 

@@ -8,8 +8,27 @@
 #include "results/book.h"
 #include "results/exams.h"
 
+namespace {
+
+// A key of the book as the key file's form of it: letters and points, the map and the orders.
+quorvel::FormKey FormKeyOf(const quorvel::results::ExamKey& key) {
+  quorvel::FormKey form;
+  form.form = key.form;
+  for (size_t i = 0; i < key.questions.size(); ++i) {
+    const quorvel::results::KeyQuestion& q = key.questions[i];
+    form.entries.push_back({q.keyMask, q.fullPoints, q.partialPoints, q.wrongPoints, 0});
+    if (q.baseQuestion >= 0) form.questionMap.push_back(q.baseQuestion);
+    if (!q.optionOrder.empty()) form.optionOrders.push_back({static_cast<int>(i), q.optionOrder});
+  }
+  if (form.questionMap.size() != key.questions.size()) form.questionMap.clear();
+  return form;
+}
+
+}  // namespace
+
 bool TakeStoredKey(const std::string& bookPath, const std::string& templatePicture,
-                   quorvel::QuestionList& questions, std::string& examName) {
+                   quorvel::QuestionList& questions, std::string& examName,
+                   quorvel::ExamKeys* forms) {
   namespace results = quorvel::results;
   std::error_code fileError;
   // Looking for a key never makes a book.
@@ -42,6 +61,17 @@ bool TakeStoredKey(const std::string& bookPath, const std::string& templatePictu
     questions[i].fullScore = key.questions[i].fullPoints;
     questions[i].partialScore = key.questions[i].partialPoints;
     questions[i].wrongScore = key.questions[i].wrongPoints;
+  }
+  if (forms) {
+    forms->forms = {FormKeyOf(key)};
+    std::vector<results::ExamKey> keys;
+    if (results::LatestKeys(*book, exam.id, keys, &error)) {
+      for (const results::ExamKey& k : keys) {
+        if (k.form > 0 && k.questions.size() == questions.size()) {
+          forms->forms.push_back(FormKeyOf(k));
+        }
+      }
+    }
   }
   return true;
 }

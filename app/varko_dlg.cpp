@@ -35,13 +35,6 @@ namespace {
 constexpr int kFontPoints = 9;
 constexpr int kClosePauseMs = 500;  // the pause of a close, for the reading thread's last pass
 
-bool RunAnswersDialog(QWidget* parent, quorvel::QuestionList& list) {
-  CAnserDlg answers(list, parent);
-  if (answers.exec() != QDialog::Accepted) return false;
-  list = answers.m_questionsCopy;
-  return true;
-}
-
 QString ChooseJpgFile(QWidget* parent) {
   // The patterns stay out of the translated text, so that no translation can break them; they
   // are case-insensitive like the file systems the program's templates come from.
@@ -107,7 +100,19 @@ CVarkoDlg::CVarkoDlg()
       }) {
   m_hAppIcon = ProgramIcon("app");
   m_chooseTemplateFile = ChooseJpgFile;
-  m_runAnswersDialog = RunAnswersDialog;
+  // The dialog offers a form list when the template has a form block; each form keeps its key.
+  m_runAnswersDialog = [this](QWidget* parent, quorvel::QuestionList& list) {
+    CAnserDlg answers(list, parent);
+    answers.SetFormCount(m_extras.formBlock ? static_cast<int>(m_extras.formBlock->bubbles.size())
+                                            : 1);
+    for (const quorvel::FormKey& key : m_formKeys.forms) {
+      if (key.form > 0) answers.SetFormKey(key.form, key);
+    }
+    if (answers.exec() != QDialog::Accepted) return false;
+    list = answers.m_questionsCopy;
+    if (answers.FormCount() > 1) SetFormKeys(answers.FormKeys());
+    return true;
+  };
   CreateControls();
   BindHandlers();
   m_session.AddObserver(this);
@@ -434,6 +439,7 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   m_templatePath = picturePath;
   m_questions = std::move(questions);
   m_extras = std::move(extras);
+  m_formKeys = {};
   OfferStoredKey(picturePath);
 }
 
@@ -442,12 +448,24 @@ void CVarkoDlg::OfferStoredKey(const QString& picturePath) {
   if (!IsRecording()) return;
   std::string exam;
   if (!TakeStoredKey(m_scoreKeeper->BookPath().toStdString(), picturePath.toStdString(),
-                     m_questions, exam)) {
+                     m_questions, exam, &m_formKeys)) {
     return;
   }
   SetSheetLine(
       tr("已载入考试“%1”上次使用的答案，可在“3.答案设置”中修改").arg(QString::fromStdString(exam)),
       false);
+}
+
+void CVarkoDlg::SetFormKeys(quorvel::ExamKeys keys) {
+  StopReading();
+  m_formKeys = std::move(keys);
+}
+
+quorvel::ExamKeys CVarkoDlg::FormKeysOfRun() const {
+  if (!m_extras.formBlock || m_formKeys.forms.size() < 2) return {};
+  quorvel::ExamKeys keys = m_formKeys;
+  keys.forms[0] = {0, quorvel::AnswerKeyOf(m_questions), {}, {}, 0};
+  return keys;
 }
 
 void CVarkoDlg::SetQuestions(quorvel::QuestionList questions) {
@@ -503,6 +521,11 @@ void CVarkoDlg::OnReadClicked() {
     ResetShownSheet();
     BeginRecording();
     StartLens();
+    std::vector<quorvel::QuestionList> formLists;
+    if (!quorvel::FormQuestionLists(FormKeysOfRun(), m_questions, formLists, nullptr)) {
+      formLists.clear();  // a form's key that does not fit: every sheet with form A's key
+    }
+    m_session.SetFormLists(std::move(formLists));
     m_session.Start(m_questions, CameraChoice{m_cameraList->count(), m_cameraList->currentIndex()},
                     m_extras, m_cameraLens ? &*m_cameraLens : nullptr);
   } else {
@@ -523,7 +546,8 @@ void CVarkoDlg::BeginRecording() {
   const bool canRead = HasTemplatePicture() && !m_questions.empty() && m_cameraList->count() > 0;
   const bool recording =
       IsRecording() && canRead &&
-      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentData().toString());
+      m_scoreKeeper->BeginRun(m_templatePath, m_questions, m_cameraList->currentData().toString(),
+                              FormKeysOfRun());
   if (!recording) m_scoreKeeper->EndRecording();
   // A run that should record but cannot says so over the views for as long as it reads: the
   // book refused, or a picture that failed to load left the questions without their template.

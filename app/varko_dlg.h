@@ -148,6 +148,10 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   // Runs the answer settings dialog on a copy of the list; true with the new list on OK.
   using AnswersDialogRunner = std::function<bool(QWidget* parent, quorvel::QuestionList& list)>;
   void SetAnswersDialogRunner(AnswersDialogRunner runner);
+  // The keys of every form of an exam in several forms, as the answer dialog hands them back
+  // (form A's entry is replaced by the questions' own key when a run starts); a new template
+  // clears them. Stops reading first.
+  void SetFormKeys(quorvel::ExamKeys keys);
 
   // The update page; fixed when the program is built.
   static QString UpdatePageAddress();
@@ -283,6 +287,11 @@ class CVarkoDlg : public QWidget, private ReadingObserver {
   QString m_templatePath;  // the picture of the loaded template
   TemplateFileChooser m_chooseTemplateFile;
   AnswersDialogRunner m_runAnswersDialog;
+  // An exam in several forms (the template has a form block): every form's key as the answer
+  // dialog or the book left it; form A's entry is replaced by m_questions' key when read.
+  quorvel::ExamKeys m_formKeys;
+  // m_formKeys with form A's key from m_questions; empty without a form block or a second form.
+  quorvel::ExamKeys FormKeysOfRun() const;
 
   // The newest picture handed over per view; a picture task with another number is stale.
   std::atomic<uint64_t> m_newestPicture[kPictureViews] = {};

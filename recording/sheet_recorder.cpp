@@ -54,6 +54,26 @@ SheetRecorder::SheetRecorder(results::Book& book, results::Exam exam, results::E
                              std::vector<results::QuestionBox> boxes)
     : book_(book), exam_(std::move(exam)), key_(std::move(key)), boxes_(std::move(boxes)) {}
 
+bool SheetRecorder::SetFormKeys(const ExamKeys& keys, const QuestionList& questions,
+                                std::string* error) {
+  std::map<int, results::ExamKey> kept;
+  for (size_t f = 1; f < keys.forms.size(); ++f) {
+    results::ExamKey key;
+    if (!results::RecordFormKey(book_, exam_.id, keys.forms[f].form,
+                                results::KeyOfForm(keys, f, questions), key, error)) {
+      return false;
+    }
+    kept[key.form] = std::move(key);
+  }
+  formKeys_ = std::move(kept);
+  return true;
+}
+
+const results::ExamKey& SheetRecorder::KeyOfForm(int form) const {
+  const auto found = formKeys_.find(form);
+  return found == formKeys_.end() ? key_ : found->second;
+}
+
 RecordResult SheetRecorder::Record(const SheetReading& reading, const cv::Mat& picture,
                                    const std::string& source, results::Review review,
                                    results::SheetRecord& record, std::string* error) {
@@ -94,16 +114,39 @@ RecordResult SheetRecorder::RecordEncoded(const SheetReading& reading,
              "not saved");
     return RecordResult::kFailed;
   }
+  // An exam in several forms: the form read chooses the key; no key is guessed for a sheet whose
+  // form cannot be read.
+  const bool forms = !formKeys_.empty() && reading.hasForm;
+  const int form = forms ? reading.form.form : results::kNoForm;
+  if (forms && (FormNeedsLook(reading.form) || (form != 0 && !formKeys_.count(form)))) {
+    results::PendingSheet sheet;
+    sheet.examId = exam_.id;
+    sheet.keyId = key_.id;
+    sheet.studentNumber = reading.number;
+    sheet.source = source;
+    for (const QuestionReading& q : reading.questions) sheet.readMasks.push_back(q.markedMask);
+    sheet.uncertain = reading.UncertainQuestions();
+    sheet.png = std::move(png);
+    sheet.boxes = boxes_;
+    sheet.reason = results::WaitReason::kFormUnread;
+    if (!results::WaitForLook(book_, sheet, verdict, error)) return RecordResult::kFailed;
+    if (verdict.outcome == results::RecordOutcome::kAlreadyRecorded) {
+      return RecordResult::kAlreadyRecorded;
+    }
+    return RecordResult::kWaits;
+  }
+  const results::ExamKey& key = KeyOfForm(form < 0 ? 0 : form);
   results::SheetRecord r;
   r.examId = exam_.id;
-  r.keyId = key_.id;
+  r.keyId = key.id;
+  r.form = form;
   r.source = source;
   r.studentNumber = reading.number;
   r.review = review;
   float total = 0.0f;
   for (size_t q = 0; q < reading.questions.size(); ++q) {
     const QuestionReading& read = reading.questions[q];
-    const float points = results::PointsFor(key_.questions[q], read.markedMask);
+    const float points = results::PointsFor(key.questions[q], read.markedMask);
     total += points;
     r.answers.push_back({read.markedMask, points, read.uncertain, read.markedMask});
   }

@@ -4,6 +4,7 @@
 // waits for the teacher's look instead (results/record_rules.h).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,15 @@ class SheetRecorder {
                              const std::string& source, results::Review review,
                              results::SheetRecord& record, std::string* error);
 
+  // An exam handed out in several forms: keeps the keys of forms B and on (keys.forms[0], form A,
+  // is the key of `questions` given to Open) with their maps onto form A. A sheet read with a form
+  // mark is then recorded with its form's key; one whose form cannot be read, or has no key,
+  // waits for a look (WaitReason::kFormUnread) and is not graded. Without this, every sheet is
+  // recorded with form A's key, as for an exam of one form.
+  bool SetFormKeys(const ExamKeys& keys, const QuestionList& questions, std::string* error);
+  // The key of form `form` (0 "A"); form A's for a form without one.
+  const results::ExamKey& KeyOfForm(int form) const;
+
   // How a sheet is known again (default: by its number, as from a camera).
   void SetIdentity(results::SheetIdentity identity) { identity_ = identity; }
 
@@ -76,6 +86,7 @@ class SheetRecorder {
   results::Book& book_;
   results::Exam exam_;
   results::ExamKey key_;
+  std::map<int, results::ExamKey> formKeys_;  // forms B and on, by form
   std::vector<results::QuestionBox> boxes_;
   results::SheetIdentity identity_ = results::SheetIdentity::kByNumber;
 };

@@ -34,14 +34,15 @@ std::string CsvTextField(std::string_view text) {
 std::string ScoresCsv(const ScoreTable& table) {
   const size_t questions = table.key.questions.size();
   std::string csv(kUtf8Bom);
-  csv += "number,name,score";
+  const bool forms = HasForms(table);
+  csv += forms ? "number,name,form,score" : "number,name,score";
   for (size_t q = 1; q <= questions; ++q) {
     csv += ",q" + std::to_string(q) + ",q" + std::to_string(q) + "_points";
   }
   csv += kLineEnd;
   for (const ScoreRow& row : table.rows) {
     csv += CsvTextField(row.number) + "," + CsvTextField(row.name) + "," +
-           FormatGradebookPoints(row.score);
+           (forms ? FormText(row.form) + "," : "") + FormatGradebookPoints(row.score);
     for (size_t q = 0; q < questions; ++q) {
       csv += "," + MaskToLettersOrDash(row.marked[q]) + "," + FormatGradebookPoints(row.points[q]);
     }

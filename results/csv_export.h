@@ -18,7 +18,8 @@ std::string CsvField(std::string_view text);
 std::string CsvTextField(std::string_view text);
 
 // The file's text: a UTF-8 byte order mark (so that spreadsheet programs read Chinese names
-// right), the header "number,name,score,q1,q1_points,q2,..." and one line per row of the table,
+// right), the header "number,name,score,q1,q1_points,q2,..." ("number,name,form,score,..." for an
+// exam in several forms, HasForms; the questions are form A's) and one line per row of the table,
 // lines ending in CR LF. Number and name as CsvTextField, letters per question as marked ("-" for
 // none), points as FormatGradebookPoints (plain numbers, never negative).
 std::string ScoresCsv(const ScoreTable& table);

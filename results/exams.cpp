@@ -1,5 +1,6 @@
 #include "results/exams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -40,6 +41,35 @@ Exam ExamFrom(SQLite::Statement& s) {
   return e;
 }
 
+// Whether a key's map and option orders are ones the book keeps: form A keeps every number and
+// every order, another form names each question of form A once (or keeps every number).
+bool FormsFit(int form, const std::vector<KeyQuestion>& questions, std::string& why) {
+  const size_t n = questions.size();
+  std::vector<bool> named(n, false);
+  bool mapped = false;
+  for (size_t i = 0; i < n; ++i) {
+    const KeyQuestion& q = questions[i];
+    const std::string which = "question " + std::to_string(i + 1);
+    if (!IsOptionOrder(q.optionOrder) || (form == 0 && !q.optionOrder.empty())) {
+      why = which + " has an order of options '" + q.optionOrder + "' the key cannot have";
+      return false;
+    }
+    if (q.baseQuestion == -1) continue;
+    mapped = true;
+    if (form == 0 || q.baseQuestion < 0 || static_cast<size_t>(q.baseQuestion) >= n ||
+        named[q.baseQuestion]) {
+      why = which + " is mapped onto a question of form A that it cannot be";
+      return false;
+    }
+    named[q.baseQuestion] = true;
+  }
+  if (mapped && std::find(named.begin(), named.end(), false) != named.end()) {
+    why = "its map leaves out questions of form A";
+    return false;
+  }
+  return true;
+}
+
 constexpr const char* kExamColumns =
     "SELECT id, name, template_file, template_hash, created FROM exam";
 
@@ -48,16 +78,22 @@ constexpr const char* kExamColumns =
 namespace internal {
 
 bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key) {
-  SQLite::Statement head(db, "SELECT exam_id, created FROM exam_key WHERE id = ?");
+  SQLite::Statement head(db, "SELECT exam_id, created, form FROM exam_key WHERE id = ?");
   head.bind(1, keyId);
   if (!head.executeStep()) return false;
   key.id = keyId;
   key.examId = head.getColumn(0).getInt64();
   key.created = head.getColumn(1).getString();
+  const int64_t form = head.getColumn(2).getInt64();
+  if (form < 0 || form >= kMaxKeyForms) {
+    throw DamagedBook("answer key " + std::to_string(keyId) + " names no form");
+  }
+  key.form = static_cast<int>(form);
   key.questions.clear();
   SQLite::Statement q(db,
                       "SELECT question, key_mask, full_points, partial_points, wrong_points, "
-                      "option_count FROM exam_key_question WHERE key_id = ? ORDER BY question");
+                      "option_count, base_question, option_order FROM exam_key_question "
+                      "WHERE key_id = ? ORDER BY question");
   q.bind(1, keyId);
   while (q.executeStep()) {
     const int64_t index = q.getColumn(0).getInt64();
@@ -78,16 +114,36 @@ bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key) {
     k.partialPoints = static_cast<float>(partial);
     k.wrongPoints = static_cast<float>(wrong);
     k.optionCount = static_cast<int32_t>(options);
-    key.questions.push_back(k);
+    const int64_t base = q.getColumn(6).isNull() ? -1 : q.getColumn(6).getInt64();
+    k.baseQuestion = base >= -1 && base < kMaxQuestions ? static_cast<int32_t>(base) : -2;
+    k.optionOrder = q.getColumn(7).getString();
+    key.questions.push_back(std::move(k));
+  }
+  std::string why;
+  if (!FormsFit(key.form, key.questions, why)) {
+    throw DamagedBook("answer key " + std::to_string(keyId) + ": " + why);
   }
   return true;
 }
 
-bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key) {
-  SQLite::Statement s(db, "SELECT max(id) FROM exam_key WHERE exam_id = ?");
+bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key, int form) {
+  SQLite::Statement s(db, "SELECT max(id) FROM exam_key WHERE exam_id = ? AND form = ?");
   s.bind(1, examId);
+  s.bind(2, form);
   if (!s.executeStep() || s.getColumn(0).isNull()) return false;
   return ReadKeyIn(db, s.getColumn(0).getInt64(), key);
+}
+
+std::vector<ExamKey> LatestKeysIn(SQLite::Database& db, int64_t examId) {
+  std::vector<ExamKey> keys;
+  SQLite::Statement s(db,
+                      "SELECT max(id) FROM exam_key WHERE exam_id = ? GROUP BY form ORDER BY form");
+  s.bind(1, examId);
+  while (s.executeStep()) {
+    ExamKey key;
+    if (ReadKeyIn(db, s.getColumn(0).getInt64(), key)) keys.push_back(std::move(key));
+  }
+  return keys;
 }
 
 }  // namespace internal
@@ -99,6 +155,32 @@ std::vector<KeyQuestion> KeyOf(const QuestionList& questions) {
     key.push_back({q.keyMask, q.fullScore, q.partialScore, q.wrongScore, q.optionCount});
   }
   return key;
+}
+
+std::vector<KeyQuestion> KeyOfForm(const ExamKeys& keys, size_t f, const QuestionList& questions) {
+  std::vector<KeyQuestion> key;
+  if (f >= keys.forms.size()) return key;
+  const FormKey& form = keys.forms[f];
+  const std::vector<AnswerKeyEntry> entries = FormEntries(keys, f);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const AnswerKeyEntry& e = entries[i];
+    const int q = static_cast<int>(i);
+    key.push_back({e.keyMask, e.fullScore, e.partialScore, e.wrongScore,
+                   i < questions.size() ? questions[i].optionCount : 0,
+                   form.questionMap.empty() ? -1 : BaseQuestion(form, q),
+                   std::string(OptionLettersOf(form, q))});
+  }
+  return key;
+}
+
+int BaseQuestionOf(const ExamKey& key, size_t q) {
+  const int base = q < key.questions.size() ? key.questions[q].baseQuestion : -1;
+  return base >= 0 ? base : static_cast<int>(q);
+}
+
+int32_t MarksOnFormA(const ExamKey& key, size_t q, int32_t markedMask) {
+  return q < key.questions.size() ? MaskOnFormA(markedMask, key.questions[q].optionOrder)
+                                  : markedMask;
 }
 
 bool TemplateFingerprint(const std::string& path, std::string& hash, std::string* error) {
@@ -250,6 +332,22 @@ bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error) 
 
 bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& questions, ExamKey& key,
                std::string* error) {
+  return RecordFormKey(book, examId, 0, questions, key, error);
+}
+
+bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQuestion>& questions,
+                   ExamKey& key, std::string* error) {
+  std::string why;
+  if (form < 0 || form >= kMaxKeyForms) {
+    internal::SetError(error, "an answer key belongs to one of the forms A to " +
+                                  std::string(1, KeyFormLetter(kMaxKeyForms - 1)));
+    return false;
+  }
+  if (!FormsFit(form, questions, why)) {
+    internal::SetError(error,
+                       std::string("the answer key of form ") + KeyFormLetter(form) + ": " + why);
+    return false;
+  }
   if (questions.size() > static_cast<size_t>(kMaxQuestions)) {
     internal::SetError(error, "an answer key of " + std::to_string(questions.size()) +
                                   " questions is more than a book keeps (" +
@@ -268,17 +366,19 @@ bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& quest
   }
   return Guarded(book, "saving the answer key", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    if (LatestKeyIn(db, examId, key) && key.questions == questions) return true;
-    key = ExamKey{0, examId, internal::NowText(), questions};
-    SQLite::Statement add(db, "INSERT INTO exam_key (exam_id, created) VALUES (?, ?)");
+    if (LatestKeyIn(db, examId, key, form) && key.questions == questions) return true;
+    key = ExamKey{0, examId, internal::NowText(), questions, form};
+    SQLite::Statement add(db, "INSERT INTO exam_key (exam_id, created, form) VALUES (?, ?, ?)");
     add.bind(1, examId);
     add.bind(2, key.created);
+    add.bind(3, form);
     add.exec();
     key.id = db.getLastInsertRowid();
-    SQLite::Statement addQuestion(db,
-                                  "INSERT INTO exam_key_question (key_id, question, key_mask, "
-                                  "full_points, partial_points, wrong_points, option_count) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement addQuestion(
+        db,
+        "INSERT INTO exam_key_question (key_id, question, key_mask, "
+        "full_points, partial_points, wrong_points, option_count, "
+        "base_question, option_order) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (size_t i = 0; i < questions.size(); ++i) {
       const KeyQuestion& q = questions[i];
       addQuestion.bind(1, key.id);
@@ -288,6 +388,12 @@ bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& quest
       addQuestion.bind(5, static_cast<double>(q.partialPoints));
       addQuestion.bind(6, static_cast<double>(q.wrongPoints));
       addQuestion.bind(7, q.optionCount);
+      if (q.baseQuestion >= 0) {
+        addQuestion.bind(8, q.baseQuestion);
+      } else {
+        addQuestion.bind(8);
+      }
+      addQuestion.bind(9, q.optionOrder);
       addQuestion.exec();
       addQuestion.reset();
     }
@@ -297,10 +403,25 @@ bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& quest
 }
 
 bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error) {
+  return LatestFormKey(book, examId, 0, key, error);
+}
+
+bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error) {
   return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
-    if (LatestKeyIn(db, examId, key)) return true;
-    internal::SetError(error, book.path() + ": the exam has no answer key yet");
+    if (LatestKeyIn(db, examId, key, form)) return true;
+    internal::SetError(
+        error, book.path() + ": the exam has no answer key" +
+                   (form == 0 ? std::string() : std::string(" of form ") + KeyFormLetter(form)) +
+                   " yet");
     return false;
+  });
+}
+
+bool LatestKeys(Book& book, int64_t examId, std::vector<ExamKey>& keys, std::string* error) {
+  keys.clear();
+  return Guarded(book, "reading the answer keys", error, [&](SQLite::Database& db) {
+    keys = internal::LatestKeysIn(db, examId);
+    return true;
   });
 }
 

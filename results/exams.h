@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "results/book.h"
+#include "template/answer_key_forms.h"
 #include "template/question_list.h"
 
 namespace quorvel::results {
@@ -30,6 +31,8 @@ struct KeyQuestion {
   float partialPoints = 0.0f;
   float wrongPoints = 0.0f;
   int32_t optionCount = 0;
+  int32_t baseQuestion = -1;  // the question of form A this one is (0-based); -1: the same number
+  std::string optionOrder;    // form A's options in this form's order (OptionOrder); "": the same
   bool operator==(const KeyQuestion&) const = default;
 };
 
@@ -37,8 +40,13 @@ struct ExamKey {
   int64_t id = 0;
   int64_t examId = 0;
   std::string created;
-  std::vector<KeyQuestion> questions;  // in template order
+  std::vector<KeyQuestion> questions;  // in template order, which is this form's order
+  int form = 0;                        // 0 "A", 1 "B", ...
 };
+
+// The form A question that question q of a key is, and marks on it turned into form A's options.
+int BaseQuestionOf(const ExamKey& key, size_t q);
+int32_t MarksOnFormA(const ExamKey& key, size_t q, int32_t markedMask);
 
 struct ExamSummary {
   Exam exam;
@@ -48,6 +56,10 @@ struct ExamSummary {
 
 // The key and points of a question list, in its order.
 std::vector<KeyQuestion> KeyOf(const QuestionList& questions);
+
+// The key of form position f of a key file for a template's questions (their option counts):
+// the form's key, with its map onto form A and its option orders.
+std::vector<KeyQuestion> KeyOfForm(const ExamKeys& keys, size_t f, const QuestionList& questions);
 
 // The template's fingerprint: "fnv1a64:" and 16 hex digits of the file's bytes. False when the
 // file cannot be read.
@@ -76,12 +88,24 @@ Renamed RenameExam(Book& book, int64_t examId, const std::string& name, std::str
 // Every exam, oldest first, with its counts.
 bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error);
 
-// Keeps this key for the exam: the exam's latest key when it is the same, else a new one.
+// Keeps this key for the exam's form A: the exam's latest key when it is the same, else a new one.
 bool RecordKey(Book& book, int64_t examId, const std::vector<KeyQuestion>& questions, ExamKey& key,
                std::string* error);
 
-// The exam's newest key; false when the exam has none yet.
+// RecordKey for one form (0 "A" ... kMaxKeyForms - 1). A key of another form than A must map its
+// questions onto form A's once each (or keep every number) and give option orders as OptionOrder
+// does.
+bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQuestion>& questions,
+                   ExamKey& key, std::string* error);
+
+// The exam's newest key of form A; false when the exam has none yet.
 bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error);
+
+// The exam's newest key of this form; false when the form has none yet.
+bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error);
+
+// The exam's newest key of each form that has one, form A first, by form; empty when none.
+bool LatestKeys(Book& book, int64_t examId, std::vector<ExamKey>& keys, std::string* error);
 
 bool ReadKey(Book& book, int64_t keyId, ExamKey& key, std::string* error);
 

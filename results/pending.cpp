@@ -18,8 +18,8 @@ using internal::DamagedBook;
 using internal::Guarded;
 
 constexpr const char* kPendingColumns =
-    "SELECT id, exam_id, key_id, student_number, source, reason, other_sheet_id, picture, created "
-    "FROM pending_sheet";
+    "SELECT id, exam_id, key_id, student_number, source, reason, other_sheet_id, picture, created, "
+    "form FROM pending_sheet";
 
 PendingSheet PendingFrom(SQLite::Statement& s) {
   PendingSheet p;
@@ -30,7 +30,7 @@ PendingSheet PendingFrom(SQLite::Statement& s) {
   p.source = s.getColumn(4).getString();
   const int64_t reason = s.getColumn(5).getInt64();
   if (reason < static_cast<int64_t>(WaitReason::kUnsure) ||
-      reason > static_cast<int64_t>(WaitReason::kNumberTaken)) {
+      reason > static_cast<int64_t>(WaitReason::kFormUnread)) {
     throw DamagedBook("waiting sheet " + std::to_string(p.id) + " has an impossible reason");
   }
   p.reason = static_cast<WaitReason>(reason);
@@ -39,6 +39,11 @@ PendingSheet PendingFrom(SQLite::Statement& s) {
   const auto* bytes = static_cast<const unsigned char*>(picture.getBlob());
   if (bytes) p.png.assign(bytes, bytes + picture.getBytes());
   p.created = s.getColumn(8).getString();
+  const int64_t form = s.getColumn(9).isNull() ? kNoForm : s.getColumn(9).getInt64();
+  if (form < kNoForm || form >= kMaxKeyForms) {
+    throw DamagedBook("waiting sheet " + std::to_string(p.id) + " names no form");
+  }
+  p.form = static_cast<int>(form);
   return p;
 }
 
@@ -162,13 +167,14 @@ void KeepPendingIn(SQLite::Database& db, PendingSheet& sheet, bool* merged) {
     sheet.created = NowText();
   }
   // One statement for both: a new row, or the waiting sheet's row with this sheet's reading.
-  SQLite::Statement keep(db,
-                         "INSERT INTO pending_sheet (id, exam_id, key_id, student_number, source, "
-                         "reason, other_sheet_id, picture, created) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
-                         "key_id = excluded.key_id, source = excluded.source, "
-                         "reason = excluded.reason, other_sheet_id = excluded.other_sheet_id, "
-                         "picture = excluded.picture");
+  SQLite::Statement keep(
+      db,
+      "INSERT INTO pending_sheet (id, exam_id, key_id, student_number, source, "
+      "reason, other_sheet_id, picture, created, form) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
+      "key_id = excluded.key_id, source = excluded.source, form = excluded.form, "
+      "reason = excluded.reason, other_sheet_id = excluded.other_sheet_id, "
+      "picture = excluded.picture");
   if (sheet.id != 0) keep.bind(1, sheet.id);
   keep.bind(2, sheet.examId);
   keep.bind(3, sheet.keyId);
@@ -178,6 +184,7 @@ void KeepPendingIn(SQLite::Database& db, PendingSheet& sheet, bool* merged) {
   if (sheet.otherSheetId != 0) keep.bind(7, sheet.otherSheetId);
   BindPicture(keep, 8, sheet.png);
   keep.bind(9, sheet.created);
+  if (sheet.form != kNoForm) keep.bind(10, sheet.form);
   keep.exec();
   if (sheet.id == 0) sheet.id = db.getLastInsertRowid();
   WriteAnswers(db, sheet);

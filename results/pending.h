@@ -28,6 +28,7 @@ enum class WaitReason {
   kUnsure = 0,       // grading was not sure of some questions or digits
   kSameAnswers = 1,  // no number, and the answers of a numberless record of the exam
   kNumberTaken = 2,  // its number has a record with other answers
+  kFormUnread = 3,   // the form mark is not plainly one bubble (or names a form without a key)
 };
 
 struct PendingSheet {
@@ -43,6 +44,7 @@ struct PendingSheet {
   WaitReason reason = WaitReason::kUnsure;
   int64_t otherSheetId = 0;  // kSameAnswers, kNumberTaken: the record it would double or replace
   std::string created;       // local time, ISO 8601; the book fills it in
+  int form = kNoForm;        // the form read on the sheet, as SheetRecord::form
 };
 
 // Keeps the sheet waiting. When the exam already has a waiting sheet with the same number and

@@ -108,11 +108,25 @@ CREATE TABLE pending_answer (
 CREATE INDEX sheet_by_source ON sheet (exam_id, source);
 )sql";
 
+// Version 4: exams handed out in several forms. A key belongs to one form (0 "A", the form of every
+// key before), and each of its questions names the question of form A it is (NULL: the same
+// number) and the order of form A's options on this form ('' the same); a sheet keeps the form it
+// was read as (NULL: its template has no form mark, graded with form A's key), and so does a
+// waiting sheet.
+constexpr std::string_view kVersion4 = R"sql(
+ALTER TABLE exam_key ADD COLUMN form INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX exam_key_by_form ON exam_key (exam_id, form);
+ALTER TABLE exam_key_question ADD COLUMN base_question INTEGER;
+ALTER TABLE exam_key_question ADD COLUMN option_order TEXT NOT NULL DEFAULT '';
+ALTER TABLE sheet ADD COLUMN form INTEGER;
+ALTER TABLE pending_sheet ADD COLUMN form INTEGER;
+)sql";
+
 }  // namespace
 
 const std::vector<std::string_view>& SchemaSteps() {
-  static const std::vector<std::string_view> steps = {kVersion1, kVersion2, kVersion3};
-  static_assert(kBookVersion == 3, "add the new version's step above");
+  static const std::vector<std::string_view> steps = {kVersion1, kVersion2, kVersion3, kVersion4};
+  static_assert(kBookVersion == 4, "add the new version's step above");
   return steps;
 }
 

@@ -13,7 +13,7 @@ namespace quorvel::results {
 inline constexpr int32_t kBookApplicationId = 0x51525642;
 
 // PRAGMA user_version of a book this version writes.
-inline constexpr int kBookVersion = 3;
+inline constexpr int kBookVersion = 4;
 
 // The SQL that takes a book from version i to version i + 1 is entry i (entry 0 makes an empty
 // file a version-1 book). Never change an entry once released: add one.

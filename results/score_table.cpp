@@ -47,6 +47,9 @@ bool LoadScoreTable(Book& book, const Exam& exam, ScoreTable& table, std::string
 
   return internal::Guarded(book, "reading the exam's keys", error, [&](SQLite::Database& db) {
     internal::LatestKeyIn(db, exam.id, table.key);
+    table.formKeys = internal::LatestKeysIn(db, exam.id);
+    std::map<int, int64_t> latestOfForm;
+    for (const ExamKey& k : table.formKeys) latestOfForm[k.form] = k.id;
     for (const KeyQuestion& q : table.key.questions) {
       if (q.keyMask != 0) table.maxScore += q.fullPoints;  // no points without a key
     }
@@ -75,14 +78,20 @@ bool LoadScoreTable(Book& book, const Exam& exam, ScoreTable& table, std::string
         row.className = r->second->className;
       }
       row.score = s.score;
-      for (size_t q = 0; q < questions; ++q) {
-        const AnswerRecord a = q < s.answers.size() ? s.answers[q] : AnswerRecord{};
-        const int32_t keyMask = q < key.questions.size() ? key.questions[q].keyMask : 0;
-        row.marked.push_back(a.markedMask);
-        row.points.push_back(a.points);
-        row.right.push_back(keyMask != 0 && a.markedMask == keyMask ? 1 : 0);
+      row.form = s.form;
+      row.marked.assign(questions, 0);
+      row.points.assign(questions, 0.0f);
+      row.right.assign(questions, 0);
+      for (size_t q = 0; q < s.answers.size() && q < key.questions.size(); ++q) {
+        const size_t base = static_cast<size_t>(BaseQuestionOf(key, q));
+        if (base >= questions) continue;
+        const AnswerRecord& a = s.answers[q];
+        const int32_t keyMask = key.questions[q].keyMask;
+        row.marked[base] = MarksOnFormA(key, q, a.markedMask);
+        row.points[base] = a.points;
+        row.right[base] = keyMask != 0 && a.markedMask == keyMask ? 1 : 0;
       }
-      if (s.keyId != table.key.id) ++table.olderKeyRows;
+      if (s.keyId != latestOfForm[key.form]) ++table.olderKeyRows;
       table.rows.push_back(std::move(row));
     }
     std::stable_sort(table.rows.begin(), table.rows.end(), NumberBefore);
@@ -90,16 +99,60 @@ bool LoadScoreTable(Book& book, const Exam& exam, ScoreTable& table, std::string
   });
 }
 
-ItemInput ItemInputOf(const ScoreTable& table) {
+namespace {
+
+ItemInput ItemInputOfRows(const ScoreTable& table, int form) {
   ItemInput in;
   for (const KeyQuestion& q : table.key.questions) {
     in.optionCounts.push_back(q.optionCount);
     in.keyed.push_back(q.keyMask != 0 ? 1 : 0);
   }
   for (const ScoreRow& row : table.rows) {
-    in.responses.push_back({row.score, row.marked, row.right});
+    if (form == kNoForm || KeyFormFor(row.form) == form) {
+      in.responses.push_back({row.score, row.marked, row.right});
+    }
   }
   return in;
+}
+
+}  // namespace
+
+ItemInput ItemInputOf(const ScoreTable& table) {
+  return ItemInputOfRows(table, kNoForm);
+}
+
+ItemInput ItemInputOf(const ScoreTable& table, int form) {
+  return ItemInputOfRows(table, KeyFormFor(form));
+}
+
+const ExamKey* FormKeyOf(const ScoreTable& table, int form) {
+  for (const ExamKey& k : table.formKeys) {
+    if (k.form == KeyFormFor(form)) return &k;
+  }
+  return nullptr;
+}
+
+std::vector<SheetQuestion> OnOwnForm(const ScoreTable& table, const ScoreRow& row) {
+  const ExamKey* key = FormKeyOf(table, row.form);
+  std::vector<SheetQuestion> questions;
+  for (size_t q = 0; q < row.marked.size(); ++q) {
+    const size_t base = key ? static_cast<size_t>(BaseQuestionOf(*key, q)) : q;
+    if (base >= row.marked.size()) continue;
+    const KeyQuestion* k = key && q < key->questions.size() ? &key->questions[q] : nullptr;
+    questions.push_back({k ? MaskFromFormA(row.marked[base], k->optionOrder) : row.marked[base],
+                         k ? k->keyMask : 0, row.points[base], row.right[base] != 0});
+  }
+  return questions;
+}
+
+bool HasForms(const ScoreTable& table) {
+  return table.formKeys.size() > 1 ||
+         std::any_of(table.rows.begin(), table.rows.end(),
+                     [](const ScoreRow& r) { return r.form != kNoForm; });
+}
+
+std::string FormText(int form) {
+  return form == kNoForm ? std::string() : std::string(1, KeyFormLetter(form));
 }
 
 std::string FormatGradebookPoints(double points) {

@@ -23,7 +23,7 @@ using internal::Guarded;
 
 constexpr const char* kSheetColumns =
     "SELECT id, exam_id, key_id, replaces, graded_at, source, student_number, number_read, "
-    "student_name, score, review, picture_id FROM sheet";
+    "student_name, score, review, picture_id, form FROM sheet";
 
 SheetRecord SheetFrom(SQLite::Statement& s) {
   SheetRecord r;
@@ -46,6 +46,11 @@ SheetRecord SheetFrom(SQLite::Statement& s) {
   r.score = static_cast<float>(score);
   r.review = static_cast<Review>(review);
   r.pictureId = s.getColumn(11).getInt64();
+  const int64_t form = s.getColumn(12).isNull() ? kNoForm : s.getColumn(12).getInt64();
+  if (form < kNoForm || form >= kMaxKeyForms) {
+    throw DamagedBook("sheet " + std::to_string(r.id) + " names no form");
+  }
+  r.form = static_cast<int>(form);
   return r;
 }
 
@@ -117,8 +122,8 @@ void InsertSheet(SQLite::Database& db, SheetRecord& r) {
   }
   SQLite::Statement s(db,
                       "INSERT INTO sheet (exam_id, key_id, replaces, graded_at, source, "
-                      "student_number, number_read, student_name, score, review, picture_id) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                      "student_number, number_read, student_name, score, review, picture_id, "
+                      "form) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   s.bind(1, r.examId);
   s.bind(2, r.keyId);
   if (r.replaces != 0) s.bind(3, r.replaces);
@@ -130,6 +135,7 @@ void InsertSheet(SQLite::Database& db, SheetRecord& r) {
   s.bind(9, static_cast<double>(r.score));
   s.bind(10, static_cast<int>(r.review));
   if (r.pictureId != 0) s.bind(11, r.pictureId);
+  if (r.form != kNoForm) s.bind(12, r.form);
   s.exec();
   r.id = db.getLastInsertRowid();
   SQLite::Statement a(db,
@@ -208,6 +214,14 @@ bool AddSheetIn(SQLite::Database& db, const std::string& path, SheetRecord& r, s
   if (!ReadKeyIn(db, r.keyId, key) || key.examId != r.examId) {
     SetError(error, path + ": the sheet names an answer key (" + std::to_string(r.keyId) +
                         ") that is not one of its exam's; it was not saved");
+    return false;
+  }
+  if (r.form < kNoForm || r.form >= kMaxKeyForms || KeyFormFor(r.form) != key.form) {
+    SetError(
+        error,
+        path + ": the sheet of form " +
+            (r.form == kNoForm ? std::string("(none)") : std::string(1, KeyFormLetter(r.form))) +
+            " names the answer key of form " + KeyFormLetter(key.form) + "; it was not saved");
     return false;
   }
   if (r.answers.size() != key.questions.size()) {
@@ -359,14 +373,20 @@ bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error) 
   int made = 0;
   const bool ok = Guarded(book, "re-grading the exam", error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    ExamKey key;
-    if (!internal::LatestKeyIn(db, examId, key)) {
+    std::map<int, ExamKey> latest;  // by form
+    for (ExamKey& k : internal::LatestKeysIn(db, examId)) latest[k.form] = std::move(k);
+    if (latest.empty()) {
       internal::SetError(error, book.path() + ": the exam has no answer key to re-grade with");
       return false;
     }
     std::vector<SheetRecord> sheets;
     ListSheetsIn(db, examId, Pictures::kWithout, sheets);
     for (const size_t i : CountedSheets(sheets)) {
+      const auto found = latest.find(KeyFormFor(sheets[i].form));
+      if (found == latest.end()) {
+        throw DamagedBook("sheet " + std::to_string(sheets[i].id) + " has no key of its form");
+      }
+      const ExamKey& key = found->second;
       if (sheets[i].keyId == key.id) continue;
       if (sheets[i].answers.size() != key.questions.size()) {
         internal::SetError(

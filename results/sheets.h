@@ -12,6 +12,14 @@
 
 namespace quorvel::results {
 
+// The form of a sheet whose template has no form mark: graded with form A's key.
+inline constexpr int kNoForm = -1;
+
+// The form whose key grades a sheet of this form.
+inline int KeyFormFor(int sheetForm) {
+  return sheetForm < 0 ? 0 : sheetForm;
+}
+
 // One question of a graded sheet.
 struct AnswerRecord {
   int32_t markedMask = 0;  // the options that count as marked (after a correction)
@@ -42,6 +50,7 @@ struct SheetRecord {
   Review review = Review::kAsRead;
   std::vector<unsigned char> png;  // the straightened sheet with grading's marks (may be empty)
   int64_t pictureId = 0;           // given by the book; records of one sheet share the picture
+  int form = kNoForm;  // the form read on the sheet (0 "A"); graded with that form's key
 };
 
 // Whether ListSheets fetches the pictures too.
@@ -84,8 +93,8 @@ bool CorrectSheet(Book& book, int64_t sheetId, const SheetCorrection& correction
 // the record it replaced counts again.
 bool RemoveSheet(Book& book, int64_t sheetId, std::string* error);
 
-// Re-grades with the exam's latest key every counted record graded with an earlier one: a new
-// record each, replacing it. `regraded` receives how many were made.
+// Re-grades with the exam's latest key of its form every counted record graded with an earlier
+// one: a new record each, replacing it. `regraded` receives how many were made.
 bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error);
 
 // The records that count, in the order of `sheets`: a record replaced by a later

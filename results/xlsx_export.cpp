@@ -49,6 +49,8 @@ void WriteScores(lxw_workbook* book, const Formats& f, const ScoreTable& table,
   lxw_col_t col = 0;
   worksheet_write_string(ws, 0, col++, words.number.c_str(), f.header);
   worksheet_write_string(ws, 0, col++, words.name.c_str(), f.header);
+  const bool forms = HasForms(table);
+  if (forms) worksheet_write_string(ws, 0, col++, words.form.c_str(), f.header);
   worksheet_write_string(ws, 0, col++, words.score.c_str(), f.header);
   for (size_t q = 0; q < questions; ++q) {
     worksheet_write_string(ws, 0, col++, QuestionLabel(q).c_str(), f.header);
@@ -62,6 +64,7 @@ void WriteScores(lxw_workbook* book, const Formats& f, const ScoreTable& table,
     col = 0;
     worksheet_write_string(ws, row, col++, r.number.c_str(), nullptr);
     worksheet_write_string(ws, row, col++, r.name.c_str(), nullptr);
+    if (forms) worksheet_write_string(ws, row, col++, FormText(r.form).c_str(), nullptr);
     worksheet_write_number(ws, row, col++, r.score, f.points);
     for (size_t q = 0; q < questions; ++q) {
       worksheet_write_string(ws, row, col++, MaskToLettersOrDash(r.marked[q]).c_str(), nullptr);

@@ -23,6 +23,7 @@ struct WorkbookTexts {
   std::string keySheet = kKeySheet;
   std::string number = "number";
   std::string name = "name";
+  std::string form = "form";  // for an exam in several forms (HasForms)
   std::string score = "score";
   std::string exam = "Exam";
   std::vector<std::string> figureNames;  // per entry of ExamFigures; empty: their labels

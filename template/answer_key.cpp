@@ -5,14 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "template/answer_key_forms.h"
 #include "template/answer_letters.h"
 #include "template/points_text.h"
 
 namespace quorvel {
 
-namespace {
-
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::vector<std::string_view> KeyLineItems(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t i = 0;
   while (i < line.size()) {
@@ -23,6 +22,27 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   }
   return fields;
 }
+
+std::vector<KeyFileLine> KeyFileLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<KeyFileLine> lines;
+  int64_t lineNumber = 0;
+  while (!text.empty()) {
+    const size_t eol = text.find('\n');
+    std::string_view line = text.substr(0, eol);
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    ++lineNumber;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    lines.push_back({lineNumber, line});
+  }
+  return lines;
+}
+
+namespace {
 
 constexpr const char* kPointsColumns[] = {"full", "partial", "wrong"};
 
@@ -59,8 +79,10 @@ bool ParsePoints(std::string_view field, int column, float& value, KeyFileError&
   return true;
 }
 
-bool ParseLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error) {
-  const std::vector<std::string_view> fields = SplitFields(line);
+}  // namespace
+
+bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error) {
+  const std::vector<std::string_view> fields = KeyLineItems(line);
   if (!ParseLetters(fields[0], entry.keyMask, error)) return false;
   if (fields.size() == 1 && fields[0] == kNoLetters) return true;
   if (fields.size() != 4) {
@@ -73,25 +95,16 @@ bool ParseLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error
          ParsePoints(fields[3], 2, entry.wrongScore, error);
 }
 
+namespace {
+
 // The lines of a key file's text appended to entries; false at the first bad line.
 bool ParseEntries(std::string_view text, std::vector<AnswerKeyEntry>& entries,
                   KeyFileError& error) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  int64_t lineNumber = 0;
-  while (!text.empty()) {
-    const size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-    ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
-      line = line.substr(0, hash);
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+  for (const KeyFileLine& line : KeyFileLines(text)) {
     AnswerKeyEntry entry;
-    entry.line = lineNumber;
-    if (!ParseLine(line, entry, error)) {
-      error.line = lineNumber;
+    entry.line = line.number;
+    if (!ParseAnswerKeyLine(line.text, entry, error)) {
+      error.line = line.number;
       return false;
     }
     entries.push_back(entry);
@@ -99,9 +112,9 @@ bool ParseEntries(std::string_view text, std::vector<AnswerKeyEntry>& entries,
   return true;
 }
 
-// Reads and parses the file; false with the problem in `error`.
-bool ReadEntries(const std::string& path, std::vector<AnswerKeyEntry>& entries,
-                 KeyFileError& error) {
+}  // namespace
+
+bool ReadKeyFileText(const std::string& path, std::string& text, KeyFileError& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error.problem = KeyFileProblem::kCannotOpen;
@@ -115,13 +128,9 @@ bool ReadEntries(const std::string& path, std::vector<AnswerKeyEntry>& entries,
     error.problem = KeyFileProblem::kCannotRead;
     return false;
   }
-  std::vector<AnswerKeyEntry> read;
-  if (!ParseEntries(content.str(), read, error)) return false;
-  entries = std::move(read);
+  text = content.str();
   return true;
 }
-
-}  // namespace
 
 bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error) {
   KeyFileError problem;
@@ -132,10 +141,10 @@ bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries,
 
 bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
                        std::string* error) {
-  KeyFileError problem;
-  if (ReadEntries(path, entries, problem)) return true;
-  if (error) *error = FormatLineError(path, {problem.line, 0, KeyFileProblemText(problem)});
-  return false;
+  ExamKeys keys;
+  if (!ReadExamKeysFile(path, keys, error)) return false;
+  entries = std::move(keys.forms[0].entries);
+  return true;
 }
 
 std::string KeyFileProblemText(const KeyFileError& e) {
@@ -161,6 +170,8 @@ std::string KeyFileProblemText(const KeyFileError& e) {
       return "expected the answer letters and three points (full, partial, wrong), as in "
              "\"AC 2.0 1.0 0.0\", but found " +
              std::to_string(e.count) + " item(s)";
+    case KeyFileProblem::kForms:
+      return e.text;
     case KeyFileProblem::kLineCount:
       return "the answer key has " + std::to_string(e.count) +
              " answer line(s) but the template has " + std::to_string(e.questions) +
@@ -205,11 +216,13 @@ std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries) {
   std::string text =
       "# Answer key: one line per question in template order.\n"
       "# answer letters (- for none), full points, partial points, wrong points\n";
-  for (const AnswerKeyEntry& e : entries) {
-    text += MaskToLettersOrDash(e.keyMask) + " " + FormatPoints(e.fullScore) + " " +
-            FormatPoints(e.partialScore) + " " + FormatPoints(e.wrongScore) + "\n";
-  }
+  for (const AnswerKeyEntry& e : entries) text += AnswerKeyLineText(e) + "\n";
   return text;
+}
+
+std::string AnswerKeyLineText(const AnswerKeyEntry& e) {
+  return MaskToLettersOrDash(e.keyMask) + " " + FormatPoints(e.fullScore) + " " +
+         FormatPoints(e.partialScore) + " " + FormatPoints(e.wrongScore);
 }
 
 std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
@@ -222,8 +235,9 @@ std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list) {
 }
 
 bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error) {
-  std::vector<AnswerKeyEntry> entries;
-  if (!ReadEntries(path, entries, error)) return false;
+  ExamKeys keys;
+  if (!ReadExamKeysFile(path, keys, error)) return false;
+  const std::vector<AnswerKeyEntry>& entries = keys.forms[0].entries;
   if (entries.size() != list.size()) {
     error.problem = KeyFileProblem::kLineCount;
     error.line = 0;

@@ -30,8 +30,9 @@ struct AnswerKeyEntry {
 // line and what is wrong; the entries of the lines before it stay appended.
 bool ParseAnswerKey(std::string_view text, std::vector<AnswerKeyEntry>& entries, LineError* error);
 
-// Reads and parses the file at path. On failure returns false and sets error to a message that
-// names the file and, for a bad line, its number ("key.txt:3: ...").
+// Reads and parses the file at path; a file with several forms (answer_key_forms.h) gives form A's
+// entries. On failure returns false and sets error to a message that names the file and, for a bad
+// line, its number ("key.txt:3: ...").
 bool ReadAnswerKeyFile(const std::string& path, std::vector<AnswerKeyEntry>& entries,
                        std::string* error);
 
@@ -43,6 +44,9 @@ bool ApplyAnswerKey(const std::vector<AnswerKeyEntry>& entries, QuestionList& li
 // The file's text for these entries: the two comment lines that explain the columns, then one
 // line per entry ("AC 2.0 1.0 0.0", "-" for no letter). ParseAnswerKey reads it back as it was.
 std::string AnswerKeyFileText(const std::vector<AnswerKeyEntry>& entries);
+
+// One entry as a line of the file, without the line end: "AC 2.0 1.0 0.0".
+std::string AnswerKeyLineText(const AnswerKeyEntry& entry);
 
 // The entries of a question list's key and points, in its order.
 std::vector<AnswerKeyEntry> AnswerKeyOf(const QuestionList& list);
@@ -59,6 +63,8 @@ enum class KeyFileProblem {
   kPointsNegative,   // the points `text` of column `column` are below 0
   kFieldCount,       // `count` items on the line instead of letters and three points
   kLineCount,        // `count` answer lines for a template of `questions` questions
+  kForms,            // a form header, map or options line, or forms that do not fit: `text` says
+                     // what, in English (answer_key_forms.h)
 };
 
 struct KeyFileError {
@@ -76,10 +82,29 @@ struct KeyFileError {
 // The English message of a problem, without the file and line.
 std::string KeyFileProblemText(const KeyFileError& error);
 
-// Reads the file and writes its key into list; on failure list is unchanged and error says why.
+// Reads the file and writes its key (form A's, for a file of several forms) into list; on failure
+// list is unchanged and error says why.
 bool LoadAnswerKeyFile(const std::string& path, QuestionList& list, KeyFileError& error);
 
 // ReadAnswerKeyFile, then ApplyAnswerKey; error names the file.
 bool ApplyAnswerKeyFile(const std::string& path, QuestionList& list, std::string* error);
+
+// The pieces the key readers share. A line of a key file without its comment and line end, with
+// its 1-based number; blank and comment-only lines are left out, a UTF-8 byte order mark skipped.
+struct KeyFileLine {
+  int64_t number = 0;
+  std::string_view text;
+};
+std::vector<KeyFileLine> KeyFileLines(std::string_view text);
+
+// The items of a line, split at spaces and tabs.
+std::vector<std::string_view> KeyLineItems(std::string_view line);
+
+// One answer line ("AC 2.0 1.0 0.0", "-") into entry's mask and points; false with the problem
+// (its line left for the caller).
+bool ParseAnswerKeyLine(std::string_view line, AnswerKeyEntry& entry, KeyFileError& error);
+
+// The whole file's bytes; false with kCannotOpen or kCannotRead.
+bool ReadKeyFileText(const std::string& path, std::string& text, KeyFileError& error);
 
 }  // namespace quorvel

@@ -31,4 +31,3 @@ bool ParsePointsList(const std::string& text, QuestionPoints& points, std::strin
 std::string AnswerKeyText(const std::vector<int>& masks, const QuestionPoints& points);
 
 }  // namespace quorvel
-

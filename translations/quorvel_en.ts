@@ -46,6 +46,10 @@
         <translation>Part:</translation>
     </message>
     <message>
+        <source>卷型:</source>
+        <translation>Form:</translation>
+    </message>
+    <message>
         <source>单选题</source>
         <translation>Single</translation>
     </message>
@@ -274,6 +278,10 @@
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>卷型写法有误：%1</source>
+        <translation>The forms are not written right: %1</translation>
+    </message>
 </context>
 <context>
     <name>PageText</name>
@@ -376,6 +384,10 @@
     <message>
         <source>班级 %1</source>
         <translation>Class %1</translation>
+    </message>
+    <message>
+        <source>卷型 %1</source>
+        <translation>Form %1</translation>
     </message>
     <message>
         <source>这张答卷是按先前的答案评分的：得分是那份答案的。</source>
@@ -778,8 +790,24 @@
         <translation>Number %1 is already recorded. To keep both, enter this student&apos;s number, or clear the number.</translation>
     </message>
     <message>
+        <source>卷型</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>请先选择这张卷子的卷型。</source>
+        <translation>Choose the sheet&apos;s form first.</translation>
+    </message>
+    <message>
+        <source>%1：卷型读不出来</source>
+        <translation>%1: the form mark could not be read</translation>
+    </message>
+    <message>
         <source>学号 %1 已经记下了别的答案</source>
         <translation>Number %1 is already recorded with other answers</translation>
+    </message>
+    <message>
+        <source>卷型读不出来：没有按哪一种卷型的答案计分</source>
+        <translation>The form mark could not be read: the sheet was not scored with any form&apos;s key</translation>
     </message>
     <message>
         <source>学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。</source>
@@ -891,6 +919,14 @@
     <message>
         <source>查找学号或姓名</source>
         <translation>Find a number or name</translation>
+    </message>
+    <message>
+        <source>卷型</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>全部卷型</source>
+        <translation>All forms</translation>
     </message>
 </context>
 <context>

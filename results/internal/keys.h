@@ -12,7 +12,10 @@ namespace quorvel::results::internal {
 // False when there is no such key; throws DamagedBook for a key that breaks the book's rules.
 bool ReadKeyIn(SQLite::Database& db, int64_t keyId, ExamKey& key);
 
-// The exam's newest key; false when it has none.
-bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key);
+// The exam's newest key of this form; false when it has none.
+bool LatestKeyIn(SQLite::Database& db, int64_t examId, ExamKey& key, int form = 0);
+
+// The newest key of every form of the exam, form A first, by form.
+std::vector<ExamKey> LatestKeysIn(SQLite::Database& db, int64_t examId);
 
 }  // namespace quorvel::results::internal

@@ -216,7 +216,12 @@ void DrawStudentRow(QPainter& p, const Mm& mm, const ReportInput& in, int index,
   Cells c(p, mm, r);
   c.Add(kNumberColMm, row.number.empty() ? PageText::tr("（无学号）") : Text(row.number));
   c.Add(kNameColMm, Text(row.name));
-  c.Add(kClassColMm, Text(row.className));
+  QString group = Text(row.className);  // and the form of an exam in several forms
+  if (row.form != kNoForm) {
+    group += (group.isEmpty() ? QString() : QStringLiteral("  ·  ")) +
+             PageText::tr("卷型 %1").arg(Text(FormText(row.form)));
+  }
+  c.Add(kClassColMm, group);
   c.Add(r.width() - kNumberColMm - kNameColMm - kClassColMm, Text(FormatGradebookPoints(row.score)),
         Qt::AlignRight);
   DrawRule(p, mm, r, r.bottom());

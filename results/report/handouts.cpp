@@ -130,8 +130,12 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   if (!row.className.empty()) {
     who += QStringLiteral("   ·   ") + PageText::tr("班级 %1").arg(Text(row.className));
   }
+  if (row.form != kNoForm) {
+    who += QStringLiteral("   ·   ") + PageText::tr("卷型 %1").arg(Text(FormText(row.form)));
+  }
   p.drawText(mm(QRectF(kMarginMm, y + 7.0, 110.0, 5.0)), Qt::AlignLeft | Qt::AlignVCenter, who);
-  if (row.keyId != t.key.id) {
+  const ExamKey* formKey = FormKeyOf(t, row.form);
+  if (!formKey || row.keyId != formKey->id) {
     p.setPen(kWrongText);
     p.drawText(mm(QRectF(kMarginMm, y + 12.0, kContentWidthMm, 5.0)),
                Qt::AlignLeft | Qt::AlignVCenter,
@@ -144,7 +148,8 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
              QStringLiteral("%1 / %2").arg(Points(row.score), Points(t.maxScore)));
 
   // Per question: the answer (red where it is not the key's), the key, the points.
-  const int questions = static_cast<int>(row.marked.size());
+  const std::vector<SheetQuestion> own = OnOwnForm(t, row);  // as the student's form has them
+  const int questions = static_cast<int>(own.size());
   const int blocks = std::clamp((questions + RowsPerBlock(kSlipRowMm, kSlipGridTopMm) - 1) /
                                     RowsPerBlock(kSlipRowMm, kSlipGridTopMm),
                                 1, kSlipMaxBlocks);
@@ -162,18 +167,15 @@ void DrawSlipPage(QPainter& p, const SlipsInput& in, int index, double dotsPerMm
   p.setFont(Font(kTextPt));
   for (int q = 0; q < questions; ++q) {
     const QRectF& r = grid.rows[q];
-    const bool keyed = q < static_cast<int>(t.key.questions.size());
-    const bool right = q < static_cast<int>(row.right.size()) && row.right[q] != 0;
+    const SheetQuestion& sq = own[q];
     Cells c(p, mm, r);
     p.setPen(kInk);
     c.Add(kSlipQuestionColMm, QString::number(q + 1));
-    if (!right) p.setPen(kWrongText);
-    c.Add(kSlipAnswerColMm, Text(MaskToLettersOrDash(row.marked[q])));
+    if (!sq.right) p.setPen(kWrongText);
+    c.Add(kSlipAnswerColMm, Text(MaskToLettersOrDash(sq.marked)));
     p.setPen(kInk);
-    c.Add(kSlipKeyColMm, keyed ? Text(MaskToLettersOrDash(t.key.questions[q].keyMask)) : QString());
-    c.Add(kSlipPointsColMm,
-          q < static_cast<int>(row.points.size()) ? Points(row.points[q]) : QString(),
-          Qt::AlignRight);
+    c.Add(kSlipKeyColMm, formKey ? Text(MaskToLettersOrDash(sq.keyMask)) : QString());
+    c.Add(kSlipPointsColMm, Points(sq.points), Qt::AlignRight);
     DrawRule(p, mm, r, r.bottom());
   }
 

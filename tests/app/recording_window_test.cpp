@@ -14,7 +14,10 @@
 #include "app/varko_dlg.h"
 #include "camera/scripted_backend.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "results/csv_export.h"
 #include "results/exams.h"
+#include "results/pending.h"
+#include "results/score_table.h"
 #include "results/sheets.h"
 #include "template/orientation_mark.h"
 #include "tests/app/book_records.h"
@@ -89,6 +92,29 @@ class FormWatcher : public ReadingObserver {
   int m_forms = 0;
 };
 
+// Keeps the latest score text a run shows on the digits, and how many it showed.
+class ScoreWatcher : public ReadingObserver {
+ public:
+  void OnScoreText(const std::string& text) override {
+    std::lock_guard lock(m_lock);
+    m_last = text;
+    ++m_count;
+  }
+  std::string Last() const {
+    std::lock_guard lock(m_lock);
+    return m_last;
+  }
+  int Count() const {
+    std::lock_guard lock(m_lock);
+    return m_count;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::string m_last;
+  int m_count = 0;
+};
+
 // Counts, over a run, the preview pictures that show each of the statuses below, and the scores
 // and result pictures handed out (on the reading thread).
 class PreviewWatcher : public ReadingObserver {
@@ -142,7 +168,8 @@ class RecordingTest : public MainWindowFixture {
 
   std::unique_ptr<NumberWatcher> watcher_;  // watches every window's session
   std::unique_ptr<PreviewWatcher> previews_;
-  std::unique_ptr<FormWatcher> forms_;  // the form test's watcher
+  std::unique_ptr<FormWatcher> forms_;    // the form test's watcher
+  std::unique_ptr<ScoreWatcher> scores_;  // as forms_
   quorvel::QuestionList questions_;
   quorvel::NumberColumns columns_;
 
@@ -166,6 +193,21 @@ class RecordingTest : public MainWindowFixture {
     return syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()));
   }
   QString BookPath() { return dir_.path() + "/book.sqlite"; }
+  // Loads a keyed template (A for every question) with a form block of two forms, form B
+  // printing every question's options A and B the other way round; returns the block.
+  quorvel::FormBlock LoadTwoFormTemplate(const char* picture) {
+    const quorvel::FormBlock block = MakeFormBlock(2);
+    std::vector<std::string> lines = NumberLines(columns_);
+    lines.push_back(*quorvel::FormatFormBlockLine(block));
+    LoadKeyedTemplate(WriteTemplate(dir_.path(), questions_, picture, lines), 0.5f);
+    quorvel::ExamKeys keys;
+    keys.forms.push_back({0, quorvel::AnswerKeyOf(dlg_->Questions()), {}, {}, 0});
+    quorvel::FormKey b{1, {}, {}, {}, 0};
+    for (int q = 0; q < kQuestions; ++q) b.optionOrders.push_back({q, "BA"});
+    keys.forms.push_back(b);
+    dlg_->SetFormKeys(keys);
+    return block;
+  }
  private slots:
   void initTestCase() {
     CatchMessages();
@@ -249,6 +291,32 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(forms.Form().filledMask, static_cast<int32_t>(filled));
   }
 
+  // An exam in two forms (form B prints every question's options A and B the other way round):
+  // the digits show the score of the form read, and none when the form mark is two bubbles.
+  void scoreOnTheDigitsIsThatOfTheFormRead_data() {
+    QTest::addColumn<uint32_t>("filled");
+    QTest::addColumn<QString>("score");
+    QTest::newRow("form A") << uint32_t{0b01} << QString("0.0");
+    QTest::newRow("form B") << uint32_t{0b10} << QString("2.0");
+    QTest::newRow("two forms") << uint32_t{0b11} << QString("");
+  }
+  void scoreOnTheDigitsIsThatOfTheFormRead() {
+    QFETCH(uint32_t, filled);
+    QFETCH(QString, score);
+    const quorvel::FormBlock block = LoadTwoFormTemplate("two_forms.jpg");
+    // Kept until the next test's window, so the session never holds an observer that is gone.
+    scores_ = std::make_unique<ScoreWatcher>();
+    ScoreWatcher& scores = *scores_;
+    dlg_->Session().AddObserver(&scores);
+    cv::Mat sheet = DrawNumberedSheet(questions_, {kB, kB}, columns_, "402");
+    DrawForms(sheet, block, filled);
+    camera_->SetFrames({syn::AsCameraFrame(syn::ViewSheet(sheet, syn::DefaultQuad()))});
+    Click(IDC_READ);
+    QTRY_VERIFY_WITH_TIMEOUT(scores.Count() > 2, 5000);
+    dlg_->StopReading();
+    QCOMPARE(QString::fromStdString(scores.Last()), score);
+  }
+
   // A template whose number lines are missing or bad loads as any template does: no message,
   // the same questions, and passes read no number while grading goes on.
   void templatesWithoutGoodNumberLinesLoadAsBefore_data() {
@@ -273,6 +341,44 @@ class RecordingTest : public MainWindowFixture {
     QCOMPARE(watcher_->Status(), quorvel::NumberStatus::kBlank);
     dlg_->StopReading();
     QVERIFY(messages_.isEmpty());
+  }
+
+  // A class of two forms read live (form B's options A and B swapped on every question): each
+  // sheet is recorded with its form's key, and the export has one row per student with the form
+  // and the right score; the sheet whose form mark is doubled waits and is not recorded.
+  void classOfTwoFormsIsRecordedAndExportedWithEachForm() {
+    const quorvel::FormBlock block = LoadTwoFormTemplate("class.jpg");
+    auto sheet = [&](const std::vector<uint32_t>& marks, const std::string& number,
+                     uint32_t forms) {
+      cv::Mat drawn = DrawNumberedSheet(questions_, marks, columns_, number);
+      DrawForms(drawn, block, forms);
+      return syn::AsCameraFrame(syn::ViewSheet(drawn, syn::DefaultQuad()));
+    };
+    Script({{sheet({kA, kA, kA}, "401", 0b01), kSheetPasses},  // form A: 3 right
+            {EmptyDesk(), kEmptyPasses},
+            {sheet({kB, kB, kA}, "402", 0b10), kSheetPasses},  // form B: 2 right
+            {EmptyDesk(), kEmptyPasses},
+            {sheet({kA, kA, kA}, "403", 0b11), kSheetPasses},  // form unread
+            {EmptyDesk(), kEmptyPasses}});
+    RunToEnd();
+    std::string error;
+    auto book = quorvel::results::Book::Open(BookPath().toStdString(),
+                                             quorvel::results::BookMode::kRead, &error);
+    QVERIFY2(book, error.c_str());
+    quorvel::results::Exam exam;
+    QCOMPARE(quorvel::results::FindExam(*book, "class", exam, &error),
+             quorvel::results::Found::kYes);
+    quorvel::results::ScoreTable table;
+    QVERIFY2(quorvel::results::LoadScoreTable(*book, exam, table, &error), error.c_str());
+    const std::string csv = quorvel::results::ScoresCsv(table);
+    QCOMPARE(table.rows.size(), size_t{2});
+    QVERIFY2(csv.find("\r\n401,,A,3.0,") != std::string::npos, csv.c_str());
+    QVERIFY2(csv.find("\r\n402,,B,2.0,") != std::string::npos, csv.c_str());
+    std::vector<quorvel::results::PendingSheet> waiting;
+    QVERIFY(quorvel::results::ListPending(*book, waiting, &error));
+    QCOMPARE(waiting.size(), size_t{1});
+    QCOMPARE(waiting[0].studentNumber, std::string("403"));
+    QCOMPARE(waiting[0].reason, quorvel::results::WaitReason::kFormUnread);
   }
 
   // A sure sheet is recorded once with its score; an unsure one waits in the results window,

@@ -134,9 +134,9 @@ class ScoreKeeperTest : public QObject {
       results::Exam exam;
       results::ExamKey key;
       QVERIFY(results::OpenExam(*book, name, "x.jpg.dat", name, exam, nullptr));
-      QVERIFY(results::RecordKey(*book, exam.id, {{kA, 1, 0, 0, 4}}, key, nullptr));
+      QVERIFY(results::RecordKey(*book, exam.id, {{kA, 1, 0, 0, 4, -1, ""}}, key, nullptr));
       if (std::string(name) == "earlier") {
-        QVERIFY(results::RecordKey(*book, exam.id, {{kB, 1, 0, 0, 4}}, key, nullptr));
+        QVERIFY(results::RecordKey(*book, exam.id, {{kB, 1, 0, 0, 4, -1, ""}}, key, nullptr));
       }
     }
   }
@@ -165,6 +165,46 @@ class ScoreKeeperTest : public QObject {
     QVERIFY2(keeper_->Status().startsWith(QStringLiteral("成绩记录已关闭：")),
              qPrintable(keeper_->Status()));
     QVERIFY(!QFileInfo::exists(dir_.filePath("no-such-folder")));
+  }
+
+  // An exam in two forms, form B the questions in the reverse order: a sheet read as form B is
+  // recorded with B's key and its form; one whose form mark is two bubbles waits, saying so.
+  void sheetsAreRecordedWithTheKeyOfTheirForm() {
+    quorvel::ExamKeys forms;
+    forms.forms.push_back({0, quorvel::AnswerKeyOf(Questions()), {}, {}, 0});
+    forms.forms.push_back({1, {}, {3, 2, 1, 0}, {}, 0});
+    keeper_ = std::make_unique<ScoreKeeper>(&flash_);
+    keeper_->SetBookPath(BookPath());
+    QVERIFY2(keeper_->BeginRun(TemplatePicture(), Questions(), QStringLiteral("Camera 1"), forms),
+             qPrintable(keeper_->Status()));
+    auto withForm = [](TrackerEvent e, quorvel::FormMark mark, int form, int32_t filled) {
+      e.reading.hasForm = true;
+      e.reading.form = {mark, form, mark != quorvel::FormMark::kForm, filled};
+      return e;
+    };
+    // B's key is D, C, B, A: these marks earn 3 points with it (1 with A's).
+    Feed({withForm(Event(TrackerEventKind::kSheetConfirmed, "1001", {kD, kC, kB, kB}),
+                   quorvel::FormMark::kForm, 1, 0b10)});
+    const std::vector<results::SheetRecord> records = Records();
+    QCOMPARE(records.size(), size_t{1});
+    QCOMPARE(records[0].form, 1);
+    QCOMPARE(records[0].score, 3.0f);
+    results::ExamKey key;
+    auto book = Open();
+    QVERIFY(results::ReadKey(*book, records[0].keyId, key, nullptr));
+    QCOMPARE(key.form, 1);
+    QCOMPARE(results::BaseQuestionOf(key, 0), 3);
+    book.reset();
+
+    Feed({withForm(Event(TrackerEventKind::kNeedsLook, "1002", {kA, kB, kC, kD}),
+                   quorvel::FormMark::kSeveral, -1, 0b11)});
+    const std::vector<results::PendingSheet> waiting = Waiting();
+    QCOMPARE(waiting.size(), size_t{1});
+    QCOMPARE(waiting[0].reason, results::WaitReason::kFormUnread);
+    QCOMPARE(waiting[0].form, results::kNoForm);
+    QVERIFY2(keeper_->Status().contains(QStringLiteral("卷型读不出来")),
+             qPrintable(keeper_->Status()));
+    QCOMPARE(Records().size(), size_t{1});  // not recorded as graded
   }
 
   // A confirmed sheet is recorded under the run's exam and key with the number it was read with.

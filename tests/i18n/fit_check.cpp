@@ -114,7 +114,7 @@ void CheckHeadings(const QTableWidget& table, QStringList& cuts) {
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   for (int c = 0; c < table.columnCount(); ++c) {
     const QTableWidgetItem* item = table.horizontalHeaderItem(c);
-    if (!item) continue;
+    if (!item || header->isSectionHidden(c)) continue;  // a hidden column shows no heading
     const int needed = fm.horizontalAdvance(item->text()) + margin;
     if (needed > header->sectionSize(c))
       cuts << Cut(table, item->text(), needed, header->sectionSize(c));

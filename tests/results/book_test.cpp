@@ -217,6 +217,8 @@ TEST_F(BookTest, FirstVersionBookIsUpgradedWithEveryRecordKept) {
   ASSERT_EQ(key.questions.size(), 2u);
   EXPECT_EQ(key.questions[1].keyMask, 6);
   EXPECT_EQ(key.questions[1].partialPoints, 1.0f);
+  EXPECT_EQ(key.form, 0);  // a key from before forms is form A's, in its own order
+  EXPECT_EQ(BaseQuestionOf(key, 1), 1);
 
   std::vector<SheetRecord> sheets;
   ASSERT_TRUE(ListSheets(*book, exam.id, Pictures::kWith, sheets, &error)) << error;
@@ -228,6 +230,7 @@ TEST_F(BookTest, FirstVersionBookIsUpgradedWithEveryRecordKept) {
   EXPECT_EQ(first.score, 3.0f);
   EXPECT_EQ(first.review, Review::kAsRead);
   EXPECT_EQ(first.replaces, 0);
+  EXPECT_EQ(first.form, kNoForm);  // read without a form mark
   const std::vector<unsigned char> signature = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
   EXPECT_EQ(first.png, signature);
   ASSERT_EQ(first.answers.size(), 2u);

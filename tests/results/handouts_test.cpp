@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "results/report/exam_report.h"
 #include "results/report/handouts.h"
 #include "results/score_table.h"
 #include "tests/results/pdf_text.h"
@@ -164,6 +165,44 @@ TEST_F(Handouts, OneSlipPerStudentWithNameNumberScoreAndEveryQuestion) {
   };
   EXPECT_GT(darkShare(0), 0.95) << "the sheet's picture is missing";
   EXPECT_LT(darkShare(1), 0.05) << "a picture where the sheet has none";
+}
+
+// A student of form B (questions 1 and 2 of Quiz swapped) gets a slip in the order of form B,
+// with the form named and no word of an earlier key.
+TEST_F(Handouts, SlipOfAnotherFormFollowsThatFormsQuestions) {
+  std::vector<KeyQuestion> b = testing::Key({"BD", "A", "C"});
+  b[0].baseQuestion = 1;
+  b[1].baseQuestion = 0;
+  b[2].baseQuestion = 2;
+  ExamKey keyB;
+  std::string error;
+  ASSERT_TRUE(RecordFormKey(*book_, exam_.id, 1, b, keyB, &error)) << error;
+  SheetRecord record = testing::Graded(exam_, keyB, "1004", {"BD", "C", "C"});
+  record.form = 1;
+  record.studentName = "Zhao Liu";
+  Add(*book_, record);
+  ASSERT_TRUE(LoadScoreTable(*book_, exam_, table_, &error)) << error;
+  SlipsInput input{table_, {}, "2025-06-01 10:00"};
+  ASSERT_TRUE(WriteSlipsPdf(input, QString::fromStdString(Path("slips.pdf")), &error)) << error;
+  const std::vector<std::string> pages = PdfPages(Path("slips.pdf"));
+  ASSERT_EQ(pages.size(), 4u);
+  const std::string& slip = pages[3];
+  EXPECT_TRUE(Has(slip, "Zhao Liu")) << slip;
+  EXPECT_TRUE(Has(slip, "卷型 B")) << slip;
+  EXPECT_TRUE(Has(slip, "2.0 / 3.0")) << slip;
+  EXPECT_TRUE(Has(slip, "1 BD BD 1.0 2 C A 0.0 3 C C 1.0")) << slip;
+  EXPECT_FALSE(Has(slip, "earlier key")) << slip;
+  EXPECT_FALSE(Has(pages[0], "卷型")) << pages[0];  // read without a form mark
+
+  // The report's class list names the form beside the class.
+  const ItemAnalysis analysis = AnalyseItems(ItemInputOf(table_));
+  ASSERT_TRUE(
+      WriteReportPdf({table_, analysis, "today"}, QString::fromStdString(Path("r.pdf")), &error))
+      << error;
+  std::string report;
+  for (const std::string& page : PdfPages(Path("r.pdf"))) report += page;
+  EXPECT_TRUE(Has(report, "1004 Zhao Liu 卷型 B 2.0")) << report;
+  EXPECT_TRUE(Has(report, "1001 张三 3.0")) << report;
 }
 
 TEST_F(Handouts, KeyPageListsEveryQuestionsLettersAndPoints) {

@@ -116,6 +116,45 @@ TEST_F(ResultsTool, ListsShowsAndAnalysesTheExam) {
   EXPECT_TRUE(Has(unknown.out, "no exam 'Final' (its exams: #1 'Quiz')")) << unknown.out;
 }
 
+// A second form whose questions are Quiz's in the other order: its key shown, its sheets analysed
+// alone on request, and the export naming each student's form.
+TEST_F(ResultsTool, FormsAreShownAnalysedAloneAndExported) {
+  {
+    std::unique_ptr<Book> book = OpenBook();
+    std::vector<KeyQuestion> swapped =
+        testing::Key({"B", "B"});  // A's (A, B) swapped, options of 2 too
+    swapped[0].baseQuestion = 1;
+    swapped[1].baseQuestion = 0;
+    swapped[1].optionOrder = "BA";
+    ExamKey b;
+    std::string error;
+    ASSERT_TRUE(RecordFormKey(*book, exam_.id, 1, swapped, b, &error)) << error;
+    SheetRecord r = testing::Graded(exam_, b, "1003", {"B", "B"});
+    r.form = 1;
+    Add(*book, r);
+  }
+  const ToolRun show = RunTool(book_ + " show Quiz");
+  EXPECT_TRUE(Has(show.out, "answer key #2 of form B")) << show.out;
+  EXPECT_TRUE(Has(show.out, "  1\tB\t1.0 0.0 0.0\t2\t-\n  2\tB\t1.0 0.0 0.0\t1\tBA\n")) << show.out;
+  const ToolRun onlyB = RunTool(book_ + " stats Quiz --form b");
+  EXPECT_EQ(onlyB.code, 0) << onlyB.out;
+  EXPECT_TRUE(Has(onlyB.out, "the sheets of form B on the questions of form A\nSheets\t1\n"))
+      << onlyB.out;
+  const ToolRun all = RunTool(book_ + " stats Quiz");
+  EXPECT_TRUE(Has(all.out, "Sheets\t3\n")) << all.out;
+  // Quiz's question 2 (key B) was right on 1001's and 1003's sheets, not on 1002's.
+  EXPECT_TRUE(Has(all.out, "\n2\tB\t67%")) << all.out;
+  const ToolRun badForm = RunTool(book_ + " stats Quiz --form 2");
+  EXPECT_EQ(badForm.code, 2);
+  EXPECT_TRUE(Has(badForm.out, "--form takes a form letter")) << badForm.out;
+  const ToolRun exported = RunTool(book_ + " export Quiz --csv " + Path("q.csv"));
+  EXPECT_EQ(exported.code, 0) << exported.out;
+  const std::string csv = testing::ReadFile(Path("q.csv"));
+  EXPECT_TRUE(Has(csv, "number,name,form,score,q1,q1_points,q2,q2_points\r\n")) << csv;
+  EXPECT_TRUE(Has(csv, "\r\n1003,,B,2.0,A,1.0,B,1.0\r\n")) << csv;
+  EXPECT_TRUE(Has(csv, "\r\n1001,,,2.0,A,1.0,B,1.0\r\n")) << csv;  // read without a form mark
+}
+
 TEST_F(ResultsTool, ExportsWriteWhatTheLibraryWrites) {
   const ToolRun r =
       RunTool(book_ + " export Quiz --csv " + Path("q.csv") + " --xlsx " + Path("q.xlsx"));

@@ -1,6 +1,8 @@
 // Answer-key files in the answer settings window: "载入答案" fills the grid and the dialog's list
 // from a file quorvel-grade reads (points beyond the grid's entries included), "保存答案" writes
 // what "完成设置" would hand back, in that format.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -10,6 +12,8 @@
 #include <sstream>
 
 #include "template/answer_key.h"
+#include "template/answer_key_forms.h"
+#include "template/answer_letters.h"
 #include "tests/i18n/fit_check.h"
 #include "tests/ui_answers/test_support.h"
 #include "ui/answers/anser_dlg.h"
@@ -210,6 +214,84 @@ class KeyFileTest : public QObject {
     QCOMPARE(dlg.result(), 0);
   }
 
+  // Form B chosen in the list, a key entered through the left panel, form A entered, B again:
+  // each form's grid and key stay its own, and "完成设置" hands back both.
+  void formsKeepTheirKeysApart() {
+    CAnserDlg dlg(FourQuestions());
+    dlg.show();
+    auto* form = dlg.findChild<QComboBox*>(ControlName(CAnserDlg::kIdForm));
+    QVERIFY(form);
+    QVERIFY(!form->isVisible());  // one form: as the window always was
+    dlg.SetFormCount(2);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->count(), 2);
+    QCOMPARE(form->itemText(1), QString("B"));
+    auto choose = [&](int f) {
+      form->setCurrentIndex(f);
+      emit form->activated(f);
+    };
+    auto click = [&](int option) {
+      QTest::mouseClick(dlg.findChild<QCheckBox*>(ControlName(CAnserDlg::kIdOptionA + option)),
+                        Qt::LeftButton);
+    };
+    auto* question = dlg.findChild<QComboBox*>(ControlName(CAnserDlg::kIdQuestion));
+    CComboListCtrl* grid = Grid(dlg);
+    choose(1);
+    click(2);  // question 1 of form B: C
+    QCOMPARE(grid->CellText(0, CAnserDlg::kColAnswer), QString("C"));
+    choose(0);
+    QCOMPARE(grid->CellText(0, CAnserDlg::kColAnswer), QString(""));
+    question->setCurrentIndex(0);
+    click(0);  // question 1 of form A: A
+    click(3);  // question 2 of form A: D
+    choose(1);
+    QCOMPARE(Row(grid, 0), (QStringList{"1", "C", "1.0", "0.0", "0.0"}));
+    QCOMPARE(grid->CellText(1, CAnserDlg::kColAnswer), QString(""));
+    choose(0);
+    QCOMPARE(grid->CellText(0, CAnserDlg::kColAnswer), QString("A"));
+    QCOMPARE(grid->CellText(1, CAnserDlg::kColAnswer), QString("D"));
+    choose(1);  // finished while form B is shown
+    QTest::mouseClick(dlg.findChild<QToolButton*>(ControlName(CAnserDlg::kIdFinish)),
+                      Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.m_questionsCopy[0].keyMask, 1);
+    QCOMPARE(dlg.m_questionsCopy[1].keyMask, 8);
+    const quorvel::ExamKeys keys = dlg.FormKeys();
+    QCOMPARE(keys.forms.size(), size_t{2});
+    QCOMPARE(keys.forms[1].form, 1);
+    QCOMPARE(keys.forms[1].entries[0].keyMask, 4);
+    QCOMPARE(keys.forms[1].entries[0].fullScore, 1.0f);
+    QCOMPARE(keys.forms[1].entries[1].keyMask, 0);  // never entered
+  }
+
+  // A file of two forms, B given as a map and an order of options: loading fills both forms'
+  // grids, saving writes both forms back with B's map.
+  void keyFileFillsEveryForm() {
+    const QString path = dir_.filePath("forms.txt");
+    WriteText(path, "A 1 0 0\nB 2 0 0\nC 1 0 0\nD 1 0 0\n[form B]\nmap 4 3 2 1\noptions 3 BADC\n");
+    CAnserDlg dlg(FourQuestions());
+    dlg.SetFormCount(2);
+    dlg.show();
+    ChooseFile(dlg, path);
+    Press(dlg, "loadKeyButton");
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("\n")));
+    CComboListCtrl* grid = Grid(dlg);
+    QCOMPARE(grid->CellText(0, CAnserDlg::kColAnswer), QString("A"));
+    dlg.ShowForm(1);
+    QCOMPARE(Row(grid, 0), (QStringList{"1", "D", "1.0", "0.0", "0.0"}));
+    QCOMPARE(Row(grid, 2), (QStringList{"3", "A", "2.0", "0.0", "0.0"}));  // A's B, options BADC
+    const QString saved = dir_.filePath("saved.txt");
+    ChooseFile(dlg, saved);
+    Press(dlg, "saveKeyButton");
+    quorvel::ExamKeys back;
+    std::string error;
+    QVERIFY2(quorvel::ReadExamKeysFile(saved.toStdString(), back, &error), error.c_str());
+    QCOMPARE(back.forms.size(), size_t{2});
+    QCOMPARE(back.forms[1].questionMap, (std::vector<int>{3, 2, 1, 0}));
+    QCOMPARE(quorvel::MaskToLetters(back.forms[1].entries[2].keyMask), std::string("A"));
+    QCOMPARE(quorvel::MaskToLetters(back.forms[0].entries[1].keyMask), std::string("B"));
+  }
+
   // Whatever is wrong with a key file, its message speaks the dialog's language throughout.
   void badFileIsSaidInTheDialogsLanguage_data() {
     QTest::addColumn<QString>("text");  // empty: no file at all
@@ -237,14 +319,17 @@ class KeyFileTest : public QObject {
            "or more";
     QTest::newRow("too few items")
         << "A 1 0\n"
-        << "bad.txt 第 1 行：应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 0.0”，却有 "
+        << "bad.txt 第 1 行：应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 "
+           "0.0”，却有 "
            "3 项"
-        << "bad.txt, line 1: expected the answer letters and three points (full, partial, wrong), "
+        << "bad.txt, line 1: expected the answer letters and three points (full, partial, "
+           "wrong), "
            "as in \"AC 2.0 1.0 0.0\", but found 3 item(s)";
     QTest::newRow("lines for another template")
         << "A 1 0 0\n"
         << "bad.txt：答案文件有 1 行答案，而模板有 4 道题；请按模板的顺序每题写一行"
-        << "bad.txt: the answer key has 1 answer line(s) but the template has 4 question(s); give "
+        << "bad.txt: the answer key has 1 answer line(s) but the template has 4 question(s); "
+           "give "
            "one line per question, in template order";
   }
   void badFileIsSaidInTheDialogsLanguage() {

@@ -1,5 +1,6 @@
 // The needs-a-look list: a sheet grading was unsure of waits with its unclear questions framed
 // on its picture; the letters the teacher picks (or the reading, confirmed) go into the book.
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 
 #include "results/pending.h"
 #include "tests/ui_results/test_support.h"
@@ -143,6 +145,40 @@ class PendingTest : public MessageCatchingTest {
     QCOMPARE(w.records()->SheetAt(0), s.id);
     QCOMPARE(w.records()->table()->item(0, kScoreColumn)->text(),
              QString::fromStdString(score == 4.0f ? "4.0" : "3.0"));
+  }
+
+  // A sheet whose form mark could not be read waits saying so; it is recorded only once the
+  // teacher chose its form, with that form's key.
+  void unreadFormIsRecordedAsTheFormChosen() {
+    TestBook b;
+    std::vector<results::KeyQuestion> keyB = b.key().questions;  // A, B, C, D; B's: D, C, B, A
+    std::reverse(keyB.begin(), keyB.end());
+    results::ExamKey formB;
+    std::string error;
+    QVERIFY(results::RecordFormKey(b.book(), b.exam().id, 1, keyB, formB, &error));
+    ResultsWindow w(b.book());
+    PendingSheet s = Unsure(b);
+    s.uncertain.clear();
+    s.readMasks = {Mask("D"), Mask("C"), Mask("B"), Mask("B")};
+    s.reason = results::WaitReason::kFormUnread;
+    w.AddPending(s);
+    PendingTab* tab = w.pending();
+    QCOMPARE(tab->list()->item(0)->text(), QStringLiteral("1007：卷型读不出来"));
+    QVERIFY(tab->reasonLabel()->text().startsWith(QStringLiteral("卷型读不出来")));
+    QVERIFY(!tab->formChooser()->isHidden());
+    QCOMPARE(tab->formChooser()->currentIndex(), -1);
+    QVERIFY(tab->replaceButton()->isHidden());  // it meets no record
+    QTest::mouseClick(tab->recordButton(), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{QStringLiteral("请先选择这张卷子的卷型。")});
+    QVERIFY(b.Sheets().empty());
+    tab->formChooser()->setCurrentIndex(tab->formChooser()->findText("B"));
+    QTest::mouseClick(tab->recordButton(), Qt::LeftButton);
+    const std::vector<results::SheetRecord> sheets = b.Sheets();
+    QCOMPARE(sheets.size(), size_t{1});
+    QCOMPARE(sheets[0].form, 1);
+    QCOMPARE(sheets[0].keyId, formB.id);
+    QCOMPARE(sheets[0].score, 3.0f);  // D, C, B right by B's key; A's would give 1
+    QCOMPARE(tab->count(), 0);
   }
 
   void correctedNumberIsKeptWithTheNumberRead() {

@@ -195,6 +195,46 @@ class RecordsTest : public MessageCatchingTest {
     QCOMPARE(column(kNumberColumn), QStringList{"1001"});
   }
 
+  // Sheets read with a form mark: the form column shows each one's form, sorts by it, and the
+  // form list keeps only the rows of one form; an exam without form marks shows neither.
+  void formsAreShownSortedAndFiltered() {
+    TestBook b;
+    results::ExamKey keyB;
+    std::string error;
+    QVERIFY(results::RecordFormKey(b.book(), b.exam().id, 1, b.key().questions, keyB, &error));
+    b.Add("1001", {"A", "B", "C", "D"}, 0);
+    b.Add("1002", {"A", "B", "-", "-"}, 1);
+    b.Add("1003", {"A", "-", "-", "-"}, 0);
+    ResultsWindow w(b.book());
+    w.show();
+    RecordsTab* tab = w.records();
+    QVERIFY(!tab->table()->isColumnHidden(kFormColumn));
+    QVERIFY(tab->formFilter()->isVisible());
+    auto shown = [&](int c) {
+      QStringList cells;
+      for (int r = 0; r < tab->table()->rowCount(); ++r) {
+        if (!tab->table()->isRowHidden(r)) cells << Cell(tab, r, c);
+      }
+      return cells;
+    };
+    QCOMPARE(shown(kFormColumn), (QStringList{"A", "B", "A"}));
+    QCOMPARE(tab->formFilter()->count(), 3);  // every form, A, B
+    tab->formFilter()->setCurrentIndex(tab->formFilter()->findText("B"));
+    QCOMPARE(shown(kNumberColumn), QStringList{"1002"});
+    tab->Reload();  // the choice stays when the book is read again
+    QCOMPARE(shown(kNumberColumn), QStringList{"1002"});
+    tab->formFilter()->setCurrentIndex(0);
+    tab->table()->sortItems(kFormColumn, Qt::DescendingOrder);
+    QCOMPARE(shown(kFormColumn), (QStringList{"B", "A", "A"}));
+
+    TestBook plain;
+    plain.Add("1001", {"A", "B", "C", "D"});
+    ResultsWindow without(plain.book());
+    without.show();
+    QVERIFY(without.records()->table()->isColumnHidden(kFormColumn));
+    QVERIFY(!without.records()->formFilter()->isVisible());
+  }
+
   void searchFindsANameFromTheRoster() {
     TestBook b;
     std::string error;

@@ -51,8 +51,10 @@ TestBook::TestBook(int questions) {
   results::ExamKey earlierKey;
   if (!results::OpenExam(*book_, "上学期测验", "old.jpg.dat", "fnv1a64:0000000000000002", earlier,
                          &error) ||
-      !results::RecordKey(*book_, earlier.id, {{1, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error) ||
-      !results::RecordKey(*book_, earlier.id, {{2, 1.0f, 0.0f, 0.0f, 4}}, earlierKey, &error)) {
+      !results::RecordKey(*book_, earlier.id, {{1, 1.0f, 0.0f, 0.0f, 4, -1, ""}}, earlierKey,
+                          &error) ||
+      !results::RecordKey(*book_, earlier.id, {{2, 1.0f, 0.0f, 0.0f, 4, -1, ""}}, earlierKey,
+                          &error)) {
     qFatal("earlier exam: %s", error.c_str());
   }
   if (!results::OpenExam(*book_, "期中测验", "sheet.jpg.dat", "fnv1a64:0000000000000001", exam_,
@@ -61,7 +63,8 @@ TestBook::TestBook(int questions) {
   }
   std::vector<results::KeyQuestion> key;
   for (int q = 0; q < questions; ++q) {
-    key.push_back({Mask(std::string(1, static_cast<char>('A' + q % 4))), 1.0f, 0.0f, 0.0f, 4});
+    key.push_back(
+        {Mask(std::string(1, static_cast<char>('A' + q % 4))), 1.0f, 0.0f, 0.0f, 4, -1, ""});
   }
   if (!results::RecordKey(*book_, exam_.id, key, key_, &error)) qFatal("key: %s", error.c_str());
 }
@@ -78,22 +81,27 @@ results::Exam TestBook::AddExam(const std::string& name) {
 }
 
 results::SheetRecord TestBook::Add(const std::string& number,
-                                   const std::vector<std::string>& letters) {
+                                   const std::vector<std::string>& letters, int form) {
+  results::ExamKey key = key_;
+  std::string error;
+  if (form > 0 && !results::LatestFormKey(*book_, exam_.id, form, key, &error)) {
+    qFatal("key of form %d: %s", form, error.c_str());
+  }
   results::SheetRecord r;
   r.examId = exam_.id;
-  r.keyId = key_.id;
+  r.keyId = key.id;
+  r.form = form;
   r.source = "test camera";
   r.studentNumber = number;
-  for (size_t q = 0; q < key_.questions.size(); ++q) {
+  for (size_t q = 0; q < key.questions.size(); ++q) {
     const int32_t marked = q < letters.size() ? Mask(letters[q]) : 0;
-    const float points = results::PointsFor(key_.questions[q], marked);
+    const float points = results::PointsFor(key.questions[q], marked);
     r.answers.push_back({marked, points, false, marked});
     r.score += points;
   }
   std::vector<int32_t> marks;
   for (const results::AnswerRecord& a : r.answers) marks.push_back(a.markedMask);
   r.png = Png(SheetPicture(marks));
-  std::string error;
   if (!results::AddSheet(*book_, r, &error)) qFatal("sheet: %s", error.c_str());
   return r;
 }

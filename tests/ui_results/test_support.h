@@ -36,8 +36,10 @@ class TestBook {
   const results::ExamKey& key() const { return key_; }
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
-  // Adds a sheet graded from letters ("A", "BC", "-"), with the picture; returns its record.
-  results::SheetRecord Add(const std::string& number, const std::vector<std::string>& letters);
+  // Adds a sheet graded from letters ("A", "BC", "-"), with the picture; returns its record. A
+  // sheet of form 1 (B) and on is graded with that form's latest key.
+  results::SheetRecord Add(const std::string& number, const std::vector<std::string>& letters,
+                           int form = results::kNoForm);
   // Every record of the exam, oldest first.
   std::vector<results::SheetRecord> Sheets();
   // Makes another exam with the same key.

@@ -6,10 +6,14 @@ namespace quorvel {
 
 bool PrepareSheetForBook(const cv::Mat& sheet, const QuestionList& graded,
                          const FrameOutcome& outcome, const NumberReading& number,
-                         SheetForBook& out, std::string* error) {
+                         const FormReading* form, SheetForBook& out, std::string* error) {
   out.reading = ReadConfidence(graded, outcome);
   out.reading.number = number.number;
   out.reading.digitsUncertain = number.digitsUncertain;
+  if (form) {
+    out.reading.hasForm = true;
+    out.reading.form = *form;
+  }
   return results::EncodeSheetPicture(sheet, out.png, error);
 }
 
@@ -17,13 +21,16 @@ std::unique_ptr<BookRecorder> BookRecorder::Open(const std::string& bookPath,
                                                  const std::string& examName,
                                                  const std::string& templatePath,
                                                  const QuestionList& questions,
-                                                 std::string* error) {
+                                                 const ExamKeys& forms, std::string* error) {
   auto recorder = std::unique_ptr<BookRecorder>(new BookRecorder);
   recorder->book_ = results::Book::Open(bookPath, results::BookMode::kWrite, error);
   if (!recorder->book_) return nullptr;
   recorder->recorder_ =
       recording::SheetRecorder::Open(*recorder->book_, examName, templatePath, questions, error);
   if (!recorder->recorder_) return nullptr;
+  if (forms.forms.size() > 1 && !recorder->recorder_->SetFormKeys(forms, questions, error)) {
+    return nullptr;
+  }
   // A picture file (or a PDF's page) graded again is the same sheet: a rerun records it once.
   recorder->recorder_->SetIdentity(results::SheetIdentity::kBySource);
   return recorder;
@@ -41,6 +48,11 @@ recording::RecordResult BookRecorder::Record(const std::string& source, SheetFor
         *error = "number " + waiting.studentNumber +
                  " is already recorded with other answers; the sheet waits for a look in the "
                  "results window";
+        break;
+      case results::WaitReason::kFormUnread:
+        *error =
+            "the form mark could not be read (none, or more than one); the sheet was not graded "
+            "and waits for a look in the results window";
         break;
       case results::WaitReason::kSameAnswers:
       case results::WaitReason::kUnsure:

@@ -10,11 +10,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
 #include "engine/number_reading.h"
 #include "engine/reading_confidence.h"
 #include "recording/sheet_recorder.h"
 #include "results/book.h"
+#include "template/answer_key_forms.h"
 #include "template/question_list.h"
 
 namespace quorvel {
@@ -28,20 +30,24 @@ struct SheetForBook {
 
 // Fills `out` from a located pass: the picture (its review picture) as the book keeps it, the marks
 // with their confidence and the student number read.
+// With `form` (the template has a form block), the form read goes with the reading.
 bool PrepareSheetForBook(const cv::Mat& sheet, const QuestionList& graded,
                          const FrameOutcome& outcome, const NumberReading& number,
-                         SheetForBook& out, std::string* error);
+                         const FormReading* form, SheetForBook& out, std::string* error);
 
 // One open book with the exam and key of this run. Calls must not overlap.
 class BookRecorder {
  public:
   // Opens (or makes) the book, the exam `examName` for this template and records the key of
-  // `questions`. nullptr with the reason in error when the book cannot be opened or written, is
-  // damaged, or holds an exam of this name for another template.
+  // `questions` (form A) and, for an exam in several forms, the keys of the other forms in
+  // `forms`: each sheet is then recorded with the key of the form read on it. nullptr with the
+  // reason in error when the book cannot be opened or written, is damaged, or holds an exam of this
+  // name for another template.
   static std::unique_ptr<BookRecorder> Open(const std::string& bookPath,
                                             const std::string& examName,
                                             const std::string& templatePath,
-                                            const QuestionList& questions, std::string* error);
+                                            const QuestionList& questions, const ExamKeys& forms,
+                                            std::string* error);
 
   // Adds one graded sheet (source: the picture's name, "file.pdf#2" for a page) as a record of
   // its own; kAlreadyRecorded when the book holds it (the same source, or its number's record

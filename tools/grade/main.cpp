@@ -19,8 +19,10 @@
 #include "engine/review_picture.h"
 #include "picture_codec/picture_decode.h"
 #include "picture_codec/png_encode.h"
+#include "recording/form_scoring.h"
 #include "results/book.h"
 #include "template/answer_key.h"
+#include "template/answer_key_forms.h"
 #include "template/frame_size.h"
 #include "template/line_error.h"
 #include "template/load_template.h"
@@ -248,11 +250,13 @@ PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& w
 
 // What a run reads and opens before the first picture.
 struct GradingRun {
-  std::vector<Input> inputs;       // the pictures, PDF pages one by one
-  QuestionList questions;          // the template's, with the key applied
-  quorvel::TemplateExtras extras;  // student-number digits, orientation mark
-  quorvel::CoverReference cover;   // the template picture for the cover check (empty: no check)
-  std::ofstream csv;               // open when a CSV file was asked for
+  std::vector<Input> inputs;            // the pictures, PDF pages one by one
+  QuestionList questions;               // the template's, with the key applied
+  quorvel::ExamKeys formKeys;           // every form's key as the key file gives them
+  std::vector<QuestionList> formLists;  // the questions with each form's key, by form
+  quorvel::TemplateExtras extras;       // student-number digits, orientation mark
+  quorvel::CoverReference cover;  // the template picture for the cover check (empty: no check)
+  std::ofstream csv;              // open when a CSV file was asked for
   std::vector<std::string> annotationNames;     // one per picture when sheets are saved
   std::unique_ptr<quorvel::BookRecorder> book;  // open when sheets are recorded
 };
@@ -271,7 +275,13 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
   quorvel::TemplateLoad load;
   if (!LoadQuestions(o.templatePath, load, templateFile, error)) return false;
   run.questions = std::move(load.questions);
-  if (!quorvel::ApplyAnswerKeyFile(o.keyPath, run.questions, error)) return false;
+  if (!quorvel::ReadExamKeysFile(o.keyPath, run.formKeys, error)) return false;
+  std::string keysWhy;
+  if (!quorvel::FormQuestionLists(run.formKeys, run.questions, run.formLists, &keysWhy)) {
+    *error = quorvel::FormatLineError(o.keyPath, {0, 0, keysWhy});
+    return false;
+  }
+  run.questions = run.formLists[0];
   // A bad line of the number block, the orientation mark, the turned shift or the form block
   // refuses the template: grading without it would give sheets that cannot be told apart.
   if (!load.errors.empty()) {
@@ -308,7 +318,8 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       return false;
     }
     std::string why;
-    run.book = quorvel::BookRecorder::Open(bookPath, o.examName, templateFile, run.questions, &why);
+    run.book = quorvel::BookRecorder::Open(bookPath, o.examName, templateFile, run.questions,
+                                           run.formKeys, &why);
     if (!run.book) {
       *error = "cannot record in the results book: " + why;
       return false;
@@ -354,6 +365,25 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       PictureResult& r = g.result;
       r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
                      run.cover.empty() ? nullptr : &run.cover, buffers);
+      // A sheet of another form is scored with its form's key; one whose form cannot be read
+      // gets no score (the book keeps it for a look).
+      float total = 0.0f;
+      switch (quorvel::recording::ScoreWithFormKey(
+          r.outcome.located && r.formBlock ? &r.form : nullptr, run.formLists, work.sheetMarkImage,
+          r.seen, r.sheet, r.graded, total)) {
+        case quorvel::recording::FormScore::kRegraded:
+          r.outcome.score = total;
+          r.outcome.scoreText = quorvel::FormatScore(total);
+          break;
+        case quorvel::recording::FormScore::kNeedsLook:
+          r.outcome.scoreText = "-";
+          r.note =
+              "the form mark could not be read (none, or more than one, or a form the key "
+              "file does not give); no score";
+          break;
+        case quorvel::recording::FormScore::kAsGraded:
+          break;
+      }
       if (r.outcome.located) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
@@ -377,8 +407,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       }
       if (r.outcome.located && run.book) {
         std::string error;
-        if (!quorvel::PrepareSheetForBook(review, r.graded, r.outcome, r.number, g.forBook,
-                                          &error)) {
+        if (!quorvel::PrepareSheetForBook(review, r.graded, r.outcome, r.number,
+                                          r.formBlock ? &r.form : nullptr, g.forBook, &error)) {
           r.error = "not recorded in the results book: " + error;
         }
       }

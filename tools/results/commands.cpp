@@ -121,7 +121,12 @@ std::string KeyText(const ExamKey& key) {
     const KeyQuestion& k = key.questions[q];
     text += "  " + std::to_string(q + 1) + "\t" + MaskToLettersOrDash(k.keyMask) + "\t" +
             FormatGradebookPoints(k.fullPoints) + " " + FormatGradebookPoints(k.partialPoints) +
-            " " + FormatGradebookPoints(k.wrongPoints) + "\n";
+            " " + FormatGradebookPoints(k.wrongPoints);
+    if (key.form != 0) {
+      text += "\t" + std::to_string(BaseQuestionOf(key, q) + 1) + "\t" +
+              (k.optionOrder.empty() ? std::string("-") : k.optionOrder);
+    }
+    text += "\n";
   }
   return text;
 }
@@ -142,8 +147,10 @@ struct Analysed {
   ItemAnalysis analysis;
 };
 
-// Opens the book, finds the exam and analyses its scores; sets `code` when any of it fails.
-bool OpenAnalysed(const std::string& path, const std::string& name, Analysed& a, int& code) {
+// Opens the book, finds the exam and analyses its scores (of every form on form A's questions, or
+// of the sheets of `form` only); sets `code` when any of it fails.
+bool OpenAnalysed(const std::string& path, const std::string& name, Analysed& a, int& code,
+                  int form = kNoForm) {
   a.book = OpenExamOf(path, name, a.exam, code);
   if (!a.book) return false;
   std::string error;
@@ -151,7 +158,7 @@ bool OpenAnalysed(const std::string& path, const std::string& name, Analysed& a,
     code = Fail(error);
     return false;
   }
-  a.analysis = AnalyseItems(ItemInputOf(a.table));
+  a.analysis = AnalyseItems(form == kNoForm ? ItemInputOf(a.table) : ItemInputOf(a.table, form));
   if (a.table.olderKeyRows > 0) {
     std::cerr << kProgram << ": note: " << a.table.olderKeyRows
               << " counted sheet(s) were graded with an earlier answer key; 'quorvel-results "
@@ -193,10 +200,13 @@ int ShowCommand(const std::string& path, const Args& args) {
   if (!ListSheets(*book, exam.id, Pictures::kWithout, sheets, &error)) return Fail(error);
   std::cout << "exam #" << exam.id << " '" << exam.name << "', created " << exam.created
             << ", template " << exam.templateFile << " (" << exam.templateHash << ")\n";
-  ExamKey key;
-  if (LatestKey(*book, exam.id, key, nullptr)) {
-    std::cout << "answer key #" << key.id << " recorded " << key.created
-              << " (question, key, full partial wrong points):\n"
+  std::vector<ExamKey> keys;
+  LatestKeys(*book, exam.id, keys, nullptr);
+  for (const ExamKey& key : keys) {
+    std::cout << "answer key #" << key.id
+              << (keys.size() > 1 ? std::string(" of form ") + KeyFormLetter(key.form) : "")
+              << " recorded " << key.created << " (question, key, full partial wrong points"
+              << (key.form != 0 ? ", question of form A, order of options" : "") << "):\n"
               << KeyText(key);
   }
   const std::vector<size_t> counted = CountedSheets(sheets);
@@ -232,13 +242,25 @@ int ShowCommand(const std::string& path, const Args& args) {
 }
 
 int StatsCommand(const std::string& path, const Args& args) {
-  if (args.size() != 1) return UsageError("'stats' needs the exam");
+  int form = kNoForm;
+  if (args.size() == 3 && args[1] == "--form") {
+    form = args[2].size() == 1 ? KeyFormOf(args[2][0]) : -1;
+    if (form < 0) return UsageError("--form takes a form letter, A to H");
+  } else if (args.size() != 1) {
+    return UsageError("'stats' needs the exam, and may take --form LETTER");
+  }
   int code = kExitDone;
   Analysed a;
-  if (!OpenAnalysed(path, args[0], a, code)) return code;
+  if (!OpenAnalysed(path, args[0], a, code, form)) return code;
   const ScoreTable& table = a.table;
   const ItemAnalysis& analysis = a.analysis;
-  std::cout << "exam #" << a.exam.id << " '" << a.exam.name << "'\n";
+  std::cout << "exam #" << a.exam.id << " '" << a.exam.name << "'";
+  if (form != kNoForm) {
+    std::cout << ", the sheets of form " << KeyFormLetter(form) << " on the questions of form A";
+  } else if (HasForms(table)) {
+    std::cout << ", every form on the questions of form A";
+  }
+  std::cout << "\n";
   for (const ExamFigure& f : ExamFigures(analysis.exam)) {
     std::cout << f.label << "\t" << Optional(f.value, f.decimals) << "\n";
   }

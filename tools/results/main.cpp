@@ -40,7 +40,9 @@ const std::vector<CommandDefinition>& Commands() {
       {"show", "EXAM",
        "the exam's answer key and every sheet graded for it; the records that count are marked",
        Plain(ShowCommand)},
-      {"stats", "EXAM", "the exam's figures and the item analysis of its questions",
+      {"stats", "EXAM [--form B]",
+       "the exam's figures and the item analysis of its questions, every form's answers on the "
+       "questions of form A; with --form only the sheets of that form",
        Plain(StatsCommand)},
       {"export", "EXAM --csv FILE",
        "the scores as CSV (UTF-8 with BOM, one row per student); with --xlsx FILE instead or as "

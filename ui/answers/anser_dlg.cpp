@@ -160,12 +160,19 @@ void CAnserDlg::CreateControls() {
   place(m_btnSaveKey, 126, 244, 50, 20);
   for (QPushButton* b : {m_btnLoadKey, m_btnSaveKey})
     b->setAutoDefault(false);  // Enter stays inert
+  // Beside the question number, shown only for an exam in several forms.
+  m_lblForm = new QLabel(tr("卷型:"), this);
+  m_lblForm->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  place(m_lblForm, 99, 21, 20, 8);
+  m_cbForm = dropDown(kIdForm, 121, 19, 36, 100);
+  m_lblForm->hide();
+  m_cbForm->hide();
 
   // Enter and Esc are dropped before any control of the window sees them; the grid's in-place
   // editors are not among these and still get them.
   for (QWidget* w : std::initializer_list<QWidget*>{
            m_grid, m_btnFinish, m_btnSync, m_cbQuestion, m_cbType, m_cbFullScore, m_chkA, m_chkB,
-           m_chkC, m_chkD, m_cbPartialScore, m_btnLoadKey, m_btnSaveKey}) {
+           m_chkC, m_chkD, m_cbPartialScore, m_btnLoadKey, m_btnSaveKey, m_cbForm}) {
     w->installEventFilter(this);
   }
 
@@ -183,6 +190,7 @@ void CAnserDlg::CreateControls() {
     if (!path.isEmpty()) SaveKeyFile(path);
   });
   connect(m_cbType, &QComboBox::activated, this, &CAnserDlg::OnTypeChanged);
+  connect(m_cbForm, &QComboBox::activated, this, &CAnserDlg::ShowForm);
   connect(m_grid, &CComboListCtrl::CellDoubleClicked, this, &CAnserDlg::OnGridDblClk);
   connect(m_grid, &CComboListCtrl::EntriesRequested, this, &CAnserDlg::OnGridEntries);
 }
@@ -314,49 +322,187 @@ void CAnserDlg::OnFinishClicked() {
   // A cell still being edited commits when the focus leaves it; a mouse click has done so
   // already, a click from the keyboard or a program has not.
   m_btnFinish->setFocus(Qt::OtherFocusReason);
-  WriteGridInto(m_questionsCopy);
+  WriteGridInto(FormList(m_nForm));
+  for (int f = 0; f < FormCount(); ++f) {
+    const std::vector<QStringList>& kept = f == 0 ? m_formAGridTexts : m_forms[f - 1].gridTexts;
+    if (f != m_nForm) WriteRowsInto(kept, FormList(f));
+  }
   accept();
 }
 
+std::vector<QStringList> CAnserDlg::GridTexts() const {
+  std::vector<QStringList> rows;
+  for (int i = 0; i < m_grid->rowCount(); ++i) {
+    QStringList texts;
+    for (int c = 0; c < kColumnCount; ++c) texts << m_grid->CellText(i, c);
+    rows.push_back(texts);
+  }
+  return rows;
+}
+
 void CAnserDlg::WriteGridInto(quorvel::QuestionList& list) const {
-  const int rows = std::min({m_nQuestions, m_grid->rowCount(), static_cast<int>(list.size())});
+  WriteRowsInto(GridTexts(), list);
+}
+
+void CAnserDlg::WriteRowsInto(const std::vector<QStringList>& texts,
+                              quorvel::QuestionList& list) const {
+  const int rows =
+      std::min({m_nQuestions, static_cast<int>(texts.size()), static_cast<int>(list.size())});
   for (int i = 0; i < rows; ++i) {
-    const QString answer = m_grid->CellText(i, kColAnswer);
+    const QStringList& row = texts[static_cast<size_t>(i)];
+    const QString answer = row.value(kColAnswer);
     if (answer.isEmpty()) continue;  // no answer entered: the record keeps its key and points
     quorvel::QuestionItem& item = list[static_cast<size_t>(i)];
     item.keyMask = quorvel::AnswerKeyMask(answer);
-    item.fullScore = quorvel::CellPoints(m_grid->CellText(i, kColFull));
-    item.partialScore = quorvel::CellPoints(m_grid->CellText(i, kColPartial));
-    item.wrongScore = quorvel::CellPoints(m_grid->CellText(i, kColWrong));
+    item.fullScore = quorvel::CellPoints(row.value(kColFull));
+    item.partialScore = quorvel::CellPoints(row.value(kColPartial));
+    item.wrongScore = quorvel::CellPoints(row.value(kColWrong));
+  }
+}
+
+quorvel::QuestionList& CAnserDlg::FormList(int f) {
+  return f <= 0 || f > static_cast<int>(m_forms.size()) ? m_questionsCopy : m_forms[f - 1].list;
+}
+
+void CAnserDlg::SetFormCount(int forms) {
+  forms = std::clamp(forms, 1, quorvel::kMaxKeyForms);
+  if (m_nForm >= forms) ShowForm(0);
+  m_forms.resize(static_cast<size_t>(forms - 1));
+  for (size_t i = 0; i < m_forms.size(); ++i) {
+    FormState& state = m_forms[i];
+    if (state.list.size() == m_questionsCopy.size()) continue;  // kept from before
+    state.key.form = static_cast<int>(i) + 1;
+    state.list = m_questionsCopy;
+    for (quorvel::QuestionItem& q : state.list) {
+      q.keyMask = 0;
+      q.fullScore = q.partialScore = q.wrongScore = 0.0f;
+    }
+  }
+  m_cbForm->clear();
+  for (int f = 0; f < forms; ++f) m_cbForm->addItem(QString(QChar(quorvel::KeyFormLetter(f))));
+  m_cbForm->setCurrentIndex(m_nForm);
+  m_cbForm->setVisible(forms > 1);
+  m_lblForm->setVisible(forms > 1);
+}
+
+void CAnserDlg::SetFormKey(int form, const quorvel::FormKey& key) {
+  if (form < 0 || form >= FormCount()) return;
+  quorvel::QuestionList keyed = FormList(form);
+  if (!quorvel::ApplyAnswerKey(key.entries, keyed, nullptr)) return;
+  FormList(form) = std::move(keyed);
+  if (form > 0) {
+    m_forms[form - 1].key.questionMap = key.questionMap;
+    m_forms[form - 1].key.optionOrders = key.optionOrders;
+  }
+}
+
+quorvel::ExamKeys CAnserDlg::FormKeys() const {
+  quorvel::ExamKeys keys;
+  keys.forms.push_back({0, quorvel::AnswerKeyOf(m_questionsCopy), {}, {}, 0});
+  for (const FormState& state : m_forms) {
+    quorvel::FormKey key = state.key;
+    key.entries = quorvel::AnswerKeyOf(state.list);
+    keys.forms.push_back(std::move(key));
+  }
+  return keys;
+}
+
+void CAnserDlg::ShowForm(int form) {
+  if (form == m_nForm || form < 0 || form >= FormCount()) return;
+  m_grid->setFocus(Qt::OtherFocusReason);  // commits a cell still being edited
+  (m_nForm == 0 ? m_formAGridTexts : m_forms[m_nForm - 1].gridTexts) = GridTexts();
+  m_nForm = form;
+  m_cbForm->setCurrentIndex(form);
+  const std::vector<QStringList>& kept = form == 0 ? m_formAGridTexts : m_forms[form - 1].gridTexts;
+  if (kept.empty()) {
+    FillGrid();
+    return;
+  }
+  for (int i = 0; i < std::min(m_grid->rowCount(), static_cast<int>(kept.size())); ++i) {
+    for (int c = 0; c < kColumnCount; ++c) m_grid->SetCellText(i, c, kept[i].value(c));
+  }
+}
+
+namespace {
+
+// The grid's texts for a list's key: letters and the three points of every question.
+std::vector<QStringList> KeyTexts(const quorvel::QuestionList& list) {
+  std::vector<QStringList> rows;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const quorvel::QuestionItem& q = list[i];
+    rows.push_back({QString::number(i + 1),
+                    QString::fromStdString(quorvel::MaskToLetters(q.keyMask)),
+                    QString::fromStdString(quorvel::FormatPoints(q.fullScore)),
+                    QString::fromStdString(quorvel::FormatPoints(q.partialScore)),
+                    QString::fromStdString(quorvel::FormatPoints(q.wrongScore))});
+  }
+  return rows;
+}
+
+}  // namespace
+
+void CAnserDlg::ShowKeyInGrid(const quorvel::QuestionList& list) {
+  const std::vector<QStringList> rows = KeyTexts(list);
+  for (int i = 0; i < std::min(m_grid->rowCount(), static_cast<int>(rows.size())); ++i) {
+    for (int c = kColAnswer; c < kColumnCount; ++c) m_grid->SetCellText(i, c, rows[i].value(c));
   }
 }
 
 bool CAnserDlg::LoadKeyFile(const QString& path) {
+  quorvel::ExamKeys keys;
   quorvel::KeyFileError error;
-  quorvel::QuestionList keyed = m_questionsCopy;
-  if (!quorvel::LoadAnswerKeyFile(path.toStdString(), keyed, error)) {
+  // Every form the exam has that the file gives, checked before any is taken.
+  std::vector<std::pair<int, quorvel::QuestionList>> keyed;
+  bool ok = quorvel::ReadExamKeysFile(path.toStdString(), keys, error);
+  for (size_t i = 0; ok && i < keys.forms.size(); ++i) {
+    const int f = keys.forms[i].form;
+    if (f >= FormCount()) continue;  // a form this template's sheets do not have
+    quorvel::QuestionList list = FormList(f);
+    const std::vector<quorvel::AnswerKeyEntry> entries = quorvel::FormEntries(keys, i);
+    ok = quorvel::ApplyAnswerKey(entries, list, nullptr);
+    if (!ok) {
+      error.problem = quorvel::KeyFileProblem::kLineCount;
+      error.line = 0;
+      error.count = static_cast<int64_t>(entries.size());
+      error.questions = static_cast<int64_t>(list.size());
+    }
+    if (ok) keyed.emplace_back(f, std::move(list));
+  }
+  if (!ok) {
     ShowMessage(this, tr("答案文件读取失败：%1").arg(KeyFileText::Describe(path, error)));
     return false;
   }
-  // The file's key becomes the dialog's list: a question it leaves without a key ("-") shows an
+  // The file's key becomes the form's list: a question it leaves without a key ("-") shows an
   // empty answer cell, which keeps that record (now keyless) on "完成设置".
-  m_questionsCopy = std::move(keyed);
-  for (int i = 0; i < std::min(m_nQuestions, m_grid->rowCount()); ++i) {
-    const quorvel::QuestionItem& q = m_questionsCopy[static_cast<size_t>(i)];
-    m_grid->SetCellText(i, kColAnswer, QString::fromStdString(quorvel::MaskToLetters(q.keyMask)));
-    m_grid->SetCellText(i, kColFull, QString::fromStdString(quorvel::FormatPoints(q.fullScore)));
-    m_grid->SetCellText(i, kColPartial,
-                        QString::fromStdString(quorvel::FormatPoints(q.partialScore)));
-    m_grid->SetCellText(i, kColWrong, QString::fromStdString(quorvel::FormatPoints(q.wrongScore)));
+  for (auto& [f, list] : keyed) {
+    FormList(f) = std::move(list);
+    if (f > 0) {
+      const quorvel::FormKey& read = keys.forms[quorvel::FindFormKey(keys, f)];
+      m_forms[f - 1].key.questionMap = read.questionMap;
+      m_forms[f - 1].key.optionOrders = read.optionOrders;
+    }
+    if (f == m_nForm) {
+      ShowKeyInGrid(FormList(f));
+    } else {
+      (f == 0 ? m_formAGridTexts : m_forms[f - 1].gridTexts) = KeyTexts(FormList(f));
+    }
   }
   return true;
 }
 
 bool CAnserDlg::SaveKeyFile(const QString& path) {
   m_btnSaveKey->setFocus(Qt::OtherFocusReason);  // commits a cell still being edited
-  quorvel::QuestionList list = m_questionsCopy;
-  WriteGridInto(list);
-  const std::string text = quorvel::AnswerKeyFileText(quorvel::AnswerKeyOf(list));
+  quorvel::ExamKeys keys = FormKeys();
+  for (int f = 0; f < FormCount(); ++f) {
+    quorvel::QuestionList list = FormList(f);
+    if (f == m_nForm) {
+      WriteGridInto(list);
+    } else {
+      WriteRowsInto(f == 0 ? m_formAGridTexts : m_forms[f - 1].gridTexts, list);
+    }
+    keys.forms[f].entries = quorvel::AnswerKeyOf(list);
+  }
+  const std::string text = quorvel::ExamKeysFileText(keys);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) !=

@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <functional>
 
+#include "template/answer_key_forms.h"
 #include "template/question_list.h"
 
 class CButtonST;
 class CComboListCtrl;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 class CAnserDlg : public QDialog {
@@ -28,6 +30,7 @@ class CAnserDlg : public QDialog {
     kIdPartialScore = 1010,
     kIdGrid = 1028,
     kIdOptionA = 1032,  // B, C and D follow
+    kIdForm = 1040,     // the form whose key the grid shows
   };
   // Grid columns.
   enum Column { kColNumber, kColAnswer, kColFull, kColPartial, kColWrong, kColumnCount };
@@ -51,6 +54,20 @@ class CAnserDlg : public QDialog {
   bool LoadKeyFile(const QString& path);
   // Saves what "完成设置" would hand back; false with a message when the file cannot be written.
   bool SaveKeyFile(const QString& path);
+  // An exam handed out in several forms (the template has a form block): the list "卷型" beside
+  // the question number chooses the form whose key the grid shows, each form's grid kept apart.
+  // One form (the start) hides the list; m_questionsCopy is form A's key throughout.
+  void SetFormCount(int forms);
+  int FormCount() const { return static_cast<int>(m_forms.size()) + 1; }
+  // A form's key as it stands (e.g. kept with the exam), the way m_questionsCopy is form A's:
+  // rows left without an answer keep it on "完成设置". Form 0 is form A.
+  void SetFormKey(int form, const quorvel::FormKey& key);
+  // Every form's key after "完成设置" (or as loaded), form A first, with the maps and option
+  // orders a key file gave.
+  quorvel::ExamKeys FormKeys() const;
+  // Shows form `form`'s key in the grid, as choosing it in the list does.
+  void ShowForm(int form);
+
   // Where the buttons ask for the file (an empty result: cancelled); tests replace the dialogs.
   using KeyFileChooser = std::function<QString(QWidget* parent)>;
   void SetKeyFileChoosers(KeyFileChooser open, KeyFileChooser save);
@@ -73,6 +90,13 @@ class CAnserDlg : public QDialog {
   void OnFinishClicked();
   // The grid's rows with an answer, written into list as "完成设置" writes them.
   void WriteGridInto(quorvel::QuestionList& list) const;
+  // The grid's texts, row by row, and the same written into list the way WriteGridInto does.
+  std::vector<QStringList> GridTexts() const;
+  void WriteRowsInto(const std::vector<QStringList>& rows, quorvel::QuestionList& list) const;
+  // Shows the key of list in the grid: letters and points of every row.
+  void ShowKeyInGrid(const quorvel::QuestionList& list);
+  // The list of form f (0: m_questionsCopy).
+  quorvel::QuestionList& FormList(int f);
   bool IsSingleChoice() const;
 
   int m_nQuestions = 0;
@@ -89,6 +113,17 @@ class CAnserDlg : public QDialog {
   CComboListCtrl* m_grid = nullptr;
   QPushButton* m_btnLoadKey = nullptr;
   QPushButton* m_btnSaveKey = nullptr;
+  // Forms B and on (form A is m_questionsCopy and the maps of a key file's form A are none).
+  struct FormState {
+    quorvel::FormKey key;                // form letter, map and option orders; entries unused
+    quorvel::QuestionList list;          // the form's key and points, as m_questionsCopy is A's
+    std::vector<QStringList> gridTexts;  // the grid while another form is shown; empty: defaults
+  };
+  std::vector<FormState> m_forms;
+  std::vector<QStringList> m_formAGridTexts;  // form A's grid while another form is shown
+  int m_nForm = 0;                            // the form the grid shows
+  QComboBox* m_cbForm = nullptr;
+  QLabel* m_lblForm = nullptr;
   KeyFileChooser m_chooseKeyToLoad;
   KeyFileChooser m_chooseKeyToSave;
 };

@@ -48,6 +48,9 @@ QString KeyFileText::Describe(const QString& fileName, const quorvel::KeyFileErr
       problem = tr("应有答案字母和三个分数（全对、部分、错误），如“AC 2.0 1.0 0.0”，却有 %1 项")
                     .arg(e.count);
       break;
+    case KeyFileProblem::kForms:  // said in English by the reader of the forms
+      problem = tr("卷型写法有误：%1").arg(Text(e.text));
+      break;
     case KeyFileProblem::kLineCount:
       problem = tr("答案文件有 %1 行答案，而模板有 %2 道题；请按模板的顺序每题写一行")
                     .arg(e.count)

@@ -1,5 +1,6 @@
 #include "ui/results/pending_tab.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,8 @@ QString ListText(const PendingSheet& s) {
       return PendingTab::tr("%1：答案和已记下的卷子相同").arg(number);
     case results::WaitReason::kNumberTaken:
       return PendingTab::tr("%1：学号已记下了别的答案").arg(number);
+    case results::WaitReason::kFormUnread:
+      return PendingTab::tr("%1：卷型读不出来").arg(number);
     case results::WaitReason::kUnsure:
       break;
   }
@@ -74,6 +77,8 @@ QString PendingTab::WaitText(const PendingSheet& sheet, const std::string& other
           .arg(WhenText(otherGradedAt));
     case results::WaitReason::kNumberTaken:
       return tr("学号 %1 已经记下了别的答案").arg(QString::fromStdString(sheet.studentNumber));
+    case results::WaitReason::kFormUnread:
+      return tr("卷型读不出来：没有按哪一种卷型的答案计分");
     case results::WaitReason::kUnsure:
       break;
   }
@@ -92,6 +97,10 @@ PendingTab::PendingTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   questions_->verticalHeader()->hide();
   questions_->horizontalHeader()->setStretchLastSection(true);
   number_ = new QLineEdit(this);
+  form_ = new QComboBox(this);
+  form_->setObjectName(QStringLiteral("pendingForm"));
+  form_->setPlaceholderText(tr("卷型"));
+  form_->hide();
   record_ = new QPushButton(tr("记录"), this);
   replace_ = new QPushButton(tr("替换"), this);
   drop_ = new QPushButton(tr("放弃"), this);
@@ -103,6 +112,7 @@ PendingTab::PendingTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   auto* numberRow = new QHBoxLayout;
   numberRow->addWidget(new QLabel(tr("学号"), right));
   numberRow->addWidget(number_, 1);
+  numberRow->addWidget(form_);
   rightLayout->addLayout(numberRow);
   rightLayout->addWidget(questions_, 1);
   auto* buttons = new QHBoxLayout;
@@ -180,7 +190,8 @@ void PendingTab::ShowList(int64_t choose) {
 void PendingTab::ShowSelected() {
   const PendingSheet* current = Current();
   const bool any = current != nullptr;
-  const bool meets = any && current->reason != results::WaitReason::kUnsure;
+  const bool meets = any && (current->reason == results::WaitReason::kSameAnswers ||
+                             current->reason == results::WaitReason::kNumberTaken);
   record_->setEnabled(any);
   drop_->setEnabled(any);
   number_->setEnabled(any);
@@ -195,6 +206,16 @@ void PendingTab::ShowSelected() {
   }
   const PendingSheet& s = *current;
   reason_->setText(WaitText(s, otherGradedAt_[list_->currentRow()]));
+  // The forms of the exam, for a sheet that is recorded as one of them.
+  std::vector<results::ExamKey> keys;
+  form_->clear();
+  if (results::LatestKeys(book_, s.examId, keys, nullptr) && keys.size() > 1) {
+    for (const results::ExamKey& k : keys) {
+      form_->addItem(QString(QChar(KeyFormLetter(k.form))), k.form);
+    }
+    form_->setCurrentIndex(s.form >= 0 ? form_->findData(s.form) : -1);
+  }
+  form_->setVisible(form_->count() > 0);
   std::vector<QuestionBox> framed;
   for (const int q : s.uncertain) {
     if (q >= 0 && q < static_cast<int>(s.boxes.size())) framed.push_back(s.boxes[q]);
@@ -225,6 +246,18 @@ void PendingTab::Record(bool replace) {
     ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
     return;
   }
+  int form = s.form;
+  if (form_->count() > 0) {
+    if (form_->currentIndex() < 0) {
+      ShowMessage(this, tr("请先选择这张卷子的卷型。"));
+      return;
+    }
+    form = form_->currentData().toInt();
+    if (!results::LatestFormKey(book_, s.examId, form, key, &error)) {
+      ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+      return;
+    }
+  }
   if (key.questions.size() != s.readMasks.size()) {
     ShowMessage(this, tr("这张卷子的题数和答案不一致，不能记录。"));
     return;
@@ -254,7 +287,8 @@ void PendingTab::Record(bool replace) {
 
   results::SheetRecord record;
   record.examId = s.examId;
-  record.keyId = s.keyId;
+  record.keyId = key.id;
+  record.form = form;
   record.source = s.source;
   record.studentNumber = number;
   record.numberRead = s.studentNumber;

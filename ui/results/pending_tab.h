@@ -15,6 +15,7 @@
 #include "ui/results/pending_sheet.h"
 #include "ui/results/results_hooks.h"
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QTableWidget;
@@ -49,6 +50,9 @@ class PendingTab : public QWidget {
   QListWidget* list() const { return list_; }
   QTableWidget* questions() const { return questions_; }
   QLineEdit* numberEdit() const { return number_; }
+  // For an exam in several forms: the form the sheet is recorded as, scored with that form's key
+  // (preset to the form read; none chosen for a sheet whose form could not be read).
+  QComboBox* formChooser() const { return form_; }
   QLabel* reasonLabel() const { return reason_; }
   // Records the sheet; for one that meets a record, keeps both.
   QPushButton* recordButton() const { return record_; }
@@ -83,6 +87,7 @@ class PendingTab : public QWidget {
   QLabel* reason_;
   QTableWidget* questions_;
   QLineEdit* number_;
+  QComboBox* form_;
   QPushButton* record_;
   QPushButton* replace_;
   QPushButton* drop_;

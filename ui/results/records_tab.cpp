@@ -1,5 +1,6 @@
 #include "ui/results/records_tab.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -67,7 +68,7 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   table_ = new QTableWidget(0, kRecordColumns, this);
   table_->setObjectName(QStringLiteral("recordsTable"));
   table_->setHorizontalHeaderLabels(
-      {tr("时间"), tr("学号"), tr("姓名"), tr("分数"), tr("答案"), tr("状态")});
+      {tr("时间"), tr("学号"), tr("姓名"), tr("卷型"), tr("分数"), tr("答案"), tr("状态")});
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,6 +80,8 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   search_->setObjectName(QStringLiteral("recordSearch"));
   search_->setPlaceholderText(tr("查找学号或姓名"));
   search_->setClearButtonEnabled(true);
+  formFilter_ = new QComboBox(this);
+  formFilter_->setObjectName(QStringLiteral("recordFormFilter"));
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("recordCount"));
 
@@ -93,7 +96,10 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   auto* left = new QWidget(this);
   auto* leftLayout = new QVBoxLayout(left);
   leftLayout->setContentsMargins(0, 0, 0, 0);
-  leftLayout->addWidget(search_);
+  auto* find = new QHBoxLayout;
+  find->addWidget(search_, 1);
+  find->addWidget(formFilter_);
+  leftLayout->addLayout(find);
   leftLayout->addWidget(table_);
   leftLayout->addWidget(count_);
   auto* right = new QWidget(this);
@@ -121,6 +127,7 @@ RecordsTab::RecordsTab(results::Book& book, const ResultsHooks& hooks, QWidget* 
   connect(remove_, &QPushButton::clicked, this, &RecordsTab::Remove);
   connect(question_, &QSpinBox::valueChanged, this, &RecordsTab::ShowSelected);
   connect(search_, &QLineEdit::textChanged, this, &RecordsTab::Filter);
+  connect(formFilter_, &QComboBox::currentIndexChanged, this, &RecordsTab::Filter);
   ShowSelected();
 }
 
@@ -165,6 +172,7 @@ void RecordsTab::Reload() {
     const QString cells[kRecordColumns] = {TimeText(s.gradedAt),
                                            Text(s.studentNumber),
                                            name,
+                                           Text(results::FormText(s.form)),
                                            Text(results::FormatGradebookPoints(s.score)),
                                            AnswersText(s),
                                            status.join(QStringLiteral("，"))};
@@ -189,6 +197,21 @@ void RecordsTab::Reload() {
     }
   }
   count_->setText(tr("%1 条记录，%2 份计分").arg(sheets.size()).arg(counted.size()));
+  // The forms read, for the column and the filter; an exam without form marks shows neither.
+  std::set<int> forms;
+  for (const results::SheetRecord& s : sheets) {
+    if (s.form != results::kNoForm) forms.insert(s.form);
+  }
+  const QString chosen = formFilter_->currentIndex() > 0 ? formFilter_->currentText() : QString();
+  {
+    QSignalBlocker quiet(formFilter_);
+    formFilter_->clear();
+    formFilter_->addItem(tr("全部卷型"));
+    for (const int f : forms) formFilter_->addItem(Text(results::FormText(f)));
+    formFilter_->setCurrentIndex(std::max(0, formFilter_->findText(chosen)));
+  }
+  formFilter_->setVisible(!forms.empty());
+  table_->setColumnHidden(kFormColumn, forms.empty());
   table_->setSortingEnabled(true);
   Filter();
   table_->resizeColumnsToContents();
@@ -205,6 +228,10 @@ void RecordsTab::Filter() {
     for (const int c : {kNumberColumn, kNameColumn}) {
       const QTableWidgetItem* item = table_->item(r, c);
       if (item && item->text().contains(wanted, Qt::CaseInsensitive)) shown = true;
+    }
+    const QTableWidgetItem* form = table_->item(r, kFormColumn);
+    if (formFilter_->currentIndex() > 0 && (!form || form->text() != formFilter_->currentText())) {
+      shown = false;
     }
     table_->setRowHidden(r, !shown);
   }

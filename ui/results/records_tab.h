@@ -1,6 +1,7 @@
-// The records of one exam, newest on top: time, number, name (from the roster), score, answers
-// and whether the record counts. Choosing a row shows its sheet; the teacher can correct a
-// question's letters (a new record, scored again with the sheet's key) or remove the record.
+// The records of one exam, newest on top: time, number, name (from the roster), the form read on
+// the sheet, score, answers and whether the record counts. Choosing a row shows its sheet; the
+// teacher can correct a question's letters (a new record, scored again with the sheet's key) or
+// remove the record.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "results/exams.h"
 #include "ui/results/results_hooks.h"
 
+class QComboBox;
 class QTableWidget;
 class QSpinBox;
 class QLineEdit;
@@ -27,6 +29,7 @@ enum RecordColumn {
   kTimeColumn,
   kNumberColumn,
   kNameColumn,
+  kFormColumn,  // shown for an exam with sheets read with a form mark
   kScoreColumn,
   kAnswersColumn,
   kStatusColumn,
@@ -65,6 +68,8 @@ class RecordsTab : public QWidget {
   QLabel* countLabel() const { return count_; }
   // Shows only the rows whose number or name holds its text.
   QLineEdit* searchEdit() const { return search_; }
+  // Shows only the rows of the form chosen (entry 0: every form); shown with the form column.
+  QComboBox* formFilter() const { return formFilter_; }
 
  signals:
   // A record was corrected or removed.
@@ -82,6 +87,7 @@ class RecordsTab : public QWidget {
   int64_t latest_ = 0;
   QTableWidget* table_;
   QLineEdit* search_;
+  QComboBox* formFilter_;
   QLabel* count_;
   SheetView* view_;
   QSpinBox* question_;
