@@ -379,17 +379,30 @@ TEST_F(ExactSwitch, GivesTheLocatorsReadingFrameForFrame) {
   EXPECT_GE(spoiled, 5);
 }
 
-class Alignment : public ::testing::Test, protected DrawnQuestions {};
+// A curled sheet whose middle bulges besides: its sides tell the curl but not the bulge.
+class Alignment : public ::testing::Test, protected DrawnQuestions {
+ protected:
+  // The view of the sheet, its sides traced into corners_ and sides_.
+  void Trace() {
+    view_ = scene_.Render(sheet_);
+    corners_ = scene_.RoughCorners();
+    ASSERT_TRUE(TraceSquareSides(view_, corners_, sides_));
+  }
+  const Scene scene_{Condition{"curl_and_bulge", 0.0, 0.0, 4.0, 6.0}};
+  cv::Mat view_;
+  SquareCorners corners_;
+  SquareSides sides_;
+};
 
 // A curled sheet whose middle bulges besides: its sides tell the curl but not the bulge, and the
 // windows land up to 7 pixels beside their boxes; aligned block by block with the sheet's own
 // picture, they come back most of the way.
 TEST_F(Alignment, BringsTheWindowsBackOntoTheirBoxes) {
-  const Scene scene(Condition{"curl_and_bulge", 0.0, 0.0, 4.0, 6.0});
-  const cv::Mat view = scene.Render(sheet_);
-  SquareCorners corners = scene.RoughCorners();
-  SquareSides sides;
-  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  const Scene& scene = scene_;
+  const cv::Mat& view = view_;
+  const SquareCorners& corners = corners_;
+  const SquareSides& sides = sides_;
   SheetMapping mapping;
   ASSERT_TRUE(BuildSheetMapping(corners, sides, IdealLens(kSheet), kSheet, mapping));
   const double before = WorstWindow(scene, mapping, questions_);
@@ -416,6 +429,37 @@ TEST_F(Alignment, BringsTheWindowsBackOntoTheirBoxes) {
   EXPECT_FALSE(
       AlignWithReference(mapping, sheetGray, cv::Mat(kSheet, CV_8UC1, cv::Scalar(255)), work));
   EXPECT_EQ(mapping.grid, grid);
+}
+
+// The finer rounds, on the sheet straightened again from the picture, follow the bulge closer
+// than one round can; asked to leave the content shifted (as a turned sheet's windows lie off the
+// template's), the windows land that far from their boxes and as close.
+TEST_F(Alignment, FinerRoundsFollowTheBulgeAndKeepAnAskedOffset) {
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  struct Case {
+    cv::Point2f offset;
+    bool picture;
+  };
+  for (const Case& c : {Case{{0.0f, 0.0f}, false}, Case{{0.0f, 0.0f}, true},
+                        Case{{2.0f, -1.0f}, true}, Case{{-1.0f, 2.0f}, true}}) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " picture " << c.picture);
+    SheetMapping mapping;
+    ASSERT_TRUE(BuildSheetMapping(corners_, sides_, IdealLens(kSheet), kSheet, mapping));
+    cv::Mat sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
+    WarpAlongSides(mapping, view_, sheetMarks, view_, sheetGray);
+    RegistrationWork work;
+    ASSERT_TRUE(AlignWithReference(mapping, sheetGray, sheet_, work, c.picture ? &view_ : nullptr,
+                                   c.offset));
+    double worst = 0.0;
+    for (const QuestionItem& q : questions_) {
+      for (const BubbleSpot& b : q.bubbles) {
+        const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+        const cv::Point2d shown = scene_.SheetAt(GridPoint(mapping, centre));
+        worst = std::max(worst, cv::norm(shown + cv::Point2d(c.offset) - centre));
+      }
+    }
+    EXPECT_LT(worst, c.picture ? 1.0 : 3.0);
+  }
 }
 
 }  // namespace
