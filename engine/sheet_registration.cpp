@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kMinSpread = 12.0;  // a block's gray levels must spread this much (print on it)
 constexpr float kMinScore = 0.4f;    // normalised correlation of an accepted match
-constexpr double kMinShare = 0.3;    // of the blocks that must match
+constexpr double kMinShare = 0.3;    // of the blocks with print on them that must match
 // Shifts fade out over this distance from the sides they run across (sheet pixels).
 constexpr double kFade = 64.0;
 constexpr double kSmooth = 1.5;  // sigma of the smoothing before matching (sheet pixels)
@@ -22,11 +22,12 @@ constexpr double kSmooth = 1.5;  // sigma of the smoothing before matching (shee
 // block side and search reach (sheet pixels).
 struct Round {
   int block;
+  int stride;  // between block centres
   int reach;
   float offNeighbours;  // a block off its neighbours' median by more: taken as unmatched
 };
-constexpr Round kRounds[] = {{192, 24, 6.0f}, {96, 8, 2.5f}, {64, 4, 2.0f}};
-constexpr Round kOnce[] = {{96, 12, 2.5f}};
+constexpr Round kRounds[] = {{192, 96, 24, 6.0f}, {96, 48, 8, 2.5f}, {64, 32, 4, 2.0f}};
+constexpr Round kOnce[] = {{96, 96, 12, 2.5f}};
 
 // The picture smoothed for matching into `out`: the printed lines are a pixel or two wide, and a
 // block whose content is stretched by a pixel over its width would no longer match them thin.
@@ -41,7 +42,7 @@ float Vertex(float left, float mid, float right) {
   return std::clamp(0.5f * (left - right) / den, -0.5f, 0.5f);
 }
 
-// One round of block matching: blocks of `block` pixels every `block` pixels of the smoothed
+// One round of block matching: blocks of `block` pixels every `stride` pixels of the smoothed
 // reference (those where `print`, the reference as it is, shows enough print), searched within
 // `reach` either way in the smoothed sheet. Adds the shifts found, interpolated at the mapping's
 // grid nodes, to w.total. False (w.total unchanged) when too few blocks match.
@@ -49,10 +50,12 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
                 const cv::Mat& reference, const Round& round, RegistrationWork& w) {
   const int block = round.block;
   const int reach = round.reach;
-  // Block centres every block pixels, a block and a reach clear of the border.
+  // Block centres every stride pixels, half a block and a reach clear of the border. Blocks
+  // overlap by half: a sheet with few printed parts still has enough blocks on its print.
   const int first = block / 2 + reach;
-  const int columns = std::max(0, (m.sheet.width - 2 * first) / block + 1);
-  const int rows = std::max(0, (m.sheet.height - 2 * first) / block + 1);
+  const int stride = round.stride;
+  const int columns = std::max(0, (m.sheet.width - 2 * first) / stride + 1);
+  const int rows = std::max(0, (m.sheet.height - 2 * first) / stride + 1);
   if (columns < 2 || rows < 2) return false;
   const int spanX = (m.sheet.width - 2 * first);
   const int spanY = (m.sheet.height - 2 * first);
@@ -60,6 +63,7 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
   auto centreY = [&](int r) { return first + (rows > 1 ? r * spanY / (rows - 1) : 0); };
   w.shifts.assign(static_cast<size_t>(columns * rows), cv::Point2f());
   w.found.assign(static_cast<size_t>(columns * rows), 0);
+  int printed = 0;  // blocks with enough print to match
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const cv::Point centre(centreX(c), centreY(r));
@@ -67,6 +71,7 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
       cv::Scalar mean, spread;
       cv::meanStdDev(print(patch), mean, spread);
       if (spread[0] < kMinSpread) continue;
+      ++printed;
       const cv::Rect area(patch.x - reach, patch.y - reach, block + 2 * reach, block + 2 * reach);
       cv::matchTemplate(sheet(area), reference(patch), w.scores, cv::TM_CCOEFF_NORMED);
       double best = 0.0;
@@ -104,7 +109,7 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
           ys[n++] = w.shifts[j].y;
         }
       }
-      if (n < 2) {
+      if (n == 0) {  // nothing to tell it by
         w.kept[k] = 0;
         continue;
       }
@@ -118,7 +123,7 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
   }
   w.found.swap(w.kept);
   const int matched = static_cast<int>(std::count(w.found.begin(), w.found.end(), 1));
-  if (matched < kMinShare * columns * rows) return false;
+  if (matched < std::max<double>(2, kMinShare * printed)) return false;
   // Blocks without a match take the mean of the matched ones around them (or of all).
   cv::Point2f all(0.0f, 0.0f);
   for (size_t k = 0; k < w.shifts.size(); ++k) all += w.found[k] ? w.shifts[k] : cv::Point2f();

@@ -462,5 +462,43 @@ TEST_F(Alignment, FinerRoundsFollowTheBulgeAndKeepAnAskedOffset) {
   }
 }
 
+// A sheet with print on a small part only (a few questions in one corner) still has blocks enough
+// on it to align that part.
+TEST_F(Alignment, AlignsASheetPrintedOnASmallPart) {
+  cv::Mat sparse = sheet_.clone();
+  const cv::Rect printed(0, 0, kSheet.width / 3, kSheet.height / 3);
+  cv::Mat blank(kSheet, CV_8UC1, cv::Scalar(255));
+  sheet_(printed).copyTo(blank(printed));
+  // The square's line stays, by which the sides are traced.
+  cv::Mat line = sheet_.clone();
+  cv::rectangle(line, cv::Rect(6, 6, kSheet.width - 12, kSheet.height - 12), cv::Scalar(255),
+                cv::FILLED);
+  cv::min(blank, line, sparse);
+  const cv::Mat view = scene_.Render(sparse);
+  SquareCorners corners = scene_.RoughCorners();
+  SquareSides sides;
+  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  SheetMapping mapping;
+  ASSERT_TRUE(BuildSheetMapping(corners, sides, IdealLens(kSheet), kSheet, mapping));
+  cv::Mat sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
+  WarpAlongSides(mapping, view, sheetMarks, view, sheetGray);
+  RegistrationWork work;
+  ASSERT_TRUE(AlignWithReference(mapping, sheetGray, sparse, work, &view));
+  const cv::Rect inner(printed.x + 24, printed.y + 24, printed.width - 48, printed.height - 48);
+  double worst = 0.0;
+  int measured = 0;
+  for (const QuestionItem& q : questions_) {
+    for (const BubbleSpot& b : q.bubbles) {
+      const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+      // Windows well inside the printed part, which its blocks cover.
+      if (!inner.contains(cv::Point(centre))) continue;
+      worst = std::max(worst, cv::norm(scene_.SheetAt(GridPoint(mapping, centre)) - centre));
+      ++measured;
+    }
+  }
+  ASSERT_GT(measured, 0);
+  EXPECT_LT(worst, 1.5);
+}
+
 }  // namespace
 }  // namespace quorvel
