@@ -16,6 +16,10 @@ constexpr float kMinScore = 0.4f;    // normalised correlation of an accepted ma
 constexpr double kMinShare = 0.3;    // of the blocks with print on them that must match
 // Shifts fade out over this distance from the sides they run across (sheet pixels).
 constexpr double kFade = 64.0;
+// The score a shift of kPriorShift pixels costs (growing with the square of the shift): nothing
+// to speak of within a fine round's reach, a clear margin at the coarse round's.
+constexpr double kPrior = 0.1;
+constexpr double kPriorShift = 24.0;
 constexpr double kSmooth = 1.5;  // sigma of the smoothing before matching (sheet pixels)
 
 // The rounds of matching, each on the sheet straightened through the shifts of those before:
@@ -74,6 +78,19 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
       ++printed;
       const cv::Rect area(patch.x - reach, patch.y - reach, block + 2 * reach, block + 2 * reach);
       cv::matchTemplate(sheet(area), reference(patch), w.scores, cv::TM_CCOEFF_NORMED);
+      // The sides' estimate is right more often than not: a far shift must match clearly better
+      // than a near one, or rows of bubbles a row apart would lock onto each other.
+      if (w.prior.size() != w.scores.size()) {
+        w.prior.create(w.scores.size(), CV_32F);
+        for (int y = 0; y < w.prior.rows; ++y) {
+          for (int x = 0; x < w.prior.cols; ++x) {
+            const double dx = static_cast<double>(x - reach) / kPriorShift;
+            const double dy = static_cast<double>(y - reach) / kPriorShift;
+            w.prior.at<float>(y, x) = static_cast<float>(kPrior * (dx * dx + dy * dy));
+          }
+        }
+      }
+      w.scores -= w.prior;
       double best = 0.0;
       cv::Point at;
       cv::minMaxLoc(w.scores, nullptr, &best, nullptr, &at);

@@ -16,6 +16,7 @@ namespace quorvel {
 // Scratch of the alignment, kept by the work set.
 struct RegistrationWork {
   cv::Mat scores;                   // CV_32F: one block's match scores
+  cv::Mat prior;                    // CV_32F: what a shift costs against the sides' estimate
   std::vector<cv::Point2f> shifts;  // per block: where its template content lies in the sheet
   std::vector<unsigned char> found;
   std::vector<unsigned char> kept;
