@@ -132,6 +132,8 @@ std::string FormatScore(float score) {
 namespace {
 
 constexpr int kMargin = 10;  // the locator's margin rule, for a square the search found
+// Sides still this far from straight through the lens (picture pixels): the paper is bent.
+constexpr double kBentSides = 1.0;
 
 // The border check of the locator on a sheet straightened along its sides, whose border pixels
 // lie half a pixel inside the line's outer edge: a position counts when it or its neighbour
@@ -182,8 +184,9 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
   WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
                  work.curvedGrayImage);
   if (checkBorder && !BorderMarked(work.curvedMarkImage)) return false;
-  // A sheet read with its windows shifted is aligned to lie shifted alike.
-  if (work.referenceSheet &&
+  // A sheet read with its windows shifted is aligned to lie shifted alike. A flat sheet, whose
+  // sides the lens explains, lies where they put it.
+  if (work.referenceSheet && SidesBow(corners, work.sides, &lens) > kBentSides &&
       AlignWithReference(work.mapping, work.curvedGrayImage, *work.referenceSheet,
                          work.registration, &work.grayFrame, cv::Point2f(windowShift))) {
     WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,

@@ -190,6 +190,19 @@ TEST_P(Straightening, TracedSidesLieOnTheOuterEdge) {
   }
 }
 
+// Seen through the lens that bows them, the sides of a flat sheet are straight (the pass then
+// leaves it where they put it), those of a creased or curled one are not.
+TEST_P(Straightening, SidesThroughTheLensShowWhetherThePaperIsBent) {
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  const Condition& c = GetParam();
+  const double bow = SidesBow(corners_, sides_, &scene_.lens());
+  if (c.crease != 0.0 || c.curl != 0.0) {
+    EXPECT_GT(bow, 1.5);
+  } else {
+    EXPECT_LT(bow, 0.5);
+  }
+}
+
 // Where the mapping's grid (as the warp interpolates it) shows sheet point s.
 cv::Point2d GridPoint(const SheetMapping& m, cv::Point2d s) {
   auto cell = [](const std::vector<int>& nodes, double v, size_t& i, double& f) {
