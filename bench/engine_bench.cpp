@@ -392,6 +392,8 @@ BENCHMARK(BM_StraightenAlongSides);
 
 // Aligning the bowed sheet, straightened along its sides, with a template picture block by block
 // (the still-picture route with the template picture): here the flat sheet's straightened gray.
+// Arg 0: one round on the sheet as given; 1: the rounds from coarse to fine, the sheet straightened
+// again from the frame between them (as the still-picture route aligns).
 void BM_AlignWithReference(benchmark::State& state) {
   Scene& s = TheScene();
   const auto [corners, sides] = TracedBowed(s);
@@ -412,11 +414,12 @@ void BM_AlignWithReference(benchmark::State& state) {
   bool aligned = false;
   bench::RunCountingAllocations(state, [&] {
     mapping.grid = grid;
-    aligned = AlignWithReference(mapping, gray, reference, work);
+    aligned = AlignWithReference(mapping, gray, reference, work,
+                                 state.range(0) ? &s.bowedWork.grayFrame : nullptr);
   });
   if (!aligned) state.SkipWithError("not aligned");
 }
-BENCHMARK(BM_AlignWithReference);
+BENCHMARK(BM_AlignWithReference)->Arg(0)->Arg(1);
 
 void BM_FindSquareCandidates(benchmark::State& state) {
   Scene& s = TheScene();

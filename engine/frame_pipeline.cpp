@@ -132,6 +132,8 @@ std::string FormatScore(float score) {
 namespace {
 
 constexpr int kMargin = 10;  // the locator's margin rule, for a square the search found
+// Sides still this far from straight through the lens (picture pixels): the paper is bent.
+constexpr double kBentSides = 1.0;
 
 // The border check of the locator on a sheet straightened along its sides, whose border pixels
 // lie half a pixel inside the line's outer edge: a position counts when it or its neighbour
@@ -163,7 +165,7 @@ cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
 // Traces the sides from rough corners and straightens the sheet along them into the curved
 // pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
 bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
-                          bool checkBorder, bool align, cv::Rect& box) {
+                          bool checkBorder, cv::Point windowShift, cv::Rect& box) {
   if (!alwaysWarp && work.lens.IsIdeal()) {
     // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
     // locator's warp for them.
@@ -182,9 +184,11 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
   WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
                  work.curvedGrayImage);
   if (checkBorder && !BorderMarked(work.curvedMarkImage)) return false;
-  if (align && work.referenceSheet &&
+  // A sheet read with its windows shifted is aligned to lie shifted alike. A flat sheet, whose
+  // sides the lens explains, lies where they put it.
+  if (work.referenceSheet && SidesBow(corners, work.sides, &lens) > kBentSides &&
       AlignWithReference(work.mapping, work.curvedGrayImage, *work.referenceSheet,
-                         work.registration)) {
+                         work.registration, &work.grayFrame, cv::Point2f(windowShift))) {
     WarpAlongSides(work.mapping, work.rawMarkImage, work.curvedMarkImage, work.grayFrame,
                    work.curvedGrayImage);
   }
@@ -196,11 +200,11 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
 
 // After the locator: a square it found whose sides bow is straightened along them; one it lost
 // is searched for. Returns the pass's locate code; the sheet pictures hold what it says.
-int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found, bool align,
-                    FrameOutcome& outcome) {
+int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found,
+                    cv::Point windowShift, FrameOutcome& outcome) {
   if (code > 0 || code == kLocateNoSquare) {
     const bool lost = code == kLocateNoSquare;
-    if (StraightenAlongSides(work, found.corners, lost, lost, align, outcome.squareBox)) {
+    if (StraightenAlongSides(work, found.corners, lost, lost, windowShift, outcome.squareBox)) {
       outcome.straightening = Straightening::kAlongSides;
       return found.component;
     }
@@ -213,7 +217,7 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
   FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
                        work.candidates, work.candidateBoxes);
   for (const SquareCorners& corners : work.candidates) {
-    if (StraightenAlongSides(work, corners, true, false, align, outcome.squareBox)) {
+    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox)) {
       outcome.straightening = Straightening::kFoundBySearch;
       return std::max(1, found.component);
     }
@@ -270,9 +274,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
                            square.maxY - square.minY + 1};
     }
     if (!work.locator.exact) {
-      // A sheet read with its windows shifted is not where the blank sheet's picture has it.
-      const bool align = windowShift == cv::Point();
-      outcome.locateCode = StraightenFound(work, outcome.locateCode, found, align, outcome);
+      outcome.locateCode = StraightenFound(work, outcome.locateCode, found, windowShift, outcome);
     }
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {

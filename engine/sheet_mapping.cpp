@@ -15,7 +15,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr int kGridStep = 8;  // sheet pixels between the nodes of the coarse grid
+constexpr int kGridStep = 16;  // sheet pixels between the nodes of the coarse grid
 
 // Which coordinate of a sheet point runs along side s, and where its edge lies across it.
 struct SideFrame {

@@ -201,13 +201,15 @@ bool TraceSquareSides(const cv::Mat& gray, SquareCorners& corners, SquareSides& 
   return true;
 }
 
-double SidesBow(const SquareCorners& corners, const SquareSides& sides) {
+double SidesBow(const SquareCorners& corners, const SquareSides& sides, const LensModel* lens) {
+  const bool through = lens && !lens->IsIdeal();
+  auto at = [&](cv::Point2f p) { return through ? cv::Point2f(UndistortPoint(*lens, p)) : p; };
   constexpr int kFrom[4] = {0, 1, 3, 0};
   constexpr int kTo[4] = {1, 2, 2, 3};
   double most = 0.0;
   for (int s = 0; s < 4; ++s) {
-    const cv::Point2f a = corners[kFrom[s]];
-    const cv::Point2f along = corners[kTo[s]] - a;
+    const cv::Point2f a = at(corners[kFrom[s]]);
+    const cv::Point2f along = at(corners[kTo[s]]) - a;
     const float length = std::hypot(along.x, along.y);
     if (length <= 0.0f) continue;
     const cv::Point2f n(along.y / length, -along.x / length);
@@ -216,7 +218,7 @@ double SidesBow(const SquareCorners& corners, const SquareSides& sides) {
       const size_t lo = k > 0 ? k - 1 : k;
       const size_t hi = std::min(chain.size() - 1, k + 1);
       double sum = 0.0;
-      for (size_t i = lo; i <= hi; ++i) sum += (chain[i] - a).dot(n);
+      for (size_t i = lo; i <= hi; ++i) sum += (at(chain[i]) - a).dot(n);
       most = std::max(most, std::abs(sum / static_cast<double>(hi - lo + 1)));
     }
   }

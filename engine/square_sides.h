@@ -29,7 +29,9 @@ bool TraceSquareSides(const cv::Mat& gray, SquareCorners& corners, SquareSides& 
                       SideTracing tracing = SideTracing::kFull);
 
 // How far the traced sides stray from the straight lines between their corners: the largest
-// distance in picture pixels over all four sides (after evening out single points' noise).
-double SidesBow(const SquareCorners& corners, const SquareSides& sides);
+// distance in picture pixels over all four sides (after evening out single points' noise). With
+// `lens`, the same for the sides and corners that an ideal camera would show through it.
+double SidesBow(const SquareCorners& corners, const SquareSides& sides,
+                const LensModel* lens = nullptr);
 
 }  // namespace quorvel

@@ -234,6 +234,19 @@ TEST_P(Straightening, TracedSidesLieOnTheOuterEdge) {
   }
 }
 
+// Seen through the lens that bows them, the sides of a flat sheet are straight (the pass then
+// leaves it where they put it), those of a creased or curled one are not.
+TEST_P(Straightening, SidesThroughTheLensShowWhetherThePaperIsBent) {
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  const Condition& c = GetParam();
+  const double bow = SidesBow(corners_, sides_, &scene_.lens());
+  if (c.crease != 0.0 || c.curl != 0.0) {
+    EXPECT_GT(bow, 1.5);
+  } else {
+    EXPECT_LT(bow, 0.5);
+  }
+}
+
 // Where the mapping's grid (as the warp interpolates it) shows sheet point s.
 cv::Point2d GridPoint(const SheetMapping& m, cv::Point2d s) {
   auto cell = [](const std::vector<int>& nodes, double v, size_t& i, double& f) {
@@ -459,17 +472,30 @@ TEST_F(ExactSwitch, GivesTheLocatorsReadingFrameForFrame) {
   EXPECT_GE(spoiled, 5);
 }
 
-class Alignment : public ::testing::Test, protected DrawnQuestions {};
+// A curled sheet whose middle bulges besides: its sides tell the curl but not the bulge.
+class Alignment : public ::testing::Test, protected DrawnQuestions {
+ protected:
+  // The view of the sheet, its sides traced into corners_ and sides_.
+  void Trace() {
+    view_ = scene_.Render(sheet_);
+    corners_ = scene_.RoughCorners();
+    ASSERT_TRUE(TraceSquareSides(view_, corners_, sides_));
+  }
+  const Scene scene_{Condition{"curl_and_bulge", 0.0, 0.0, 4.0, 6.0}};
+  cv::Mat view_;
+  SquareCorners corners_;
+  SquareSides sides_;
+};
 
 // A curled sheet whose middle bulges besides: its sides tell the curl but not the bulge, and the
 // windows land up to 7 pixels beside their boxes; aligned block by block with the sheet's own
 // picture, they come back most of the way.
 TEST_F(Alignment, BringsTheWindowsBackOntoTheirBoxes) {
-  const Scene scene(Condition{"curl_and_bulge", 0.0, 0.0, 4.0, 6.0});
-  const cv::Mat view = scene.Render(sheet_);
-  SquareCorners corners = scene.RoughCorners();
-  SquareSides sides;
-  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  const Scene& scene = scene_;
+  const cv::Mat& view = view_;
+  const SquareCorners& corners = corners_;
+  const SquareSides& sides = sides_;
   SheetMapping mapping;
   ASSERT_TRUE(BuildSheetMapping(corners, sides, IdealLens(kSheet), kSheet, mapping));
   const double before = WorstWindow(scene, mapping, questions_);
@@ -496,6 +522,75 @@ TEST_F(Alignment, BringsTheWindowsBackOntoTheirBoxes) {
   EXPECT_FALSE(
       AlignWithReference(mapping, sheetGray, cv::Mat(kSheet, CV_8UC1, cv::Scalar(255)), work));
   EXPECT_EQ(mapping.grid, grid);
+}
+
+// The finer rounds, on the sheet straightened again from the picture, follow the bulge closer
+// than one round can; asked to leave the content shifted (as a turned sheet's windows lie off the
+// template's), the windows land that far from their boxes and as close.
+TEST_F(Alignment, FinerRoundsFollowTheBulgeAndKeepAnAskedOffset) {
+  ASSERT_NO_FATAL_FAILURE(Trace());
+  struct Case {
+    cv::Point2f offset;
+    bool picture;
+  };
+  for (const Case& c : {Case{{0.0f, 0.0f}, false}, Case{{0.0f, 0.0f}, true},
+                        Case{{2.0f, -1.0f}, true}, Case{{-1.0f, 2.0f}, true}}) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " picture " << c.picture);
+    SheetMapping mapping;
+    ASSERT_TRUE(BuildSheetMapping(corners_, sides_, IdealLens(kSheet), kSheet, mapping));
+    cv::Mat sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
+    WarpAlongSides(mapping, view_, sheetMarks, view_, sheetGray);
+    RegistrationWork work;
+    ASSERT_TRUE(AlignWithReference(mapping, sheetGray, sheet_, work, c.picture ? &view_ : nullptr,
+                                   c.offset));
+    double worst = 0.0;
+    for (const QuestionItem& q : questions_) {
+      for (const BubbleSpot& b : q.bubbles) {
+        const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+        const cv::Point2d shown = scene_.SheetAt(GridPoint(mapping, centre));
+        worst = std::max(worst, cv::norm(shown + cv::Point2d(c.offset) - centre));
+      }
+    }
+    EXPECT_LT(worst, c.picture ? 1.0 : 3.0);
+  }
+}
+
+// A sheet with print on a small part only (a few questions in one corner) still has blocks enough
+// on it to align that part.
+TEST_F(Alignment, AlignsASheetPrintedOnASmallPart) {
+  cv::Mat sparse = sheet_.clone();
+  const cv::Rect printed(0, 0, kSheet.width / 3, kSheet.height / 3);
+  cv::Mat blank(kSheet, CV_8UC1, cv::Scalar(255));
+  sheet_(printed).copyTo(blank(printed));
+  // The square's line stays, by which the sides are traced.
+  cv::Mat line = sheet_.clone();
+  cv::rectangle(line, cv::Rect(6, 6, kSheet.width - 12, kSheet.height - 12), cv::Scalar(255),
+                cv::FILLED);
+  cv::min(blank, line, sparse);
+  const cv::Mat view = scene_.Render(sparse);
+  SquareCorners corners = scene_.RoughCorners();
+  SquareSides sides;
+  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
+  SheetMapping mapping;
+  ASSERT_TRUE(BuildSheetMapping(corners, sides, IdealLens(kSheet), kSheet, mapping));
+  cv::Mat sheetMarks(kSheet, CV_8UC1), sheetGray(kSheet, CV_8UC1);
+  WarpAlongSides(mapping, view, sheetMarks, view, sheetGray);
+  RegistrationWork work;
+  ASSERT_TRUE(AlignWithReference(mapping, sheetGray, sparse, work, &view));
+  const cv::Rect inner(printed.x + 24, printed.y + 24, printed.width - 48, printed.height - 48);
+  double worst = 0.0;
+  int measured = 0;
+  for (const QuestionItem& q : questions_) {
+    for (const BubbleSpot& b : q.bubbles) {
+      const cv::Point2d centre(b.x + (q.boxWidth - 1) / 2.0, b.y + (q.boxHeight - 1) / 2.0);
+      // Windows well inside the printed part, which its blocks cover.
+      if (!inner.contains(cv::Point(centre))) continue;
+      worst = std::max(worst, cv::norm(scene_.SheetAt(GridPoint(mapping, centre)) - centre));
+      ++measured;
+    }
+  }
+  ASSERT_GT(measured, 0);
+  EXPECT_LT(worst, 1.5);
 }
 
 }  // namespace
