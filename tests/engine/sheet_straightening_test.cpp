@@ -239,11 +239,16 @@ TEST_P(Straightening, TracedSidesLieOnTheOuterEdge) {
 TEST_P(Straightening, SidesThroughTheLensShowWhetherThePaperIsBent) {
   ASSERT_NO_FATAL_FAILURE(Trace());
   const Condition& c = GetParam();
-  const double bow = SidesBow(corners_, sides_, &scene_.lens());
+  LensModel lens = scene_.lens();
+  // A lens in OpenCV's model has no division model to give: the pass fits one to the sides, and
+  // that one comes only close to it, so the sides stay straight through it to within the pixel
+  // the pass allows a flat sheet.
+  if (c.openCvLens()) FitLensToSides(corners_, sides_, kSheet, lens);
+  const double bow = SidesBow(corners_, sides_, &lens);
   if (c.crease != 0.0 || c.curl != 0.0) {
     EXPECT_GT(bow, 1.5);
   } else {
-    EXPECT_LT(bow, 0.5);
+    EXPECT_LT(bow, c.openCvLens() ? 1.0 : 0.5);
   }
 }
 
