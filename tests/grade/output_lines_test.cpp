@@ -83,7 +83,15 @@ TEST(FormReading, TheLineEndsInTheFormAndAFormInDoubtIsNamed) {
     EXPECT_EQ(quorvel::UncertainText(r), c.column);
     EXPECT_EQ(quorvel::UncertainNote(r), c.note);
     EXPECT_EQ(r.Uncertain(), !c.column.empty());
+    // The CSV row gives the form in a column of its own, before the uncertain one.
+    const std::string form = c.field.substr(c.field.find('=') + 1);
+    EXPECT_EQ(quorvel::CsvRow(r, 2, quorvel::StudentColumn::kWithout, quorvel::TurnColumn::kWithout,
+                              quorvel::FormColumn::kWith),
+              "a.png," + quorvel::StatusOf(r) + ",1.0,A,0.0,-,0.0," + form + "," + c.column + "\n");
   }
+  EXPECT_EQ(quorvel::CsvHeader(1, quorvel::StudentColumn::kWith, quorvel::TurnColumn::kWith,
+                               quorvel::FormColumn::kWith),
+            "file,student,status,score,q1,q1_points,turn,form,uncertain\n");
   // A doubtful question and the form together, in one note.
   PictureResult both = Graded({2}, {});
   both.formBlock = quorvel::FormBlock{};

@@ -269,6 +269,10 @@ TurnColumn HasMark(const GradingRun& run) {
   return run.extras.orientationMark ? TurnColumn::kWith : TurnColumn::kWithout;
 }
 
+quorvel::FormColumn HasForms(const GradingRun& run) {
+  return run.extras.formBlock ? quorvel::FormColumn::kWith : quorvel::FormColumn::kWithout;
+}
+
 // Reads the template and the key and opens the outputs; on failure error says what and where.
 bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
   std::string templateFile;
@@ -333,7 +337,7 @@ bool PrepareRun(const Options& o, GradingRun& run, std::string* error) {
       *error = o.csvPath + ": cannot write the CSV file";
       return false;
     }
-    run.csv << CsvHeader(run.questions.size(), HasNumbers(run), HasMark(run));
+    run.csv << CsvHeader(run.questions.size(), HasNumbers(run), HasMark(run), HasForms(run));
   }
   if (!o.annotateDir.empty()) {
     std::error_code ec;
@@ -433,7 +437,8 @@ int RunGrading(const Options& o) {
   }
   const bool progress = o.progress && run.inputs.size() > 1 && ::isatty(STDERR_FILENO);
   Reporter reporter(run.inputs.size(), run.questions.size(), HasNumbers(run), HasMark(run),
-                    run.csv.is_open() ? &run.csv : nullptr, run.book.get(), progress);
+                    HasForms(run), run.csv.is_open() ? &run.csv : nullptr, run.book.get(),
+                    progress);
   GradeAll(o, run, reporter);
   if (run.csv.is_open()) {
     run.csv.close();

@@ -6,13 +6,14 @@
 
 namespace quorvel {
 
-std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn) {
+std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn, FormColumn form) {
   std::string line =
       student == StudentColumn::kWith ? "file,student,status,score" : "file,status,score";
   for (size_t i = 1; i <= questions; ++i) {
     line += ",q" + std::to_string(i) + ",q" + std::to_string(i) + "_points";
   }
   if (turn == TurnColumn::kWith) line += ",turn";
+  if (form == FormColumn::kWith) line += ",form";
   return line + ",uncertain\n";
 }
 
@@ -20,8 +21,8 @@ std::string StatusOf(const PictureResult& r) {
   return r.readable ? r.outcome.statusText : "unreadable";
 }
 
-std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
-                   TurnColumn turn) {
+std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student, TurnColumn turn,
+                   FormColumn form) {
   // A file or a number that starts like a formula stays text in a spreadsheet.
   std::string line = results::CsvTextField(r.file) + ",";
   if (student == StudentColumn::kWith) line += results::CsvTextField(r.number.number) + ",";
@@ -39,6 +40,10 @@ std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn stude
   if (turn == TurnColumn::kWith) {
     line += ",";
     if (r.outcome.located) line += std::to_string(TurnDegrees(r));
+  }
+  if (form == FormColumn::kWith) {
+    line += ",";
+    if (r.outcome.located) line += results::CsvField(FormText(r.form));
   }
   return line + "," + UncertainText(r) + "\n";
 }

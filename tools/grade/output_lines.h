@@ -14,17 +14,21 @@ enum class StudentColumn { kWithout, kWith };
 // Templates with an orientation mark add a last column, `turn`: the degrees a graded picture was
 // turned clockwise to show its sheet as printed (0, 90, 180 or 270).
 enum class TurnColumn { kWithout, kWith };
+// Templates with a form block add a column `form` after it: the form read (FormText: "B", "B?"
+// near the threshold, "-" for none, "?" for two or more).
+enum class FormColumn { kWithout, kWith };
 
 // The CSV file's first line for `questions` questions.
-std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn);
+std::string CsvHeader(size_t questions, StudentColumn student, TurnColumn turn,
+                      FormColumn form = FormColumn::kWithout);
 
 // The picture's status as its line and row give it ("unreadable" for a file that is no picture).
 std::string StatusOf(const PictureResult& r);
 
-// The picture's CSV row: file, [student,] status, score, letters and points per question[, turn],
-// and last the uncertain column (UncertainText).
-std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student,
-                   TurnColumn turn);
+// The picture's CSV row: file, [student,] status, score, letters and points per question[, turn]
+// [, form], and last the uncertain column (UncertainText).
+std::string CsvRow(const PictureResult& r, size_t questions, StudentColumn student, TurnColumn turn,
+                   FormColumn form = FormColumn::kWithout);
 
 // What a graded sheet was read unsure of, as its uncertain column gives it: the questions by
 // number and the student-number digits as d1, d2, ... ("3 17 d2"); empty for a sure reading.

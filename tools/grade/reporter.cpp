@@ -55,7 +55,7 @@ void Reporter::Add(size_t index, Graded graded) {
       // Flushed line by line; said once, at the first line lost. Grading and recording go on.
       outputLost_ = tools::StandardOutputLost(kGradeProgram);
     }
-    if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_);
+    if (csv_) *csv_ << CsvRow(r, questions_, student_, turn_, form_);
     if (!r.readable || !r.error.empty()) ++counts_.unread;
     if (r.readable && !r.outcome.located) ++counts_.notLocated;
     if (r.readable && r.outcome.located) {

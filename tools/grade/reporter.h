@@ -27,12 +27,13 @@ struct Graded {
 // progress line, writes the CSV rows and records the sheets in the book.
 class Reporter {
  public:
-  Reporter(size_t total, size_t questions, StudentColumn student, TurnColumn turn,
+  Reporter(size_t total, size_t questions, StudentColumn student, TurnColumn turn, FormColumn form,
            std::ofstream* csv, BookRecorder* book, bool progress)
       : results_(total),
         questions_(questions),
         student_(student),
         turn_(turn),
+        form_(form),
         csv_(csv),
         book_(book),
         progress_(progress) {
@@ -63,6 +64,7 @@ class Reporter {
   size_t questions_;
   StudentColumn student_;
   TurnColumn turn_;
+  FormColumn form_;
   std::ofstream* csv_;
   BookRecorder* book_;
   bool progress_;
