@@ -64,7 +64,9 @@ TEST(FormBlockLayout, FormWindowsLieInTheirBoxesApartFromEveryOtherWindow) {
       EXPECT_GE(w.x, 0);
       EXPECT_LT(w.y + w.height, kSheetPictureHeight) << f;
       // Form A at the left, a whole box pitch between forms.
-      if (f > 0) EXPECT_GT(w.x, block->bubbles[f - 1].x + block->boxWidth) << f;
+      if (f > 0) {
+        EXPECT_GT(w.x, block->bubbles[f - 1].x + block->boxWidth) << f;
+      }
       for (const cv::Rect& other : others) EXPECT_TRUE((w & other).empty()) << f;
     }
   }
