@@ -59,11 +59,6 @@ class LensRunTest : public MainWindowFixture {
     camera_->SetFrames(frames);
     camera_->FailGrabsFrom(static_cast<int>(frames.size()) + 1);
   }
-  void RunToEnd() {
-    Click(IDC_READ);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 20000);
-    dlg_->StopReading();
-  }
 
  private slots:
   void initTestCase() {
