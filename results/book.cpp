@@ -35,10 +35,6 @@ constexpr const char* kBookFolder = "quorvel";
 constexpr const char* kBookFile = "results.sqlite";
 constexpr int kShownProblems = 5;  // integrity problems quoted in a message
 
-std::string ErrnoText(int e) {
-  return e != 0 ? std::strerror(e) : "unknown cause";
-}
-
 bool IsNoRoom(int e) {
   return e == ENOSPC || e == EFBIG || e == EDQUOT;
 }
@@ -153,18 +149,11 @@ int BookVersionOf(SQLite::Database& db) {
     if (tables == 0) return 0;
   }
   if (app != kBookApplicationId) {
-    throw internal::DamagedBook("it is an SQLite database of another program, not a results book");
+    throw internal::DamagedBook("it is an SQLite database of another program, not a results book",
+                                /*notABook=*/true);
   }
   if (version < 1) throw internal::DamagedBook("its version number is missing");
   return version;
-}
-
-std::string NewerBookMessage(const std::string& path, int version) {
-  return path + ": this results book was written by a newer Quorvel (book version " +
-         std::to_string(version) + "). This Quorvel " + QUORVEL_VERSION +
-         " reads books up to version " + std::to_string(kBookVersion) +
-         "; open it with the Quorvel that wrote it, or a later one. The book was left exactly as "
-         "it is.";
 }
 
 // How a book is opened: as usual, or, for reading, in the ways that still work when the usual
@@ -183,7 +172,8 @@ bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
   SQLite::Database& db = book.impl().db;
   // Until the checks below have passed, closing must not fold the write-ahead log into the file.
   sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  const bool ok = internal::Guarded(book, "opening it", error, [&](SQLite::Database&) {
+  const BookWork opening{BookTask::kOpening};
+  const bool ok = internal::Guarded(book, opening, error, [&](SQLite::Database&) {
     int version = 0;
     {
       // One read transaction, so that the checks see one state of a book that another program
@@ -191,8 +181,9 @@ bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
       SQLite::Transaction snapshot(db);
       version = BookVersionOf(db);
       if (version > kBookVersion) {
-        internal::SetError(error, NewerBookMessage(book.path(), version));
-        return false;
+        BookFailure newer = internal::FailureOf(BookProblem::kNewerBook, opening, book.path());
+        newer.version = version;
+        return internal::Fail(book, std::move(newer), error);
       }
       std::string problems;
       if (version > 0 && !RunCheck(db, "quick_check", problems)) {
@@ -209,9 +200,8 @@ bool CheckOpened(Book& book, BookMode mode, Access access, std::string* error) {
       throw SQLite::Exception("the file cannot be written", SQLITE_READONLY);
     }
     if (readOnly && version < kBookVersion) {
-      throw std::runtime_error(
-          "it was made by an earlier version and must be upgraded, which needs write access; "
-          "make it writable once, or work on a writable copy");
+      return internal::Fail(
+          book, internal::FailureOf(BookProblem::kNeedsUpgrade, opening, book.path()), error);
     }
     db.exec("PRAGMA foreign_keys = ON");
     db.exec("PRAGMA synchronous = FULL");
@@ -246,46 +236,38 @@ std::string DefaultBookPath() {
 
 namespace internal {
 
-std::string FailureMessage(const std::string& path, const std::string& doing, int extendedCode,
-                           int systemErrno, const std::string& sqliteMessage) {
+BookFailure SqliteFailure(const std::string& path, const BookWork& work, int extendedCode,
+                          int systemErrno, const std::string& sqliteMessage) {
   const int code = extendedCode & 0xff;
-  const std::string nothingSaved = "; nothing of it was saved";
+  BookFailure f = FailureOf(BookProblem::kOther, work, path);
+  f.systemErrno = systemErrno;
   if (code == SQLITE_FULL || (code == SQLITE_IOERR && (IsNoRoom(systemErrno) || OutOfRoom(path)))) {
-    return path + ": no room left on the disk (or over the file size limit) while " + doing +
-           nothingSaved + ". Free some space, then do it again.";
+    f.problem = BookProblem::kNoRoom;
+  } else if (code == SQLITE_READONLY || ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
+                                         (IsNotWritable(systemErrno) || NotWritable(path)))) {
+    f.problem = BookProblem::kReadOnly;
+  } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    f.problem = BookProblem::kBusy;
+  } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+    f.problem = code == SQLITE_NOTADB ? BookProblem::kNotABook : BookProblem::kDamaged;
+    f.detail = sqliteMessage;
+  } else if (code == SQLITE_CANTOPEN) {
+    f.problem = BookProblem::kCannotOpen;
+  } else if (code == SQLITE_IOERR) {
+    f.problem = BookProblem::kDiskFailed;
+  } else if (code == SQLITE_NOMEM) {
+    f.problem = BookProblem::kNoMemory;
+  } else {
+    f.problem = BookProblem::kOther;
+    f.detail = sqliteMessage;
   }
-  if (code == SQLITE_READONLY || ((code == SQLITE_IOERR || code == SQLITE_CANTOPEN) &&
-                                  (IsNotWritable(systemErrno) || NotWritable(path)))) {
-    return path + ": the book is read-only (file permissions or a read-only disk) while " + doing +
-           nothingSaved + ". Make the file and its folder writable, or use another book.";
-  }
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-    return path + ": another program kept the book busy for more than " +
-           std::to_string(kBusyTimeoutMs / 1000) + " s while " + doing + nothingSaved +
-           ". Try again when it has finished.";
-  }
-  if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
-    return DamagedMessage(path, doing, sqliteMessage);
-  }
-  if (code == SQLITE_CANTOPEN) {
-    return path + ": cannot open the book while " + doing + " (" + ErrnoText(systemErrno) +
-           "). Check the name and that its folder exists and can be read.";
-  }
-  if (code == SQLITE_IOERR) {
-    return path + ": the disk failed while " + doing + " (" + ErrnoText(systemErrno) + ")" +
-           nothingSaved + ".";
-  }
-  if (code == SQLITE_NOMEM) return path + ": out of memory while " + doing + nothingSaved + ".";
-  return path + ": " + doing + " failed: " + sqliteMessage;
+  return f;
 }
 
-std::string DamagedMessage(const std::string& path, const std::string& doing,
-                           const std::string& problem) {
-  return path + ": the results book is damaged or is not a results book (" + problem +
-         ", found while " + doing +
-         "). It was left exactly as it is: keep a copy, and grade into a new book; "
-         "'sqlite3 " +
-         path + " .recover' can rescue what is still readable.";
+bool Fail(Book& book, BookFailure failure, std::string* error) {
+  SetError(error, BookFailureText(failure));
+  book.impl().failure = std::move(failure);
+  return false;
 }
 
 int SystemErrno(Book& book) {
@@ -305,46 +287,50 @@ const std::string& Book::note() const {
   return impl_->note;
 }
 
-std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error) {
-  using internal::SetError;
-  if (path.empty()) {
-    SetError(error, "no results book named (and no HOME to put the default one in)");
+const BookFailure& Book::failure() const {
+  return impl_->failure;
+}
+
+const BookFailure* FailureBehind(const Book& book, const std::string& message) {
+  const BookFailure& f = book.failure();
+  return f.problem != BookProblem::kNone && BookFailureText(f) == message ? &f : nullptr;
+}
+
+std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error,
+                                 BookFailure* failure) {
+  BookFailure first = internal::FailureOf(BookProblem::kNone, {BookTask::kOpening}, path);
+  auto refuse = [&](BookProblem problem, std::string subject = {},
+                    int systemErrno = 0) -> std::unique_ptr<Book> {
+    first.problem = problem;
+    first.subject = std::move(subject);
+    first.systemErrno = systemErrno;
+    internal::SetError(error, BookFailureText(first));
+    if (failure) *failure = first;
     return nullptr;
-  }
+  };
+  if (path.empty()) return refuse(BookProblem::kNoBookNamed);
   std::error_code ec;
   const bool exists = fs::exists(path, ec);
-  if (mode == BookMode::kRead && !exists) {
-    SetError(error, path +
-                        ": there is no results book here; it is made when the first sheet is "
-                        "graded into it (check the name given with --book)");
-    return nullptr;
-  }
-  if (exists && fs::is_directory(path, ec)) {
-    SetError(error, path + ": this is a folder; name the book's file");
-    return nullptr;
-  }
+  if (mode == BookMode::kRead && !exists) return refuse(BookProblem::kNoBookHere);
+  if (exists && fs::is_directory(path, ec)) return refuse(BookProblem::kIsFolder);
   if (!exists) {
     // Only the default book's folder is made: a folder named by hand that is missing is most
     // likely mistyped, and a book made there would be one the teacher never finds again.
     const fs::path folder = fs::path(path).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
       if (fs::path(path).lexically_normal() != fs::path(DefaultBookPath()).lexically_normal()) {
-        SetError(error, path + ": there is no folder " + folder.string() +
-                            "; check the name of the book (a new book is made only in a "
-                            "folder that exists)");
-        return nullptr;
+        return refuse(BookProblem::kNoFolder, folder.string());
       }
       if (!fs::create_directories(folder, ec)) {
-        SetError(error, folder.string() + ": cannot make the folder for the results book (" +
-                            ec.message() + ")");
-        return nullptr;
+        return refuse(BookProblem::kCannotMakeFolder, folder.string(), ec.value());
       }
     }
   }
 
   // Opens `name` (the path, or a URI for it) and checks it; the book keeps `path` for messages.
+  // What stopped it goes to *failed when given.
   auto attempt = [&](const std::string& name, int flags, Access access,
-                     std::string* failure) -> std::unique_ptr<Book> {
+                     BookFailure* failed) -> std::unique_ptr<Book> {
     std::unique_ptr<Impl> impl;
     try {
       impl = std::make_unique<Impl>(path, SQLite::Database(name, flags, kBusyTimeoutMs));
@@ -355,12 +341,17 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
         impl->db.exec("PRAGMA query_only = ON");
       }
     } catch (const SQLite::Exception& e) {
-      SetError(failure,
-               internal::FailureMessage(path, "opening it", e.getExtendedErrorCode(), 0, e.what()));
+      if (failed) {
+        *failed = internal::SqliteFailure(path, {BookTask::kOpening}, e.getExtendedErrorCode(), 0,
+                                          e.what());
+      }
       return nullptr;
     }
     std::unique_ptr<Book> book(new Book(std::move(impl)));
-    if (!CheckOpened(*book, mode, access, failure)) return nullptr;
+    if (!CheckOpened(*book, mode, access, nullptr)) {
+      if (failed) *failed = book->failure();
+      return nullptr;
+    }
     if (!exists && fs::exists(path, ec)) {
       book->impl_->note = path + ": a new results book was made here";
     } else if (access == Access::kAlone) {
@@ -375,8 +366,7 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
   };
   const int flags = mode == BookMode::kWrite ? SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
                                              : SQLite::OPEN_READWRITE;
-  std::string failure;
-  if (std::unique_ptr<Book> book = attempt(path, flags, Access::kShared, &failure)) return book;
+  if (std::unique_ptr<Book> book = attempt(path, flags, Access::kShared, &first)) return book;
   if (mode == BookMode::kRead) {
     // A full disk, or a folder that cannot take the file beside the book that its programs
     // share: reading needs nothing written, so read it on its own, with its log.
@@ -392,12 +382,13 @@ std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::st
       }
     }
   }
-  SetError(error, failure);
+  internal::SetError(error, BookFailureText(first));
+  if (failure) *failure = first;
   return nullptr;
 }
 
 bool Book::CheckIntegrity(std::string* error) {
-  return internal::Guarded(*this, "checking it", error, [&](SQLite::Database& db) {
+  return internal::Guarded(*this, {BookTask::kChecking}, error, [&](SQLite::Database& db) {
     std::string problems;
     if (!RunCheck(db, "integrity_check", problems)) {
       throw internal::DamagedBook("integrity check: " + problems);
@@ -428,11 +419,12 @@ bool BackupBook(Book& book, const std::string& named, std::string* error) {
   bool copied = false;
   try {
     SQLite::Database copy(temporary, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    copied = internal::Guarded(book, "copying it to " + named, &failure, [&](SQLite::Database& db) {
-      SQLite::Backup backup(copy, db);
-      backup.executeStep();  // every page in one step: one moment of the book
-      return true;
-    });
+    copied =
+        internal::Guarded(book, {BookTask::kCopying, named}, &failure, [&](SQLite::Database& db) {
+          SQLite::Backup backup(copy, db);
+          backup.executeStep();  // every page in one step: one moment of the book
+          return true;
+        });
     if (copied) {
       // One file, with nothing beside it: the copy's log is folded in and removed.
       copy.exec("PRAGMA journal_mode = DELETE");

@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace quorvel::results {
+#include "results/book_failure.h"
 
-// How long a writer waits for another program that is writing the same book.
-inline constexpr int kBusyTimeoutMs = 5000;
+namespace quorvel::results {
 
 // The book used when none is named: $XDG_DATA_HOME/quorvel/results.sqlite, or
 // ~/.local/share/quorvel/results.sqlite when XDG_DATA_HOME is unset or not absolute.
@@ -33,7 +32,9 @@ class Book {
   // check), or, in kWrite mode, cannot be written. A damaged, foreign or newer file is left
   // exactly as it was. In kRead mode a book whose disk is full, or whose folder cannot be
   // written, is still opened for reading (see note()).
-  static std::unique_ptr<Book> Open(const std::string& path, BookMode mode, std::string* error);
+  // failure, when given, receives the same in values.
+  static std::unique_ptr<Book> Open(const std::string& path, BookMode mode, std::string* error,
+                                    BookFailure* failure = nullptr);
 
   ~Book();
   Book(const Book&) = delete;
@@ -44,6 +45,12 @@ class Book {
   // What a program should tell about how the book was opened, or empty: that this call made a
   // new book, or that it is read in a way that cannot write (a full disk, a read-only folder).
   const std::string& note() const;
+
+  // What stopped the last call on this book that failed in the book itself (busy, full, damaged
+  // ...): the values of the English message that call gave. A call refused for what it was asked
+  // (a missing exam, a key of the wrong length) leaves it as it was, so a caller that words it
+  // checks that its BookFailureText is the message it got (see FailureBehind).
+  const BookFailure& failure() const;
 
   // The whole integrity check (every page, every index). False with the problems found (at most
   // a few) in error.
@@ -63,5 +70,9 @@ class Book {
 // Written under a temporary name and renamed at the end, as the exports are; never over the book
 // itself, a device or a folder.
 bool BackupBook(Book& book, const std::string& target, std::string* error);
+
+// The book's last failure when it is what `message` says, otherwise nullptr (the message then
+// came from elsewhere: a wrong argument, an export file).
+const BookFailure* FailureBehind(const Book& book, const std::string& message);
 
 }  // namespace quorvel::results

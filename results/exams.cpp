@@ -212,7 +212,7 @@ bool OpenExam(Book& book, const std::string& name, const std::string& templateFi
     internal::SetError(error, "an exam needs a name");
     return false;
   }
-  return Guarded(book, "opening the exam '" + name + "'", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kOpeningExam, name}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement find(db, std::string(kExamColumns) + " WHERE name = ?");
     find.bind(1, name);
@@ -249,34 +249,33 @@ Renamed RenameExam(Book& book, int64_t examId, const std::string& name, std::str
     return Renamed::kFailed;
   }
   Renamed result = Renamed::kYes;
-  const bool ok =
-      Guarded(book, "renaming the exam to '" + name + "'", error, [&](SQLite::Database& db) {
-        SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement taken(db, "SELECT id FROM exam WHERE name = ?");
-        taken.bind(1, name);
-        if (taken.executeStep() && taken.getColumn(0).getInt64() != examId) {
-          internal::SetError(error, "another exam is named '" + name + "'");
-          result = Renamed::kNameInUse;
-          return true;
-        }
-        SQLite::Statement rename(db, "UPDATE exam SET name = ? WHERE id = ?");
-        rename.bind(1, name);
-        rename.bind(2, examId);
-        if (rename.exec() == 0) {
-          internal::SetError(error, "there is no exam #" + std::to_string(examId));
-          result = Renamed::kNoExam;
-          return true;
-        }
-        t.commit();
-        return true;
-      });
+  const bool ok = Guarded(book, {BookTask::kRenamingExam, name}, error, [&](SQLite::Database& db) {
+    SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement taken(db, "SELECT id FROM exam WHERE name = ?");
+    taken.bind(1, name);
+    if (taken.executeStep() && taken.getColumn(0).getInt64() != examId) {
+      internal::SetError(error, "another exam is named '" + name + "'");
+      result = Renamed::kNameInUse;
+      return true;
+    }
+    SQLite::Statement rename(db, "UPDATE exam SET name = ? WHERE id = ?");
+    rename.bind(1, name);
+    rename.bind(2, examId);
+    if (rename.exec() == 0) {
+      internal::SetError(error, "there is no exam #" + std::to_string(examId));
+      result = Renamed::kNoExam;
+      return true;
+    }
+    t.commit();
+    return true;
+  });
   return ok ? result : Renamed::kFailed;
 }
 
 Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string* error) {
   bool missing = false;
   const bool found =
-      Guarded(book, "looking up the exam '" + nameOrId + "'", error, [&](SQLite::Database& db) {
+      Guarded(book, {BookTask::kLookingUpExam, nameOrId}, error, [&](SQLite::Database& db) {
         SQLite::Statement byName(db, std::string(kExamColumns) + " WHERE name = ?");
         byName.bind(1, nameOrId);
         if (byName.executeStep()) {
@@ -312,7 +311,7 @@ Found FindExam(Book& book, const std::string& nameOrId, Exam& exam, std::string*
 
 bool ListExams(Book& book, std::vector<ExamSummary>& exams, std::string* error) {
   exams.clear();
-  return Guarded(book, "listing the exams", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kListingExams}, error, [&](SQLite::Database& db) {
     SQLite::Statement s(db,
                         "SELECT e.id, e.name, e.template_file, e.template_hash, e.created, "
                         "(SELECT count(*) FROM sheet WHERE exam_id = e.id), "
@@ -364,7 +363,7 @@ bool RecordFormKey(Book& book, int64_t examId, int form, const std::vector<KeyQu
       return false;
     }
   }
-  return Guarded(book, "saving the answer key", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kSavingKey}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (LatestKeyIn(db, examId, key, form) && key.questions == questions) return true;
     key = ExamKey{0, examId, internal::NowText(), questions, form};
@@ -407,7 +406,7 @@ bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error) {
 }
 
 bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error) {
-  return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kReadingKey}, error, [&](SQLite::Database& db) {
     if (LatestKeyIn(db, examId, key, form)) return true;
     internal::SetError(
         error, book.path() + ": the exam has no answer key" +
@@ -419,14 +418,14 @@ bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::stri
 
 bool LatestKeys(Book& book, int64_t examId, std::vector<ExamKey>& keys, std::string* error) {
   keys.clear();
-  return Guarded(book, "reading the answer keys", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kReadingKeys}, error, [&](SQLite::Database& db) {
     keys = internal::LatestKeysIn(db, examId);
     return true;
   });
 }
 
 bool ReadKey(Book& book, int64_t keyId, ExamKey& key, std::string* error) {
-  return Guarded(book, "reading the answer key", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kReadingKey}, error, [&](SQLite::Database& db) {
     if (ReadKeyIn(db, keyId, key)) return true;
     throw DamagedBook("answer key " + std::to_string(keyId) + " is missing");
   });

@@ -200,7 +200,7 @@ bool KeepPending(Book& book, PendingSheet& sheet, bool* merged, std::string* err
   }
   PendingSheet p = sheet;
   bool was = false;
-  const bool ok = Guarded(book, "keeping the sheet for a look", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kKeepingForLook}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     internal::KeepPendingIn(db, p, &was);
     t.commit();
@@ -214,7 +214,7 @@ bool KeepPending(Book& book, PendingSheet& sheet, bool* merged, std::string* err
 
 bool ListPending(Book& book, std::vector<PendingSheet>& sheets, std::string* error) {
   sheets.clear();
-  return Guarded(book, "reading the sheets waiting for a look", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kReadingWaiting}, error, [&](SQLite::Database& db) {
     SQLite::Statement s(db, std::string(kPendingColumns) + " ORDER BY id");
     while (s.executeStep()) {
       sheets.push_back(PendingFrom(s));
@@ -225,7 +225,7 @@ bool ListPending(Book& book, std::vector<PendingSheet>& sheets, std::string* err
 }
 
 bool UpdatePending(Book& book, const PendingSheet& sheet, std::string* error) {
-  return Guarded(book, "changing the waiting sheet", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kChangingWaiting}, error, [&](SQLite::Database& db) {
     SQLite::Statement update(db,
                              "UPDATE pending_sheet SET student_number = ?, reason = ?, "
                              "other_sheet_id = ? WHERE id = ?");
@@ -241,7 +241,7 @@ bool UpdatePending(Book& book, const PendingSheet& sheet, std::string* error) {
 }
 
 bool DropPending(Book& book, int64_t pendingId, std::string* error) {
-  return Guarded(book, "dropping the waiting sheet", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kDroppingWaiting}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (!TakePendingIn(db, book.path(), pendingId, error)) return false;
     t.commit();
@@ -251,7 +251,7 @@ bool DropPending(Book& book, int64_t pendingId, std::string* error) {
 
 bool RecordPending(Book& book, int64_t pendingId, SheetRecord& record, std::string* error) {
   SheetRecord r = record;
-  const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kSavingSheet}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (!TakePendingIn(db, book.path(), pendingId, error) ||
         !internal::AddSheetIn(db, book.path(), r, error)) {
@@ -268,7 +268,7 @@ bool CountedRecordOf(Book& book, int64_t examId, const std::string& studentNumbe
                      SheetRecord& record, bool& found, std::string* error) {
   found = false;
   if (!IsKnownNumber(studentNumber)) return true;  // a number with an unread digit names nobody
-  return Guarded(book, "looking up the student's record", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kLookingUpRecord}, error, [&](SQLite::Database& db) {
     const int64_t id =
         internal::CountedIdOf(db, examId, internal::SheetKey::kNumber, studentNumber);
     found = id != 0 && internal::ReadSheetIn(db, id, Pictures::kWithout, record);

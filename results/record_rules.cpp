@@ -69,7 +69,7 @@ bool RecordReading(Book& book, const SheetRecord& reading, SheetIdentity identit
                    const std::vector<QuestionBox>& boxes, RecordVerdict& verdict,
                    std::string* error) {
   RecordVerdict v;
-  const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kSavingSheet}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     const std::vector<int32_t> marks = MarkedMasks(reading);
     auto wait = [&](WaitReason reason, const SheetRecord* other) {
@@ -149,7 +149,7 @@ bool RecordReading(Book& book, const SheetRecord& reading, SheetIdentity identit
 
 bool WaitForLook(Book& book, PendingSheet& sheet, RecordVerdict& verdict, std::string* error) {
   RecordVerdict v;
-  const bool ok = Guarded(book, "keeping the sheet for a look", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kKeepingForLook}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (IsKnownNumber(sheet.studentNumber)) {
       const int64_t id =

@@ -273,33 +273,34 @@ std::string RosterErrorText(const std::string& file, const std::vector<RosterErr
 bool ImportRoster(Book& book, const std::vector<RosterEntry>& entries, RosterImport& result,
                   std::string* error) {
   RosterImport counts;
-  const bool ok = internal::Guarded(book, "importing the roster", error, [&](SQLite::Database& db) {
-    SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement find(db, "SELECT name, class FROM roster WHERE number = ?");
-    SQLite::Statement put(db,
-                          "INSERT INTO roster (number, name, class) VALUES (?, ?, ?) "
-                          "ON CONFLICT (number) DO UPDATE SET name = excluded.name, "
-                          "class = excluded.class");
-    for (const RosterEntry& e : entries) {
-      find.bind(1, e.number);
-      if (!find.executeStep()) {
-        ++counts.added;
-      } else if (find.getColumn(0).getString() != e.name ||
-                 find.getColumn(1).getString() != e.className) {
-        ++counts.updated;
-      } else {
-        ++counts.unchanged;
-      }
-      find.reset();
-      put.bind(1, e.number);
-      put.bind(2, e.name);
-      put.bind(3, e.className);
-      put.exec();
-      put.reset();
-    }
-    t.commit();
-    return true;
-  });
+  const bool ok =
+      internal::Guarded(book, {BookTask::kImportingRoster}, error, [&](SQLite::Database& db) {
+        SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+        SQLite::Statement find(db, "SELECT name, class FROM roster WHERE number = ?");
+        SQLite::Statement put(db,
+                              "INSERT INTO roster (number, name, class) VALUES (?, ?, ?) "
+                              "ON CONFLICT (number) DO UPDATE SET name = excluded.name, "
+                              "class = excluded.class");
+        for (const RosterEntry& e : entries) {
+          find.bind(1, e.number);
+          if (!find.executeStep()) {
+            ++counts.added;
+          } else if (find.getColumn(0).getString() != e.name ||
+                     find.getColumn(1).getString() != e.className) {
+            ++counts.updated;
+          } else {
+            ++counts.unchanged;
+          }
+          find.reset();
+          put.bind(1, e.number);
+          put.bind(2, e.name);
+          put.bind(3, e.className);
+          put.exec();
+          put.reset();
+        }
+        t.commit();
+        return true;
+      });
   if (ok) result = counts;
   return ok;
 }
@@ -328,7 +329,7 @@ bool ImportRosterFile(Book& book, const std::string& path, RosterImport& result,
 
 bool ListRoster(Book& book, std::vector<RosterEntry>& entries, std::string* error) {
   entries.clear();
-  return internal::Guarded(book, "reading the roster", error, [&](SQLite::Database& db) {
+  return internal::Guarded(book, {BookTask::kReadingRoster}, error, [&](SQLite::Database& db) {
     SQLite::Statement s(db, "SELECT number, name, class FROM roster ORDER BY number");
     while (s.executeStep()) {
       entries.push_back(

@@ -45,7 +45,7 @@ bool LoadScoreTable(Book& book, const Exam& exam, ScoreTable& table, std::string
   std::map<std::string, const RosterEntry*> byNumber;
   for (const RosterEntry& e : roster) byNumber[e.number] = &e;
 
-  return internal::Guarded(book, "reading the exam's keys", error, [&](SQLite::Database& db) {
+  return internal::Guarded(book, {BookTask::kReadingExamKeys}, error, [&](SQLite::Database& db) {
     internal::LatestKeyIn(db, exam.id, table.key);
     table.formKeys = internal::LatestKeysIn(db, exam.id);
     std::map<int, int64_t> latestOfForm;

@@ -261,7 +261,7 @@ bool IsKnownNumber(const std::string& studentNumber) {
 
 bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
   SheetRecord r = record;
-  const bool ok = Guarded(book, "saving the sheet", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kSavingSheet}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (!internal::AddSheetIn(db, book.path(), r, error)) return false;
     t.commit();
@@ -272,63 +272,61 @@ bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
 }
 
 bool RemoveSheet(Book& book, int64_t sheetId, std::string* error) {
-  return Guarded(
-      book, "removing sheet " + std::to_string(sheetId), error, [&](SQLite::Database& db) {
-        SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement find(db, "SELECT picture_id FROM sheet WHERE id = ?");
-        find.bind(1, sheetId);
-        if (!find.executeStep()) {
-          internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
-          return false;
-        }
-        const bool hasPicture = !find.getColumn(0).isNull();
-        const int64_t pictureId = find.getColumn(0).getInt64();
-        SQLite::Statement later(db, "SELECT id FROM sheet WHERE replaces = ? LIMIT 1");
-        later.bind(1, sheetId);
-        if (later.executeStep()) {
-          internal::SetError(error, book.path() + ": sheet " + std::to_string(sheetId) +
-                                        " was replaced by sheet " +
-                                        std::to_string(later.getColumn(0).getInt64()) +
-                                        "; remove that one first. Nothing was removed");
-          return false;
-        }
-        for (const char* sql :
-             {"DELETE FROM sheet_answer WHERE sheet_id = ?", "DELETE FROM sheet WHERE id = ?"}) {
-          SQLite::Statement remove(db, sql);
-          remove.bind(1, sheetId);
-          remove.exec();
-        }
-        if (hasPicture) {
-          SQLite::Statement orphan(db,
-                                   "DELETE FROM picture WHERE id = ? AND NOT EXISTS "
-                                   "(SELECT 1 FROM sheet WHERE picture_id = ?)");
-          orphan.bind(1, pictureId);
-          orphan.bind(2, pictureId);
-          orphan.exec();
-        }
-        t.commit();
-        return true;
-      });
+  return Guarded(book, {BookTask::kRemovingSheet, {}, sheetId}, error, [&](SQLite::Database& db) {
+    SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement find(db, "SELECT picture_id FROM sheet WHERE id = ?");
+    find.bind(1, sheetId);
+    if (!find.executeStep()) {
+      internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
+      return false;
+    }
+    const bool hasPicture = !find.getColumn(0).isNull();
+    const int64_t pictureId = find.getColumn(0).getInt64();
+    SQLite::Statement later(db, "SELECT id FROM sheet WHERE replaces = ? LIMIT 1");
+    later.bind(1, sheetId);
+    if (later.executeStep()) {
+      internal::SetError(error, book.path() + ": sheet " + std::to_string(sheetId) +
+                                    " was replaced by sheet " +
+                                    std::to_string(later.getColumn(0).getInt64()) +
+                                    "; remove that one first. Nothing was removed");
+      return false;
+    }
+    for (const char* sql :
+         {"DELETE FROM sheet_answer WHERE sheet_id = ?", "DELETE FROM sheet WHERE id = ?"}) {
+      SQLite::Statement remove(db, sql);
+      remove.bind(1, sheetId);
+      remove.exec();
+    }
+    if (hasPicture) {
+      SQLite::Statement orphan(db,
+                               "DELETE FROM picture WHERE id = ? AND NOT EXISTS "
+                               "(SELECT 1 FROM sheet WHERE picture_id = ?)");
+      orphan.bind(1, pictureId);
+      orphan.bind(2, pictureId);
+      orphan.exec();
+    }
+    t.commit();
+    return true;
+  });
 }
 
 bool ListSheets(Book& book, int64_t examId, Pictures pictures, std::vector<SheetRecord>& sheets,
                 std::string* error) {
-  return Guarded(book, "reading the sheets", error,
+  return Guarded(book, {BookTask::kReadingSheets}, error,
                  [&](SQLite::Database& db) { return ListSheetsIn(db, examId, pictures, sheets); });
 }
 
 bool ReadSheet(Book& book, int64_t sheetId, SheetRecord& sheet, std::string* error) {
-  return Guarded(book, "reading sheet " + std::to_string(sheetId), error,
-                 [&](SQLite::Database& db) {
-                   if (ReadSheetIn(db, sheetId, sheet)) return true;
-                   internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
-                   return false;
-                 });
+  return Guarded(book, {BookTask::kReadingSheet, {}, sheetId}, error, [&](SQLite::Database& db) {
+    if (ReadSheetIn(db, sheetId, sheet)) return true;
+    internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
+    return false;
+  });
 }
 
 bool CorrectSheet(Book& book, int64_t sheetId, const SheetCorrection& correction,
                   SheetRecord& corrected, std::string* error) {
-  return Guarded(book, "saving the correction", error, [&](SQLite::Database& db) {
+  return Guarded(book, {BookTask::kSavingCorrection}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     SheetRecord original;
     if (!ReadSheetIn(db, sheetId, original)) {
@@ -371,7 +369,7 @@ bool CorrectSheet(Book& book, int64_t sheetId, const SheetCorrection& correction
 bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error) {
   regraded = 0;
   int made = 0;
-  const bool ok = Guarded(book, "re-grading the exam", error, [&](SQLite::Database& db) {
+  const bool ok = Guarded(book, {BookTask::kRegrading}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     std::map<int, ExamKey> latest;  // by form
     for (ExamKey& k : internal::LatestKeysIn(db, examId)) latest[k.form] = std::move(k);

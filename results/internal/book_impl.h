@@ -1,5 +1,6 @@
 // Inside the results library only: the open database behind a Book, and the guard that turns the
-// wrapper's exceptions into messages that name the book and say what to do.
+// wrapper's exceptions into failures (values, with an English message that names the book and says
+// what to do).
 #pragma once
 
 #include <exception>
@@ -11,6 +12,7 @@
 #include <SQLiteCpp/Exception.h>
 
 #include "results/book.h"
+#include "results/book_failure.h"
 
 namespace quorvel::results {
 
@@ -18,33 +20,46 @@ struct Book::Impl {
   Impl(std::string p, SQLite::Database d) : path(std::move(p)), db(std::move(d)) {}
   std::string path;
   SQLite::Database db;
-  std::string note;  // Book::note()
+  std::string note;     // Book::note()
+  BookFailure failure;  // Book::failure()
 };
 
 namespace internal {
 
-// A message for a failed SQLite call on the book at path while `doing` (e.g. "saving the sheet"):
-// a full disk, a read-only book, a busy book, a damaged book or another fault, and what to do.
-// systemErrno: sqlite3_system_errno() right after the failure.
-std::string FailureMessage(const std::string& path, const std::string& doing, int extendedCode,
-                           int systemErrno, const std::string& sqliteMessage);
+// What a failed SQLite call on the book at path while doing `work` found: a full disk, a read-only
+// book, a busy book, a damaged book or another fault. systemErrno: sqlite3_system_errno() right
+// after the failure.
+BookFailure SqliteFailure(const std::string& path, const BookWork& work, int extendedCode,
+                          int systemErrno, const std::string& sqliteMessage);
 
-// A book whose contents break the rules this library keeps (a damaged or hand-edited file).
+// A book whose contents break the rules this library keeps (a damaged or hand-edited file), or a
+// file that is not a results book at all.
 class DamagedBook : public std::exception {
  public:
-  explicit DamagedBook(std::string what) : what_(std::move(what)) {}
+  explicit DamagedBook(std::string what, bool notABook = false)
+      : what_(std::move(what)), notABook_(notABook) {}
   const char* what() const noexcept override { return what_.c_str(); }
+  bool notABook() const { return notABook_; }
 
  private:
   std::string what_;
+  bool notABook_;
 };
 
 inline void SetError(std::string* error, std::string message) {
   if (error) *error = std::move(message);
 }
 
-std::string DamagedMessage(const std::string& path, const std::string& doing,
-                           const std::string& problem);
+inline BookFailure FailureOf(BookProblem problem, const BookWork& work, const std::string& path) {
+  BookFailure f;
+  f.problem = problem;
+  f.work = work;
+  f.path = path;
+  return f;
+}
+
+// Keeps the failure as the book's last one and puts its English message into error; false.
+bool Fail(Book& book, BookFailure failure, std::string* error);
 
 int SystemErrno(Book& book);
 
@@ -52,21 +67,24 @@ int SystemErrno(Book& book);
 // opened is rolled back by its destructor before the message is made, so a failed call leaves
 // nothing of its change in the book.
 template <class Work>
-bool Guarded(Book& book, const std::string& doing, std::string* error, Work&& work) {
+bool Guarded(Book& book, const BookWork& work, std::string* error, Work&& run) {
+  BookFailure failure = FailureOf(BookProblem::kOther, work, book.path());
   try {
-    return std::forward<Work>(work)(book.impl().db);
+    return std::forward<Work>(run)(book.impl().db);
   } catch (const SQLite::Exception& e) {
     // Exceptions made by the wrapper itself carry no extended code.
     const int code = e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode();
-    SetError(error, FailureMessage(book.path(), doing, code, SystemErrno(book), e.what()));
+    failure = SqliteFailure(book.path(), work, code, SystemErrno(book), e.what());
   } catch (const DamagedBook& e) {
-    SetError(error, DamagedMessage(book.path(), doing, e.what()));
+    failure.problem = e.notABook() ? BookProblem::kNotABook : BookProblem::kDamaged;
+    failure.detail = e.what();
   } catch (const std::bad_alloc&) {
-    SetError(error, book.path() + ": out of memory while " + doing);
+    failure.problem = BookProblem::kNoMemory;
   } catch (const std::exception& e) {
-    SetError(error, book.path() + ": " + doing + " failed: " + e.what());
+    failure.problem = BookProblem::kOther;
+    failure.detail = e.what();
   }
-  return false;
+  return Fail(book, std::move(failure), error);
 }
 
 }  // namespace internal
