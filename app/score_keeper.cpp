@@ -5,6 +5,7 @@
 #include "results/picture/sheet_picture.h"
 #include "results/record_rules.h"
 #include "results/roster.h"
+#include "ui/results/book_message.h"
 #include "ui/results/pending_tab.h"
 
 ScoreKeeper::ScoreKeeper(QWidget* flashTarget, QObject* parent)
@@ -24,14 +25,18 @@ void ScoreKeeper::SetStatus(const QString& status) {
 
 bool ScoreKeeper::OpenBook() {
   if (m_book) return true;
-  std::string error;
   if (m_bookPath.isEmpty()) {
-    error = "no folder for the results book (neither XDG_DATA_HOME nor HOME is set)";
-  } else {
-    m_book = quorvel::results::Book::Open(m_bookPath.toStdString(),
-                                          quorvel::results::BookMode::kWrite, &error);
+    SetStatus(tr("成绩记录已关闭：%1")
+                  .arg(tr("没有放成绩册的文件夹（XDG_DATA_HOME 和 HOME 都没有设定）")));
+    return false;
   }
-  if (!m_book) SetStatus(tr("成绩记录已关闭：%1").arg(QString::fromStdString(error)));
+  std::string error;
+  quorvel::results::BookFailure failure;
+  m_book = quorvel::results::Book::Open(m_bookPath.toStdString(),
+                                        quorvel::results::BookMode::kWrite, &error, &failure);
+  if (!m_book) {
+    SetStatus(tr("成绩记录已关闭：%1").arg(quorvel::ui::BookMessage::Of(failure, error)));
+  }
   return m_book != nullptr;
 }
 
@@ -46,7 +51,7 @@ bool ScoreKeeper::BeginRun(const QString& templatePicture, const quorvel::Questi
   if (!m_recorder ||
       (forms.forms.size() > 1 && !m_recorder->SetFormKeys(forms, questions, &error))) {
     m_recorder.reset();
-    SetStatus(tr("成绩记录已关闭：%1").arg(QString::fromStdString(error)));
+    SetStatus(tr("成绩记录已关闭：%1").arg(quorvel::ui::BookMessage::Of(*m_book, error)));
     return false;
   }
   m_source = source.toStdString();
@@ -112,7 +117,7 @@ void ScoreKeeper::Confirmed(const quorvel::TrackerEvent& event) {
       Waits(verdict);
       break;
     case quorvel::recording::RecordResult::kFailed:
-      SetStatus(tr("没有记下这张卷子：%1").arg(QString::fromStdString(error)));
+      SetStatus(tr("没有记下这张卷子：%1").arg(quorvel::ui::BookMessage::Of(*m_book, error)));
       emit sheetRefused(m_status);
       break;
   }
@@ -123,7 +128,8 @@ void ScoreKeeper::NeedsLook(const quorvel::TrackerEvent& event) {
   quorvel::results::RecordVerdict verdict;
   std::string error;
   if (!quorvel::results::WaitForLook(*m_book, sheet, verdict, &error)) {
-    SetStatus(tr("待确认的卷子没有存进成绩册：%1").arg(QString::fromStdString(error)));
+    SetStatus(
+        tr("待确认的卷子没有存进成绩册：%1").arg(quorvel::ui::BookMessage::Of(*m_book, error)));
     return;
   }
   if (verdict.outcome == quorvel::results::RecordOutcome::kAlreadyRecorded) {

@@ -2,6 +2,197 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>BookMessage</name>
+    <message>
+        <source>打开成绩册</source>
+        <translation>opening it</translation>
+    </message>
+    <message>
+        <source>检查成绩册</source>
+        <translation>checking it</translation>
+    </message>
+    <message>
+        <source>把成绩册复制到 %1</source>
+        <translation>copying it to %1</translation>
+    </message>
+    <message>
+        <source>保存卷子</source>
+        <translation>saving the sheet</translation>
+    </message>
+    <message>
+        <source>保存待确认的卷子</source>
+        <translation>keeping the sheet for a look</translation>
+    </message>
+    <message>
+        <source>删除第 %1 号记录</source>
+        <translation>removing sheet %1</translation>
+    </message>
+    <message>
+        <source>读取卷子的记录</source>
+        <translation>reading the sheets</translation>
+    </message>
+    <message>
+        <source>读取第 %1 号记录</source>
+        <translation>reading sheet %1</translation>
+    </message>
+    <message>
+        <source>保存改正</source>
+        <translation>saving the correction</translation>
+    </message>
+    <message>
+        <source>重新评分</source>
+        <translation>re-grading the exam</translation>
+    </message>
+    <message>
+        <source>读取考试的答案</source>
+        <translation>reading the exam&apos;s keys</translation>
+    </message>
+    <message>
+        <source>导入名单</source>
+        <translation>importing the roster</translation>
+    </message>
+    <message>
+        <source>读取名单</source>
+        <translation>reading the roster</translation>
+    </message>
+    <message>
+        <source>读取待确认的卷子</source>
+        <translation>reading the sheets waiting for a look</translation>
+    </message>
+    <message>
+        <source>修改待确认的卷子</source>
+        <translation>changing the waiting sheet</translation>
+    </message>
+    <message>
+        <source>删除待确认的卷子</source>
+        <translation>dropping the waiting sheet</translation>
+    </message>
+    <message>
+        <source>查找学生的记录</source>
+        <translation>looking up the student&apos;s record</translation>
+    </message>
+    <message>
+        <source>打开考试“%1”</source>
+        <translation>opening the exam &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>把考试改名为“%1”</source>
+        <translation>renaming the exam to &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>查找考试“%1”</source>
+        <translation>looking up the exam &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>列出考试</source>
+        <translation>listing the exams</translation>
+    </message>
+    <message>
+        <source>保存答案</source>
+        <translation>saving the answer key</translation>
+    </message>
+    <message>
+        <source>读取答案</source>
+        <translation>reading the answer key</translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation>unknown cause</translation>
+    </message>
+    <message>
+        <source>文件或文件夹不存在</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>磁盘是只读的</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>磁盘没有空间了</source>
+        <translation>no room left on the disk</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>a read or write of the disk failed</translation>
+    </message>
+    <message>
+        <source>路径里有一项不是文件夹</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>系统错误 %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>%1：%2时磁盘没有空间了（或者超过了文件大小的上限），什么也没有存下。请腾出一些空间，再做一次。</source>
+        <translation>%1: no room left on the disk (or over the file size limit) while %2; nothing of it was saved. Free some space, then do it again.</translation>
+    </message>
+    <message>
+        <source>%1：%2时成绩册不能写入（文件的权限，或者只读的磁盘），什么也没有存下。请让文件和它的文件夹可以写入，或者换一个成绩册。</source>
+        <translation>%1: the book is read-only (file permissions or a read-only disk) while %2; nothing of it was saved. Make the file and its folder writable, or use another book.</translation>
+    </message>
+    <message>
+        <source>%1：%2时另一个程序占用成绩册超过了 %3 秒，什么也没有存下。请等它用完再试一次。</source>
+        <translation>%1: another program kept the book busy for more than %3 s while %2; nothing of it was saved. Try again when it has finished.</translation>
+    </message>
+    <message>
+        <source>%1：%2时发现成绩册已经损坏。文件原样保留着：请留一份副本，把成绩记到新的成绩册里。</source>
+        <translation>%1: the results book was found damaged while %2. It was left exactly as it is: keep a copy, and grade into a new book.</translation>
+    </message>
+    <message>
+        <source>%1：这个文件不是成绩册（%2时发现）。文件原样保留着：请换一个成绩册。</source>
+        <translation>%1: this file is not a results book (found while %2). It was left exactly as it is: use another book.</translation>
+    </message>
+    <message>
+        <source>%1：%2时打不开成绩册（%3）。请检查它的名字，以及它的文件夹是否存在、能否读取。</source>
+        <translation>%1: cannot open the book while %2 (%3). Check the name and that its folder exists and can be read.</translation>
+    </message>
+    <message>
+        <source>%1：%2时磁盘出错（%3），什么也没有存下。</source>
+        <translation>%1: the disk failed while %2 (%3); nothing of it was saved.</translation>
+    </message>
+    <message>
+        <source>%1：%2时内存不够，什么也没有存下。</source>
+        <translation>%1: out of memory while %2; nothing of it was saved.</translation>
+    </message>
+    <message>
+        <source>%1：这个成绩册是更新版本的程序写的（成绩册版本 %2），这个版本只能读到版本 %3 的成绩册。请用写它的版本或者更新的版本打开它。成绩册原样保留着。</source>
+        <translation>%1: this results book was written by a newer version of the program (book version %2); this version reads books up to version %3. Open it with the version that wrote it, or a later one. The book was left exactly as it is.</translation>
+    </message>
+    <message>
+        <source>%1：这个成绩册是早先的版本写的，要先升级，而升级需要写入它。请让它可以写入一次，或者用一份可以写入的副本。</source>
+        <translation>%1: this book was made by an earlier version and must be upgraded, which needs write access. Make it writable once, or work on a writable copy.</translation>
+    </message>
+    <message>
+        <source>没有指定成绩册（也没有主文件夹来放默认的成绩册）</source>
+        <translation>no results book named (and no home folder to put the default one in)</translation>
+    </message>
+    <message>
+        <source>%1：这里没有成绩册；第一张卷子评分时才会建立它（请检查成绩册的名字）</source>
+        <translation>%1: there is no results book here; it is made when the first sheet is graded into it (check the name of the book)</translation>
+    </message>
+    <message>
+        <source>%1：这是一个文件夹；请指定成绩册的文件</source>
+        <translation>%1: this is a folder; name the book&apos;s file</translation>
+    </message>
+    <message>
+        <source>%1：没有文件夹 %2；请检查成绩册的名字（新的成绩册只会建在已有的文件夹里）</source>
+        <translation>%1: there is no folder %2; check the name of the book (a new book is made only in a folder that exists)</translation>
+    </message>
+    <message>
+        <source>%1：不能建立放成绩册的文件夹（%2）</source>
+        <translation>%1: cannot make the folder for the results book (%2)</translation>
+    </message>
+    <message>
+        <source>%1：%2时出错：%3</source>
+        <translation>%1: %2 failed: %3</translation>
+    </message>
+</context>
+<context>
     <name>CAnserDlg</name>
     <message>
         <source>帮助:
@@ -554,6 +745,10 @@
     <message>
         <source>这张卷子待确认：%1</source>
         <translation>This sheet needs a look: %1</translation>
+    </message>
+    <message>
+        <source>没有放成绩册的文件夹（XDG_DATA_HOME 和 HOME 都没有设定）</source>
+        <translation>no folder for the results book (neither XDG_DATA_HOME nor HOME is set)</translation>
     </message>
 </context>
 <context>

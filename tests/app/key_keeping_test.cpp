@@ -222,8 +222,8 @@ class KeyKeepingTest : public MainWindowFixture {
   void recordingOffIsShownOverTheViews_data() {
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a book of a newer version") << kNewerBook << "newer";
-    QTest::newRow("the book's folder is a file") << kFolderIsAFile << "";
+    QTest::newRow("a book of a newer version") << kNewerBook << "这个成绩册是更新版本的程序写的";
+    QTest::newRow("the book's folder is a file") << kFolderIsAFile << "请检查成绩册的名字";
   }
   void recordingOffIsShownOverTheViews() {
     QFETCH(int, failure);
@@ -299,7 +299,8 @@ class KeyKeepingTest : public MainWindowFixture {
     SQLite::Database other(BookPath().toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     QTRY_VERIFY_WITH_TIMEOUT(Alert()->isVisible(), 20000);
-    QVERIFY2(Alert()->text().startsWith("没有记下这张卷子：") && Alert()->text().contains("busy"),
+    QVERIFY2(Alert()->text().startsWith("没有记下这张卷子：") &&
+                 Alert()->text().contains("保存卷子时另一个程序占用成绩册"),
              qPrintable(Alert()->text()));
     other.exec("ROLLBACK");
     QTRY_VERIFY_WITH_TIMEOUT(dlg_->Session().HasThread() && dlg_->Session().ThreadEnded(), 30000);

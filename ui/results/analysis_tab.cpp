@@ -23,6 +23,7 @@
 #include "results/report/page_text.h"
 #include "results/report/report_layout.h"
 #include "results/xlsx_export.h"
+#include "ui/results/book_message.h"
 #include "ui/widgets/message_box.h"
 
 namespace quorvel::ui {
@@ -200,7 +201,7 @@ void AnalysisTab::Reload() {
     if (results::LoadScoreTable(book_, exam_, table_, &error)) {
       analysis_ = results::AnalyseItems(results::ItemInputOf(table_));
     } else {
-      ShowMessage(this, tr("读不出成绩册：%1").arg(Text(error)));
+      ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
     }
   }
   const bool any = !table_.rows.empty();
@@ -379,7 +380,10 @@ void AnalysisTab::Write(Export what) {
       break;
   }
   if (!ok) {
-    ShowMessage(this, tr("没有导出：%1").arg(FailureText(path)));
+    // The book may have failed reading the sheets' pictures; otherwise the file could not be made.
+    const bool book = results::FailureBehind(book_, error) != nullptr;
+    ShowMessage(this,
+                tr("没有导出：%1").arg(book ? BookMessage::Of(book_, error) : FailureText(path)));
     status_->clear();
     return;
   }

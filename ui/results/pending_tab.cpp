@@ -17,6 +17,7 @@
 #include "results/exams.h"
 #include "results/pending.h"
 #include "results/sheets.h"
+#include "ui/results/book_message.h"
 #include "ui/results/letters_input.h"
 #include "ui/results/sheet_view.h"
 #include "ui/widgets/message_box.h"
@@ -146,7 +147,7 @@ void PendingTab::Add(PendingSheet sheet) {
   if (sheet.id == 0) {
     std::string error;
     if (!results::KeepPending(book_, sheet, nullptr, &error)) {
-      ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+      ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
       return;
     }
   }
@@ -162,7 +163,7 @@ void PendingTab::ShowList(int64_t choose) {
   std::vector<PendingSheet> sheets;
   std::string error;
   if (!results::ListPending(book_, sheets, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
   }
   const PendingSheet* current = Current();
   if (choose == 0 && current) choose = current->id;
@@ -243,7 +244,7 @@ void PendingTab::Record(bool replace) {
   results::ExamKey key;
   std::string error;
   if (!results::ReadKey(book_, s.keyId, key, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   int form = s.form;
@@ -254,7 +255,7 @@ void PendingTab::Record(bool replace) {
     }
     form = form_->currentData().toInt();
     if (!results::LatestFormKey(book_, s.examId, form, key, &error)) {
-      ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+      ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
       return;
     }
   }
@@ -307,7 +308,7 @@ void PendingTab::Record(bool replace) {
     record.score += points;
   }
   if (!results::RecordPending(book_, s.id, record, &error)) {
-    ShowMessage(this, tr("卷子没有记下：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("卷子没有记下：%1").arg(BookMessage::Of(book_, error)));
     ShowList(0);
     return;
   }
@@ -322,7 +323,7 @@ bool PendingTab::StopsAtRecord(const PendingSheet& s, const std::string& number,
   bool found = false;
   std::string error;
   if (!results::CountedRecordOf(book_, s.examId, number, held, found, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
     return true;
   }
   if (!found) return false;
@@ -330,7 +331,7 @@ bool PendingTab::StopsAtRecord(const PendingSheet& s, const std::string& number,
   if (MarkedOf(held) == marked) {
     ShowMessage(this, tr("学号 %1 的这份答案已经记录过，不再记一次。").arg(shown));
     if (!results::DropPending(book_, s.id, &error)) {
-      ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
+      ShowMessage(this, tr("成绩册没有改动：%1").arg(BookMessage::Of(book_, error)));
     }
     ShowList(0);
     return true;
@@ -341,7 +342,7 @@ bool PendingTab::StopsAtRecord(const PendingSheet& s, const std::string& number,
   meets.reason = results::WaitReason::kNumberTaken;
   meets.otherSheetId = held.id;
   if (!results::UpdatePending(book_, meets, &error)) {
-    ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("成绩册没有改动：%1").arg(BookMessage::Of(book_, error)));
   }
   ShowList(meets.id);
   ShowMessage(this, tr("学号 %1 已经记下了别的答案：请选择替换、两个都留，或放弃。").arg(shown));
@@ -355,7 +356,7 @@ void PendingTab::Drop() {
   if (!hooks_.confirm(this, tr("放弃这张卷子？它不会记进成绩册。"))) return;
   std::string error;
   if (!results::DropPending(book_, id, &error)) {
-    ShowMessage(this, tr("成绩册没有改动：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("成绩册没有改动：%1").arg(BookMessage::Of(book_, error)));
   }
   ShowList(0);
 }

@@ -18,6 +18,7 @@
 #include "results/roster.h"
 #include "results/score_table.h"
 #include "results/sheets.h"
+#include "ui/results/book_message.h"
 #include "ui/results/letters_input.h"
 #include "ui/results/sheet_view.h"
 #include "ui/widgets/message_box.h"
@@ -145,7 +146,7 @@ void RecordsTab::Reload() {
   if (examId_ != 0 &&
       (!results::ListSheets(book_, examId_, results::Pictures::kWithout, sheets, &error) ||
        !results::ListRoster(book_, roster, &error))) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(Text(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
   }
   std::map<std::string, std::string> names;
   for (const results::RosterEntry& e : roster) names[e.number] = e.name;
@@ -285,7 +286,7 @@ void RecordsTab::Correct() {
   results::ExamKey key;
   std::string error;
   if (!results::ReadSheet(book_, id, s, &error) || !results::ReadKey(book_, s.keyId, key, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(Text(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   const int q = question_->value() - 1;
@@ -303,7 +304,7 @@ void RecordsTab::Correct() {
   correction.markedMasks[q] = *mask;
   results::SheetRecord corrected;
   if (!results::CorrectSheet(book_, id, correction, corrected, &error)) {
-    ShowMessage(this, tr("改正没有记下：%1").arg(Text(error)));
+    ShowMessage(this, tr("改正没有记下：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   Highlight(corrected.id);
@@ -318,7 +319,7 @@ void RecordsTab::Remove() {
   if (!hooks_.confirm(this, tr("删除 %1 的这条记录？删除后不能恢复。").arg(who))) return;
   std::string error;
   if (!hooks_.removeSheet(book_, id, &error)) {
-    ShowMessage(this, tr("记录没有删除：%1").arg(Text(error)));
+    ShowMessage(this, tr("记录没有删除：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   if (latest_ == id) latest_ = 0;

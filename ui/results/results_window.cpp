@@ -13,6 +13,7 @@
 #include "results/exams.h"
 #include "results/sheets.h"
 #include "ui/results/analysis_tab.h"
+#include "ui/results/book_message.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/records_tab.h"
 #include "ui/results/roster_tab.h"
@@ -105,7 +106,7 @@ void ResultsWindow::ShowExam(int64_t examId) {
   std::vector<results::ExamSummary> exams;
   std::string error;
   if (!results::ListExams(book_, exams, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
   }
   shownState_ = StateOf(exams);
   {
@@ -151,7 +152,7 @@ void ResultsWindow::Rename() {
       return;
     case results::Renamed::kNoExam:
     case results::Renamed::kFailed:
-      ShowMessage(this, tr("没有改名：%1").arg(QString::fromStdString(error)));
+      ShowMessage(this, tr("没有改名：%1").arg(BookMessage::Of(book_, error)));
       break;
   }
   ShowExam(id);
@@ -167,7 +168,7 @@ void ResultsWindow::Regrade() {
   int regraded = 0;
   std::string error;
   if (!results::RegradeExam(book_, id, regraded, &error)) {
-    ShowMessage(this, tr("没有重新评分：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("没有重新评分：%1").arg(BookMessage::Of(book_, error)));
   } else {
     ShowMessage(this, regraded > 0 ? tr("重新评分了 %1 份记录。").arg(regraded)
                                    : tr("所有记录都已经按最新的答案评分。"));
@@ -179,7 +180,7 @@ void ResultsWindow::RecordAdded(int64_t sheetId) {
   results::SheetRecord sheet;
   std::string error;
   if (!results::ReadSheet(book_, sheetId, sheet, &error)) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(QString::fromStdString(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   // The exam may be new to the window; the list of exams is read again each time.

@@ -13,6 +13,7 @@
 
 #include "results/roster.h"
 #include "results/sheets.h"
+#include "ui/results/book_message.h"
 #include "ui/widgets/message_box.h"
 
 namespace quorvel::ui {
@@ -65,7 +66,7 @@ void RosterTab::Reload() {
   if (!results::ListRoster(book_, roster, &error) ||
       (examId_ != 0 &&
        !results::ListSheets(book_, examId_, results::Pictures::kWithout, sheets, &error))) {
-    ShowMessage(this, tr("读不出成绩册：%1").arg(Text(error)));
+    ShowMessage(this, tr("读不出成绩册：%1").arg(BookMessage::Of(book_, error)));
   }
   std::set<std::string> graded;
   for (const results::SheetRecord& s : sheets) graded.insert(s.studentNumber);
@@ -99,10 +100,7 @@ QString RosterTab::ProblemText(const results::RosterError& e) {
     case RosterProblem::kNoHeader:
       return tr("第一行必须是标题 id,name 或 id,name,class（或 学号,姓名,班级）");
     case RosterProblem::kTooManyFields:
-      return tr("应有 %1 项（%2），却有 %3 项")
-          .arg(e.columns)
-          .arg(Text(e.header))
-          .arg(e.value);
+      return tr("应有 %1 项（%2），却有 %3 项").arg(e.columns).arg(Text(e.header)).arg(e.value);
     case RosterProblem::kNoNumber:
       return tr("学号（id）是空的");
     case RosterProblem::kQuestionMark:
@@ -142,7 +140,7 @@ void RosterTab::Import() {
   results::RosterImport result;
   std::string error;
   if (!results::ImportRoster(book_, parse.entries, result, &error)) {
-    ShowMessage(this, tr("名单没有导入：%1").arg(Text(error)));
+    ShowMessage(this, tr("名单没有导入：%1").arg(BookMessage::Of(book_, error)));
     return;
   }
   summary_->setText(tr("已导入：新增 %1 人，更新 %2 人，不变 %3 人")
