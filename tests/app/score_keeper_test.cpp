@@ -1,6 +1,7 @@
 // The score keeper on a real results book that already holds other exams and keys (so an exam's
 // id and its key's id differ): what it records from the tracker's events, what waits for a look,
 // and what is still waiting when the program is started again.
+#include <SQLiteCpp/Database.h>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +12,16 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
 #include "app/score_keeper.h"
 #include "results/exams.h"
 #include "results/pending.h"
+#include "results/schema.h"
 #include "results/sheets.h"
+#include "ui/i18n/language.h"
 #include "ui/results/pending_tab.h"
 #include "ui/results/results_window.h"
 #include "ui/widgets/message_box.h"
@@ -165,6 +169,79 @@ class ScoreKeeperTest : public QObject {
     QVERIFY2(keeper_->Status().startsWith(QStringLiteral("成绩记录已关闭：")),
              qPrintable(keeper_->Status()));
     QVERIFY(!QFileInfo::exists(dir_.filePath("no-such-folder")));
+  }
+
+  // A book that cannot be opened (written by a newer version, not a results book, damaged) is
+  // told in the window's language throughout; its path is the only text of another script.
+  void unopenedBookIsToldInTheWindowsLanguage_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    const std::pair<const char*, std::array<QString, 3>> cases[] = {
+        {"newer",
+         {"newer",
+          "%1：这个成绩册是更新版本的程序写的（成绩册版本 %2），这个版本只能读到版本 %3 "
+          "的成绩册。请用写它的版本或者更新的版本打开它。成绩册原样保留着。",
+          "%1: this results book was written by a newer version of the program (book version %2); "
+          "this version reads books up to version %3. Open it with the version that wrote it, or "
+          "a later one. The book was left exactly as it is."}},
+        {"another program's database",
+         {"foreign", "%1：这个文件不是成绩册（打开成绩册时发现）。文件原样保留着：请换一个成绩册。",
+          "%1: this file is not a results book (found while opening it). It was left exactly as "
+          "it is: use another book."}},
+        {"no database",
+         {"text", "%1：这个文件不是成绩册（打开成绩册时发现）。文件原样保留着：请换一个成绩册。",
+          "%1: this file is not a results book (found while opening it). It was left exactly as "
+          "it is: use another book."}},
+        {"damaged",
+         {"damaged",
+          "%1：打开成绩册时发现成绩册已经损坏。文件原样保留着：请留一份副本，"
+          "把成绩记到新的成绩册里。",
+          "%1: the results book was found damaged while opening it. It was left exactly as it "
+          "is: keep a copy, and grade into a new book."}},
+    };
+    for (const auto& [name, c] : cases) {
+      QTest::newRow((std::string(name) + ", Chinese").c_str()) << 0 << c[0] << c[1] << c[2];
+      QTest::newRow((std::string(name) + ", English").c_str()) << 1 << c[0] << c[1] << c[2];
+    }
+  }
+  void unopenedBookIsToldInTheWindowsLanguage() {
+    QFETCH(int, which);
+    QFETCH(QString, file);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    struct Restorer {
+      ~Restorer() { quorvel::UseLanguage(quorvel::Language::kChinese); }
+    } restore;
+    QVERIFY(quorvel::UseLanguage(which == 0 ? quorvel::Language::kChinese
+                                            : quorvel::Language::kEnglish));
+    const std::string path = BookPath().toStdString();
+    if (file == "newer") {
+      SQLite::Database db(path, SQLite::OPEN_READWRITE);
+      db.exec("PRAGMA user_version = " + std::to_string(results::kBookVersion + 1));
+    } else if (file == "foreign") {
+      QFile::remove(BookPath());
+      SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      db.exec("CREATE TABLE notes (text TEXT)");
+    } else if (file == "text") {
+      QFile::remove(BookPath());
+      std::ofstream(path) << std::string(4096, 'x');
+    } else {
+      // The second page of the file overwritten (the book of init() has no log left).
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4096);
+      f << std::string(4096, '\xff');
+    }
+    keeper_ = std::make_unique<ScoreKeeper>(&flash_);
+    keeper_->SetBookPath(BookPath());
+    QVERIFY(!keeper_->BeginRun(TemplatePicture(), Questions(), QStringLiteral("Camera 1")));
+    QString expected = which == 0 ? QStringLiteral("成绩记录已关闭：") + chinese.arg(BookPath())
+                                  : QStringLiteral("Recording is off: ") + english.arg(BookPath());
+    if (file == "newer") {
+      expected = expected.arg(results::kBookVersion + 1).arg(results::kBookVersion);
+    }
+    QCOMPARE(keeper_->Status(), expected);
   }
 
   // An exam in two forms, form B the questions in the reverse order: a sheet read as form B is

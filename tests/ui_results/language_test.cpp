@@ -1,8 +1,11 @@
 // The results window in each language the program speaks: the records' statuses and counts,
-// the analysis tab's note on too few sheets, a roster file's errors in their message box, and the
-// files its exports write (the report, the slips, the key and the workbook) read back as the
-// teacher gets them.
+// the analysis tab's note on too few sheets, a roster file's errors and a failing book's messages,
+// and the files its exports write (the report, the slips, the key and the workbook) read back as
+// the teacher gets them.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <SQLiteCpp/Database.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <csignal>
 #include <map>
 
 #include "tests/i18n/fit_check.h"
@@ -39,6 +43,8 @@ struct Words {
   std::vector<std::string> report, slips, key;
   std::string itemSheet;
 };
+
+enum BookFailureCase { kBusyBook, kFullDisk, kDamagedRecord };
 
 const Words kChinese{
     Language::kChinese,
@@ -239,6 +245,102 @@ class LanguageTest : public MessageCatchingTest {
                                                      : QStringLiteral("Not exported: ")) +
                    why.arg(shown));
     }
+  }
+
+  // A book that fails under the window (another program holds it, its disk is full, its records
+  // are damaged) is told in the window's language throughout: the book's path is the only text of
+  // another script in it.
+  void bookFailuresSpeakTheWindowsLanguage_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("failure");
+    for (const auto& [name, failure] : {std::pair{"busy", kBusyBook},
+                                        {"full disk", kFullDisk},
+                                        {"damaged record", kDamagedRecord}}) {
+      QTest::newRow((std::string(name) + ", Chinese").c_str()) << 0 << int(failure);
+      QTest::newRow((std::string(name) + ", English").c_str()) << 1 << int(failure);
+    }
+  }
+  void bookFailuresSpeakTheWindowsLanguage() {
+    QFETCH(int, which);
+    QFETCH(int, failure);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    b.Add("1001", {"A", "B", "C", "D"});
+    const std::string path = b.book().path();
+    ScriptedHooks hooks;
+    hooks.typed = QStringLiteral("期末测验");
+    SQLite::Database other(path, SQLite::OPEN_READWRITE);
+    std::unique_ptr<ResultsWindow> w;
+    struct Expected {
+      QString chinese, english;
+    };
+    Expected expected;
+    switch (failure) {
+      case kBusyBook: {
+        w = std::make_unique<ResultsWindow>(b.book());
+        w->SetHooks(hooks.Hooks());
+        other.exec("BEGIN EXCLUSIVE");  // beyond the window's wait
+        QTest::mouseClick(w->renameButton(), Qt::LeftButton);
+        other.exec("ROLLBACK");
+        expected = {
+            "没有改名：%1：把考试改名为“期末测验”时另一个程序占用成绩册超过了 5 秒，"
+            "什么也没有存下。请等它用完再试一次。",
+            "Not renamed: %1: another program kept the book busy for more than 5 s while "
+            "renaming the exam to '期末测验'; nothing of it was saved. Try again when it "
+            "has finished."};
+        break;
+      }
+      case kFullDisk: {
+        w = std::make_unique<ResultsWindow>(b.book());
+        w->SetHooks(hooks.Hooks());
+        // The log emptied, then no file may grow: the rename's first page cannot be written.
+        other.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        const rlimit full{1, old.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &full) == 0);
+        QTest::mouseClick(w->renameButton(), Qt::LeftButton);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+        expected = {
+            "没有改名：%1：把考试改名为“期末测验”时磁盘没有空间了（或者超过了文件大小的上限），"
+            "什么也没有存下。请腾出一些空间，再做一次。",
+            "Not renamed: %1: no room left on the disk (or over the file size limit) while "
+            "renaming the exam to '期末测验'; nothing of it was saved. Free some space, "
+            "then do it again."};
+        break;
+      }
+      case kDamagedRecord:
+        // A review the program never writes, as a hand edit of the file would leave.
+        other.exec("UPDATE sheet SET review = 9");
+        w = std::make_unique<ResultsWindow>(b.book());
+        expected = {
+            "读不出成绩册：%1：读取卷子的记录时发现成绩册已经损坏。文件原样保留着：请留一份"
+            "副本，把成绩记到新的成绩册里。",
+            "Cannot read the results book: %1: the results book was found damaged while "
+            "reading the sheets. It was left exactly as it is: keep a copy, and grade into "
+            "a new book."};
+        break;
+    }
+    QVERIFY(!messages_.isEmpty());
+    const QString shown = QString::fromStdString(path);
+    QCOMPARE(messages_[0], (which == 0 ? expected.chinese : expected.english).arg(shown));
+    for (const QString& message : messages_) {
+      QString rest = message;
+      rest.remove(shown).remove(QStringLiteral("期末测验"));
+      if (words.language == Language::kChinese) {
+        QVERIFY2(quorvel::testing::LatinWords(rest).isEmpty(), qPrintable(message));
+      } else {
+        QVERIFY2(!quorvel::testing::HasChinese(rest), qPrintable(message));
+      }
+    }
+    // Nothing of the failed rename was saved.
+    results::Exam exam;
+    std::string error;
+    QCOMPARE(results::FindExam(b.book(), "期中测验", exam, &error), results::Found::kYes);
   }
 
   // The report, the slips, the key and the workbook written from the window are in its language.
