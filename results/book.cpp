@@ -292,8 +292,12 @@ const BookFailure& Book::failure() const {
 }
 
 const BookFailure* FailureBehind(const Book& book, const std::string& message) {
-  const BookFailure& f = book.failure();
-  return f.problem != BookProblem::kNone && BookFailureText(f) == message ? &f : nullptr;
+  return FailureBehind(book.failure(), message);
+}
+
+const BookFailure* FailureBehind(const BookFailure& failure, const std::string& message) {
+  return failure.problem != BookProblem::kNone && BookFailureText(failure) == message ? &failure
+                                                                                      : nullptr;
 }
 
 std::unique_ptr<Book> Book::Open(const std::string& path, BookMode mode, std::string* error,

@@ -74,5 +74,7 @@ bool BackupBook(Book& book, const std::string& target, std::string* error);
 // The book's last failure when it is what `message` says, otherwise nullptr (the message then
 // came from elsewhere: a wrong argument, an export file).
 const BookFailure* FailureBehind(const Book& book, const std::string& message);
+// The same for the failure of a book that was not opened.
+const BookFailure* FailureBehind(const BookFailure& failure, const std::string& message);
 
 }  // namespace quorvel::results

@@ -664,6 +664,10 @@
         <source>答案记录于</source>
         <translation>recorded</translation>
     </message>
+    <message>
+        <source>卷型</source>
+        <translation>Form</translation>
+    </message>
 </context>
 <context>
     <name>ReadingSession</name>

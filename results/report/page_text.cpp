@@ -31,6 +31,7 @@ WorkbookOptions TranslatedWorkbook(const ItemAnalysis& analysis, int minimumShee
   w.keySheet = text(PageText::tr("答案"));
   w.number = text(PageText::tr("学号"));
   w.name = text(PageText::tr("姓名"));
+  w.form = text(PageText::tr("卷型"));
   w.score = text(PageText::tr("分数"));
   w.exam = text(PageText::tr("考试"));
   for (const ExamFigure& figure : ExamFigures(analysis.exam)) {

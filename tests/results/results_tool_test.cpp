@@ -17,6 +17,7 @@
 #include "tests/results/pdf_text.h"
 #endif
 #include "tests/results/test_book.h"
+#include "tests/results/workbook_cells.h"
 #include "tests/results/zip_listing.h"
 
 namespace quorvel::results {
@@ -67,6 +68,21 @@ class ResultsTool : public testing::BookTest {
     book_ = "--book " + BookPath();
   }
   std::string Path(const std::string& name) const { return (Dir() / name).string(); }
+
+  // Form B of Quiz (A's two questions swapped, options of 2 too) and 1003's sheet of it.
+  void AddFormB() {
+    std::unique_ptr<Book> book = OpenBook();
+    std::vector<KeyQuestion> swapped = testing::Key({"B", "B"});
+    swapped[0].baseQuestion = 1;
+    swapped[1].baseQuestion = 0;
+    swapped[1].optionOrder = "BA";
+    ExamKey b;
+    std::string error;
+    ASSERT_TRUE(RecordFormKey(*book, exam_.id, 1, swapped, b, &error)) << error;
+    SheetRecord r = testing::Graded(exam_, b, "1003", {"B", "B"});
+    r.form = 1;
+    Add(*book, r);
+  }
 
   Exam exam_;
   std::string book_;
@@ -119,20 +135,7 @@ TEST_F(ResultsTool, ListsShowsAndAnalysesTheExam) {
 // A second form whose questions are Quiz's in the other order: its key shown, its sheets analysed
 // alone on request, and the export naming each student's form.
 TEST_F(ResultsTool, FormsAreShownAnalysedAloneAndExported) {
-  {
-    std::unique_ptr<Book> book = OpenBook();
-    std::vector<KeyQuestion> swapped =
-        testing::Key({"B", "B"});  // A's (A, B) swapped, options of 2 too
-    swapped[0].baseQuestion = 1;
-    swapped[1].baseQuestion = 0;
-    swapped[1].optionOrder = "BA";
-    ExamKey b;
-    std::string error;
-    ASSERT_TRUE(RecordFormKey(*book, exam_.id, 1, swapped, b, &error)) << error;
-    SheetRecord r = testing::Graded(exam_, b, "1003", {"B", "B"});
-    r.form = 1;
-    Add(*book, r);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddFormB());
   const ToolRun show = RunTool(book_ + " show Quiz");
   EXPECT_TRUE(Has(show.out, "answer key #2 of form B")) << show.out;
   EXPECT_TRUE(Has(show.out, "  1\tB\t1.0 0.0 0.0\t2\t-\n  2\tB\t1.0 0.0 0.0\t1\tBA\n")) << show.out;
@@ -175,6 +178,51 @@ TEST_F(ResultsTool, ExportsWriteWhatTheLibraryWrites) {
 }
 
 #if defined(QUORVEL_RESULTS_REPORT)
+// export --xlsx --lang writes the workbook the window of that language writes: its sheets' names
+// and headings (a form's too) read back from the file; the CSV file beside it keeps its column
+// names.
+TEST_F(ResultsTool, WorkbookIsInTheChosenLanguage) {
+  struct Case {
+    const char* lang;
+    std::vector<std::string> sheets;    // in their order
+    std::vector<std::string> headings;  // of the scores sheet's first row
+    std::string full;                   // the key sheet's heading of full points
+  };
+  const Case cases[] = {
+      {"zh", {"成绩", "题目分析", "答案"}, {"学号", "姓名", "卷型", "分数", "q1"}, "全对"},
+      {"en", {"Scores", "Item analysis", "Key"}, {"Number", "Name", "Form", "Score", "q1"}, "Full"},
+  };
+  ASSERT_NO_FATAL_FAILURE(AddFormB());  // the form column too
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const std::string file = Path(std::string("scores-") + c.lang + ".xlsx");
+    const ToolRun r = RunTool(book_ + " export Quiz --lang " + c.lang + " --xlsx " + file +
+                              " --csv " + Path("scores.csv"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::map<std::string, std::string> zip;
+    ASSERT_TRUE(testing::ReadZip(testing::ReadFile(file), zip));
+    const std::string& workbook = zip["xl/workbook.xml"];
+    size_t at = 0;
+    for (const std::string& sheet : c.sheets) {
+      const size_t found = workbook.find("name=\"" + sheet + "\"", at);
+      ASSERT_NE(found, std::string::npos) << sheet << "\n" << workbook;
+      at = found;
+    }
+    const std::map<std::string, std::string> scores =
+        testing::WorksheetCells(zip, "xl/worksheets/sheet1.xml");
+    for (size_t i = 0; i < c.headings.size(); ++i) {
+      const std::string cell = std::string(1, static_cast<char>('A' + i)) + "1";
+      EXPECT_EQ(scores.count(cell) ? scores.at(cell) : "", c.headings[i]) << cell;
+    }
+    EXPECT_FALSE(testing::CellWith(testing::WorksheetCells(zip, "xl/worksheets/sheet3.xml"), c.full)
+                     .empty());
+    EXPECT_TRUE(Has(testing::ReadFile(Path("scores.csv")), "number,name,form,score,q1"));
+  }
+  const ToolRun french = RunTool(book_ + " export Quiz --lang fr --xlsx " + Path("fr.xlsx"));
+  EXPECT_EQ(french.code, 2) << french.out;
+  EXPECT_FALSE(fs::exists(Path("fr.xlsx")));
+}
+
 TEST_F(ResultsTool, ReportAsPdfAndAsPicture) {
   const ToolRun pdf = RunTool(book_ + " report Quiz " + Path("quiz.pdf"));
   EXPECT_EQ(pdf.code, 0) << pdf.out;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "results/csv_export.h"
 #include "results/exams.h"
@@ -26,6 +27,7 @@
 
 #include "results/report/exam_report.h"
 #include "results/report/handouts.h"
+#include "results/report/page_text.h"
 #endif
 
 namespace quorvel::results::tool {
@@ -47,14 +49,12 @@ int BadInput(const std::string& message) {
 // Opens the book; prints why not and sets `code` when it cannot be opened.
 std::unique_ptr<Book> OpenBook(const std::string& path, BookMode mode, int& code) {
   std::string error;
-  std::unique_ptr<Book> book = Book::Open(path, mode, &error);
+  BookFailure failure;
+  std::unique_ptr<Book> book = Book::Open(path, mode, &error, &failure);
   if (!book) {
     // No book, or a new one named in a missing folder: most likely a mistyped name.
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const bool missing = mode == BookMode::kRead
-                             ? !std::filesystem::exists(path, ec)
-                             : !folder.empty() && !std::filesystem::exists(folder, ec);
+    const bool missing =
+        failure.problem == BookProblem::kNoBookHere || failure.problem == BookProblem::kNoFolder;
     code = missing ? BadInput(error) : Fail(error);
   } else if (!book->note().empty()) {
     std::cerr << kProgram << ": note: " << book->note() << "\n";
@@ -283,7 +283,29 @@ int StatsCommand(const std::string& path, const Args& args) {
   return kExitDone;
 }
 
-int ExportCommand(const std::string& path, const Args& args) {
+namespace {
+
+std::string& PageLanguage() {
+  static std::string code;
+  return code;
+}
+
+#if defined(QUORVEL_RESULTS_REPORT)
+// Makes the language of the pages the one chosen, or the desktop's; false when the build lacks
+// the translation. Needs the application object.
+bool UsePageLanguage() {
+  const std::optional<Language> chosen = ParseLanguage(QString::fromStdString(PageLanguage()));
+  return UseLanguage(chosen ? *chosen : LanguageForDesktop(QLocale::system().uiLanguages()));
+}
+#endif
+
+}  // namespace
+
+void SetPageLanguage(const std::string& code) {
+  PageLanguage() = code;
+}
+
+int ExportCommand(const std::string& path, const Args& args, int argc, char** argv) {
   if (args.empty()) return UsageError("'export' needs the exam and --csv FILE or --xlsx FILE");
   std::string csv;
   std::string xlsx;
@@ -299,24 +321,30 @@ int ExportCommand(const std::string& path, const Args& args) {
   int code = kExitDone;
   Analysed a;
   if (!OpenAnalysed(path, args[0], a, code)) return code;
+  // The workbook's sheet names and headings in the language of the pages; the CSV file's column
+  // names stay as gradebook programs read them.
+  WorkbookOptions workbook;
+#if defined(QUORVEL_RESULTS_REPORT)
+  std::optional<QCoreApplication> app;
+  if (!xlsx.empty()) {
+    app.emplace(argc, argv);
+    if (!UsePageLanguage()) return Fail("this build lacks its English translation");
+    workbook = report::TranslatedWorkbook(a.analysis, workbook.minimumSheets);
+  }
+#else
+  (void)argc;
+  (void)argv;
+  if (!xlsx.empty() && PageLanguage() == "zh") {
+    return Fail("this build has no Qt, so its workbook is in English only; leave out --lang zh");
+  }
+#endif
   std::string error;
   if (!csv.empty() && !WriteScoresCsv(a.table, csv, &error)) return Fail(error);
-  if (!xlsx.empty() && !WriteScoresXlsx(a.table, a.analysis, xlsx, &error)) return Fail(error);
+  if (!xlsx.empty() && !WriteScoresXlsx(a.table, a.analysis, xlsx, &error, workbook)) {
+    return Fail(error);
+  }
   std::cout << a.table.rows.size() << " row(s) exported\n";
   return kExitDone;
-}
-
-namespace {
-
-std::string& PageLanguage() {
-  static std::string code;
-  return code;
-}
-
-}  // namespace
-
-void SetPageLanguage(const std::string& code) {
-  PageLanguage() = code;
 }
 
 #if defined(QUORVEL_RESULTS_REPORT)
@@ -335,10 +363,7 @@ int DrawingCommand(const std::string& path, const Args& args, const std::string&
   if (!OpenAnalysed(path, args[0], a, code)) return code;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  const std::optional<Language> chosen = ParseLanguage(QString::fromStdString(PageLanguage()));
-  if (!UseLanguage(chosen ? *chosen : LanguageForDesktop(QLocale::system().uiLanguages()))) {
-    return Fail("this build lacks its English translation");
-  }
+  if (!UsePageLanguage()) return Fail("this build lacks its English translation");
   std::string error;
   return draw(a, QString::fromStdString(args[1]), &error) ? kExitDone : Fail(error);
 }

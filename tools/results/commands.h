@@ -17,7 +17,7 @@ using Args = std::vector<std::string>;
 int ListExamsCommand(const std::string& book, const Args& args);
 int ShowCommand(const std::string& book, const Args& args);
 int StatsCommand(const std::string& book, const Args& args);
-int ExportCommand(const std::string& book, const Args& args);
+int ExportCommand(const std::string& book, const Args& args, int argc, char** argv);
 int ReportCommand(const std::string& book, const Args& args, int argc, char** argv);
 int SlipsCommand(const std::string& book, const Args& args, int argc, char** argv);
 int KeyCommand(const std::string& book, const Args& args, int argc, char** argv);
@@ -26,8 +26,9 @@ int RegradeCommand(const std::string& book, const Args& args);
 int BackupCommand(const std::string& book, const Args& args);
 int CheckCommand(const std::string& book, const Args& args);
 
-// The language of the pages the drawing commands (report, slips, key) print: "zh" or "en", or
-// empty for the desktop's, as the program's windows choose it.
+// The language of the pages the drawing commands (report, slips, key) print and of the workbook
+// that export --xlsx writes: "zh" or "en", or empty for the desktop's, as the program's windows
+// choose it.
 void SetPageLanguage(const std::string& code);
 
 // Prints "quorvel-results: message" and the usage; returns kExitUsage.

@@ -46,8 +46,9 @@ const std::vector<CommandDefinition>& Commands() {
        Plain(StatsCommand)},
       {"export", "EXAM --csv FILE",
        "the scores as CSV (UTF-8 with BOM, one row per student); with --xlsx FILE instead or as "
-       "well: the scores, the item analysis and the key as an Excel workbook",
-       Plain(ExportCommand)},
+       "well: the scores, the item analysis and the key as an Excel workbook (its sheets' names "
+       "and headings in the language of --lang)",
+       ExportCommand},
       {"report", "EXAM FILE.pdf",
        "a printable report: histogram, item analysis, students (FILE.png: its first page as a "
        "picture)",
@@ -112,8 +113,8 @@ int Run(int argc, char** argv) {
   const auto addBook = [&](CLI::App& app) {
     app.add_option("--book", book, bookHelp)->type_name("FILE")->check(quorvel::tools::NonEmpty());
     app.add_option("--lang", language,
-                   "the language of the report, the slips and the key (default: the desktop's, "
-                   "as the program's windows)")
+                   "the language of the report, the slips, the key and the workbook (default: the "
+                   "desktop's, as the program's windows)")
         ->type_name("zh|en")
         ->check(CLI::IsMember({"zh", "en"}).description(""));
   };
