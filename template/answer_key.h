@@ -63,8 +63,30 @@ enum class KeyFileProblem {
   kPointsNegative,   // the points `text` of column `column` are below 0
   kFieldCount,       // `count` items on the line instead of letters and three points
   kLineCount,        // `count` answer lines for a template of `questions` questions
-  kForms,            // a form header, map or options line, or forms that do not fit: `text` says
-                     // what, in English (answer_key_forms.h)
+  kForms,            // a form header, map or options line, or forms that do not fit: `forms`
+                     // says what (answer_key_forms.h), `text` in English
+};
+
+// What only a key file of several forms can get wrong (KeyFileProblem::kForms), with the values
+// of KeyFileError it names.
+enum class FormsProblem {
+  kNone,
+  kBadHeader,           // a header not written as "[form B]" (`letter`: the last form's letter)
+  kFormATwice,          // "[form A]" after lines that were form A already
+  kFormANotFirst,       // "[form A]" after another form
+  kFormTwice,           // form `letter` is given twice
+  kOrderUnderFormA,     // a map or options line under form A
+  kMapNotQuestion,      // `item` in a map is not a question number
+  kOptionsLine,         // an options line that is not "options QUESTION LETTERS"
+  kOptionsNotQuestion,  // `item` on an options line is not a question number
+  kOptionsLetters,      // the options `item` are not the letters A to `letter` each once
+  kOptionsTwice,        // `question` has its options given already, on line `otherLine`
+  kFormAEmpty,          // form A has no key lines, and another form is given relative to it
+  kLineCountOfForm,     // form `letter` has `count` key lines, form A `questions`
+  kMapCount,            // the map of form `letter` names `count` questions, form A has `questions`
+  kMapBeyond,           // the map of form `letter` names `question`, form A has `questions`
+  kMapTwice,            // the map of form `letter` names `question` twice
+  kOptionsBeyond,       // `question` is not one of the `questions` questions of form `letter`
 };
 
 struct KeyFileError {
@@ -75,8 +97,12 @@ struct KeyFileError {
   int column = 0;
   int64_t count = 0;
   int64_t questions = 0;
-  std::string systemError;  // kCannotOpen: the system's reason (strerror)
-  int systemCode = 0;       // kCannotOpen: its errno
+  std::string systemError;                   // kCannotOpen: the system's reason (strerror)
+  int systemCode = 0;                        // kCannotOpen: its errno
+  FormsProblem forms = FormsProblem::kNone;  // kForms: what
+  std::string item = {};                     // kForms: the item of the line concerned
+  int64_t question = 0;                      // kForms: a question number, 1-based
+  int64_t otherLine = 0;                     // kForms: the line that gave it first
 };
 
 // The English message of a problem, without the file and line.

@@ -37,8 +37,16 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
 }
 
-// "[form B]" into form: false with why for a header written another way.
-bool ParseHeader(std::string_view line, int& form, std::string& why) {
+// A forms problem with its values, for the reader to finish (line, English text).
+KeyFileError Problem(FormsProblem what) {
+  KeyFileError e;
+  e.problem = KeyFileProblem::kForms;
+  e.forms = what;
+  return e;
+}
+
+// "[form B]" into form: false with the problem for a header written another way.
+bool ParseHeader(std::string_view line, int& form, KeyFileError& why) {
   const std::string text = Trimmed(line);
   const std::vector<std::string_view> items =
       text.size() >= 2 && text.back() == ']'
@@ -48,16 +56,17 @@ bool ParseHeader(std::string_view line, int& form, std::string& why) {
              ? KeyFormOf(items[1][0])
              : -1;
   if (form >= 0) return true;
-  why = "a form header is written as \"[form B]\", with one of the letters A to " +
-        std::string(1, KeyFormLetter(kMaxKeyForms - 1));
+  why = Problem(FormsProblem::kBadHeader);
+  why.letter = KeyFormLetter(kMaxKeyForms - 1);
   return false;
 }
 
-bool ParseMapItems(const std::vector<std::string_view>& items, FormKey& key, std::string& why) {
+bool ParseMapItems(const std::vector<std::string_view>& items, FormKey& key, KeyFileError& why) {
   for (size_t i = 1; i < items.size(); ++i) {
     const int question = QuestionIndex(items[i]);
     if (question < 0) {
-      why = "'" + std::string(items[i]) + "' in the map is not a question number (1, 2, ...)";
+      why = Problem(FormsProblem::kMapNotQuestion);
+      why.item = std::string(items[i]);
       return false;
     }
     key.questionMap.push_back(question);
@@ -66,14 +75,15 @@ bool ParseMapItems(const std::vector<std::string_view>& items, FormKey& key, std
 }
 
 bool ParseOptionsItems(const std::vector<std::string_view>& items, int64_t line, FormKey& key,
-                       std::string& why) {
+                       KeyFileError& why) {
   if (items.size() != 3) {
-    why = "an options line is \"options QUESTION LETTERS\", as in \"options 3 BADC\"";
+    why = Problem(FormsProblem::kOptionsLine);
     return false;
   }
   OptionOrder order{QuestionIndex(items[1]), "", line};
   if (order.question < 0) {
-    why = "'" + std::string(items[1]) + "' is not a question number (1, 2, ...)";
+    why = Problem(FormsProblem::kOptionsNotQuestion);
+    why.item = std::string(items[1]);
     return false;
   }
   for (const char c : items[2]) {
@@ -82,15 +92,16 @@ bool ParseOptionsItems(const std::vector<std::string_view>& items, int64_t line,
   }
   const int n = static_cast<int>(items[2].size());
   if (n < 2 || !IsOptionOrder(order.letters)) {
-    why = "the options '" + std::string(items[2]) + "' are not the letters A to " +
-          std::string(1, OptionLetter(std::clamp(n, 2, kAlphabetLetters) - 1)) +
-          " each once, in the order this form prints form A's options";
+    why = Problem(FormsProblem::kOptionsLetters);
+    why.item = std::string(items[2]);
+    why.letter = OptionLetter(std::clamp(n, 2, kAlphabetLetters) - 1);
     return false;
   }
   for (const OptionOrder& o : key.optionOrders) {
     if (o.question == order.question) {
-      why = "question " + std::to_string(order.question + 1) +
-            " already has its options given on line " + std::to_string(o.line);
+      why = Problem(FormsProblem::kOptionsTwice);
+      why.question = order.question + 1;
+      why.otherLine = o.line;
       return false;
     }
   }
@@ -98,38 +109,38 @@ bool ParseOptionsItems(const std::vector<std::string_view>& items, int64_t line,
   return true;
 }
 
-// The checks that need the whole file: false with the line and why.
-bool CheckForms(const ExamKeys& keys, const std::vector<int64_t>& mapLines, LineError& error) {
+// The checks that need the whole file: false with the problem and its line.
+bool CheckForms(const ExamKeys& keys, const std::vector<int64_t>& mapLines, KeyFileError& error) {
   const FormKey& a = keys.forms[0];
   const size_t n = a.entries.size();
+  // The problem `what` on `line` about form k, with form A's question count.
+  auto fail = [&](FormsProblem what, int64_t line, const FormKey& k) {
+    error = Problem(what);
+    error.line = line;
+    error.letter = KeyFormLetter(k.form);
+    error.questions = static_cast<int64_t>(n);
+    return false;
+  };
   for (size_t f = 1; f < keys.forms.size(); ++f) {
     const FormKey& k = keys.forms[f];
-    const std::string name = std::string("form ") + KeyFormLetter(k.form);
-    if (n == 0) {
-      error = {k.line, 0, "form A has no key lines; the other forms are given relative to it"};
-      return false;
-    }
+    if (n == 0) return fail(FormsProblem::kFormAEmpty, k.line, k);
     if (!k.entries.empty() && k.entries.size() != n) {
-      error = {k.line, 0,
-               name + " has " + std::to_string(k.entries.size()) + " key line(s) but form A has " +
-                   std::to_string(n) + "; every form has as many questions"};
+      fail(FormsProblem::kLineCountOfForm, k.line, k);
+      error.count = static_cast<int64_t>(k.entries.size());
       return false;
     }
     if (!k.questionMap.empty()) {
       if (k.questionMap.size() != n) {
-        error = {mapLines[f], 0,
-                 "the map of " + name + " names " + std::to_string(k.questionMap.size()) +
-                     " question(s) but form A has " + std::to_string(n)};
+        fail(FormsProblem::kMapCount, mapLines[f], k);
+        error.count = static_cast<int64_t>(k.questionMap.size());
         return false;
       }
       std::vector<bool> named(n, false);
       for (const int q : k.questionMap) {
         if (q >= static_cast<int>(n) || named[q]) {
-          error = {
-              mapLines[f], 0,
-              "the map of " + name + " names question " + std::to_string(q + 1) +
-                  (q >= static_cast<int>(n) ? " but form A has " + std::to_string(n)
-                                            : " twice; it lists each question of form A once")};
+          fail(q >= static_cast<int>(n) ? FormsProblem::kMapBeyond : FormsProblem::kMapTwice,
+               mapLines[f], k);
+          error.question = q + 1;
           return false;
         }
         named[q] = true;
@@ -137,9 +148,8 @@ bool CheckForms(const ExamKeys& keys, const std::vector<int64_t>& mapLines, Line
     }
     for (const OptionOrder& o : k.optionOrders) {
       if (o.question >= static_cast<int>(n)) {
-        error = {o.line, 0,
-                 "question " + std::to_string(o.question + 1) + " is not one of the " +
-                     std::to_string(n) + " questions of " + name};
+        fail(FormsProblem::kOptionsBeyond, o.line, k);
+        error.question = o.question + 1;
         return false;
       }
     }
@@ -148,6 +158,56 @@ bool CheckForms(const ExamKeys& keys, const std::vector<int64_t>& mapLines, Line
 }
 
 }  // namespace
+
+std::string FormsProblemText(const KeyFileError& e) {
+  const std::string form = std::string("form ") + e.letter;
+  const std::string n = std::to_string(e.questions);
+  const std::string q = std::to_string(e.question);
+  switch (e.forms) {
+    case FormsProblem::kNone:
+      break;
+    case FormsProblem::kBadHeader:
+      return "a form header is written as \"[form B]\", with one of the letters A to " +
+             std::string(1, e.letter);
+    case FormsProblem::kFormATwice:
+      return "form A is given twice: the lines before the first header are form A";
+    case FormsProblem::kFormANotFirst:
+      return "form A comes first, before the other forms";
+    case FormsProblem::kFormTwice:
+      return form + " is given twice";
+    case FormsProblem::kOrderUnderFormA:
+      return "form A is the order the other forms are given in; a map or options line belongs "
+             "under the header of another form, such as \"[form B]\"";
+    case FormsProblem::kMapNotQuestion:
+      return "'" + e.item + "' in the map is not a question number (1, 2, ...)";
+    case FormsProblem::kOptionsLine:
+      return "an options line is \"options QUESTION LETTERS\", as in \"options 3 BADC\"";
+    case FormsProblem::kOptionsNotQuestion:
+      return "'" + e.item + "' is not a question number (1, 2, ...)";
+    case FormsProblem::kOptionsLetters:
+      return "the options '" + e.item + "' are not the letters A to " + std::string(1, e.letter) +
+             " each once, in the order this form prints form A's options";
+    case FormsProblem::kOptionsTwice:
+      return "question " + q + " already has its options given on line " +
+             std::to_string(e.otherLine);
+    case FormsProblem::kFormAEmpty:
+      return "form A has no key lines; the other forms are given relative to it";
+    case FormsProblem::kLineCountOfForm:
+      return form + " has " + std::to_string(e.count) + " key line(s) but form A has " + n +
+             "; every form has as many questions";
+    case FormsProblem::kMapCount:
+      return "the map of " + form + " names " + std::to_string(e.count) +
+             " question(s) but form A has " + n;
+    case FormsProblem::kMapBeyond:
+      return "the map of " + form + " names question " + q + " but form A has " + n;
+    case FormsProblem::kMapTwice:
+      return "the map of " + form + " names question " + q +
+             " twice; it lists each question of form A once";
+    case FormsProblem::kOptionsBeyond:
+      return "question " + q + " is not one of the " + n + " questions of " + form;
+  }
+  return e.text;
+}
 
 char KeyFormLetter(int form) {
   return form >= 0 && form < kMaxKeyForms ? static_cast<char>('A' + form) : '?';
@@ -170,17 +230,21 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error) {
   read.forms.push_back(FormKey{});
   std::vector<int64_t> mapLines(1, 0);
   bool formALines = false;  // lines before the first header
-  auto fail = [&](int64_t line, std::string why) {
-    error = KeyFileError{};
-    error.problem = KeyFileProblem::kForms;
+  auto fail = [&](int64_t line, KeyFileError why) {
+    error = std::move(why);
     error.line = line;
-    error.text = std::move(why);
+    error.text = FormsProblemText(error);
     return false;
+  };
+  auto failWith = [&](int64_t line, FormsProblem what, int form = 0) {
+    KeyFileError why = Problem(what);
+    why.letter = KeyFormLetter(form);
+    return fail(line, std::move(why));
   };
   for (const KeyFileLine& line : KeyFileLines(text)) {
     FormKey& current = read.forms.back();
     const std::vector<std::string_view> items = KeyLineItems(line.text);
-    std::string why;
+    KeyFileError why;
     if (items[0].front() == '[') {
       int form = 0;
       if (!ParseHeader(line.text, form, why)) return fail(line.number, why);
@@ -190,14 +254,10 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error) {
         continue;
       }
       if (form == 0 && read.forms.size() == 1) {
-        return fail(line.number,
-                    "form A is given twice: the lines before the first header are "
-                    "form A");
+        return failWith(line.number, FormsProblem::kFormATwice);
       }
-      if (form == 0) return fail(line.number, "form A comes first, before the other forms");
-      if (known >= 0) {
-        return fail(line.number, std::string("form ") + KeyFormLetter(form) + " is given twice");
-      }
+      if (form == 0) return failWith(line.number, FormsProblem::kFormANotFirst);
+      if (known >= 0) return failWith(line.number, FormsProblem::kFormTwice, form);
       read.forms.push_back(FormKey{form, {}, {}, {}, line.number});
       mapLines.push_back(0);
       continue;
@@ -205,9 +265,7 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error) {
     formALines = formALines || read.forms.size() == 1;
     const bool isMap = SameWord(items[0], kMapWord);
     if ((isMap || SameWord(items[0], kOptionsWord)) && current.form == 0) {
-      return fail(line.number,
-                  "form A is the order the other forms are given in; a map or options line "
-                  "belongs under the header of another form, such as \"[form B]\"");
+      return failWith(line.number, FormsProblem::kOrderUnderFormA);
     }
     if (isMap) {
       if (mapLines.back() == 0) mapLines.back() = line.number;
@@ -226,8 +284,8 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error) {
     }
     current.entries.push_back(entry);
   }
-  LineError bad;
-  if (!CheckForms(read, mapLines, bad)) return fail(bad.line, std::move(bad.message));
+  KeyFileError bad;
+  if (!CheckForms(read, mapLines, bad)) return fail(bad.line, std::move(bad));
   keys = std::move(read);
   return true;
 }

@@ -60,6 +60,9 @@ bool ParseExamKeys(std::string_view text, ExamKeys& keys, LineError* error);
 // The same with the problem as a value (KeyFileProblem::kForms for what only forms can get wrong).
 bool ParseExamKeys(std::string_view text, ExamKeys& keys, KeyFileError& error);
 
+// The English of a forms problem (KeyFileProblem::kForms), from its values.
+std::string FormsProblemText(const KeyFileError& error);
+
 // Reads and parses the file at path; errors name the file and the line ("key.txt:3: ...").
 bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, std::string* error);
 bool ReadExamKeysFile(const std::string& path, ExamKeys& keys, KeyFileError& error);

@@ -471,7 +471,71 @@
     </message>
     <message>
         <source>卷型写法有误：%1</source>
-        <translation>The forms are not written right: %1</translation>
+        <translation>the forms are not written right: %1</translation>
+    </message>
+    <message>
+        <source>卷型的标题要写成“[form B]”，字母是 A 到 %1 中的一个</source>
+        <translation>a form header is written as &quot;[form B]&quot;, with one of the letters A to %1</translation>
+    </message>
+    <message>
+        <source>卷型 A 出现了两次：第一个标题之前的行就是卷型 A</source>
+        <translation>form A is given twice: the lines before the first header are form A</translation>
+    </message>
+    <message>
+        <source>卷型 A 要写在最前面，在其他卷型之前</source>
+        <translation>form A comes first, before the other forms</translation>
+    </message>
+    <message>
+        <source>卷型 %1 出现了两次</source>
+        <translation>form %1 is given twice</translation>
+    </message>
+    <message>
+        <source>其他卷型都按卷型 A 的顺序给出；map 或 options 行要写在另一个卷型的标题下面，如“[form B]”</source>
+        <translation>form A is the order the other forms are given in; a map or options line belongs under the header of another form, such as &quot;[form B]&quot;</translation>
+    </message>
+    <message>
+        <source>map 里的“%1”不是题号（1、2……）</source>
+        <translation>&apos;%1&apos; in the map is not a question number (1, 2, ...)</translation>
+    </message>
+    <message>
+        <source>options 行要写成“options 题号 字母”，如“options 3 BADC”</source>
+        <translation>an options line is &quot;options QUESTION LETTERS&quot;, as in &quot;options 3 BADC&quot;</translation>
+    </message>
+    <message>
+        <source>“%1”不是题号（1、2……）</source>
+        <translation>&apos;%1&apos; is not a question number (1, 2, ...)</translation>
+    </message>
+    <message>
+        <source>选项“%1”不是 A 到 %2 每个字母各一次（按这个卷型印出卷型 A 的选项的顺序）</source>
+        <translation>the options &apos;%1&apos; are not the letters A to %2 each once, in the order this form prints form A&apos;s options</translation>
+    </message>
+    <message>
+        <source>第 %1 题的选项在第 %2 行已经给过了</source>
+        <translation>question %1 already has its options given on line %2</translation>
+    </message>
+    <message>
+        <source>卷型 A 没有答案行；其他卷型都是相对卷型 A 给出的</source>
+        <translation>form A has no key lines; the other forms are given relative to it</translation>
+    </message>
+    <message>
+        <source>卷型 %1 有 %2 行答案，而卷型 A 有 %3 行；每个卷型的题数一样</source>
+        <translation>form %1 has %2 key line(s) but form A has %3; every form has as many questions</translation>
+    </message>
+    <message>
+        <source>卷型 %1 的 map 列了 %2 道题，而卷型 A 有 %3 道</source>
+        <translation>the map of form %1 names %2 question(s) but form A has %3</translation>
+    </message>
+    <message>
+        <source>卷型 %1 的 map 列了第 %2 题，而卷型 A 只有 %3 道题</source>
+        <translation>the map of form %1 names question %2 but form A has %3</translation>
+    </message>
+    <message>
+        <source>卷型 %1 的 map 把第 %2 题列了两次；卷型 A 的每道题只列一次</source>
+        <translation>the map of form %1 names question %2 twice; it lists each question of form A once</translation>
+    </message>
+    <message>
+        <source>第 %1 题不是卷型 %2 的 %3 道题之一</source>
+        <translation>question %1 is not one of the %3 questions of form %2</translation>
     </message>
 </context>
 <context>

@@ -331,6 +331,33 @@ class KeyFileTest : public QObject {
         << "bad.txt: the answer key has 1 answer line(s) but the template has 4 question(s); "
            "give "
            "one line per question, in template order";
+    // What only a file of several forms can get wrong.
+    const std::string formA = "A 1 0 0\nB 1 0 0\nC 1 0 0\nD 1 0 0\n";
+    QTest::newRow("a form twice")
+        << QString::fromStdString(formA + "[form B]\nmap 4 3 2 1\n[form B]\n")
+        << "bad.txt 第 7 行：卷型写法有误：卷型 B 出现了两次"
+        << "bad.txt, line 7: the forms are not written right: form B is given twice";
+    QTest::newRow("a header written otherwise")
+        << QString::fromStdString(formA + "[version B]\n")
+        << "bad.txt 第 5 行：卷型写法有误：卷型的标题要写成“[form B]”，字母是 A 到 H 中的一个"
+        << "bad.txt, line 5: the forms are not written right: a form header is written as "
+           "\"[form B]\", with one of the letters A to H";
+    QTest::newRow("a map naming a question twice")
+        << QString::fromStdString(formA + "[form B]\nmap 1 1 2 3\n")
+        << "bad.txt 第 6 行：卷型写法有误：卷型 B 的 map 把第 1 题列了两次；卷型 A 的每道题只列一次"
+        << "bad.txt, line 6: the forms are not written right: the map of form B names question 1 "
+           "twice; it lists each question of form A once";
+    QTest::newRow("options that are not each letter once")
+        << QString::fromStdString(formA + "[form B]\noptions 2 ABA\n")
+        << "bad.txt 第 6 行：卷型写法有误：选项“ABA”不是 A 到 C 每个字母各一次（按这个卷型印出卷型 "
+           "A 的选项的顺序）"
+        << "bad.txt, line 6: the forms are not written right: the options 'ABA' are not the "
+           "letters A to C each once, in the order this form prints form A's options";
+    QTest::newRow("another form's key lines")
+        << QString::fromStdString(formA + "[form B]\nA 1 0 0\n")
+        << "bad.txt 第 5 行：卷型写法有误：卷型 B 有 1 行答案，而卷型 A 有 4 行；每个卷型的题数一样"
+        << "bad.txt, line 5: the forms are not written right: form B has 1 key line(s) but form A "
+           "has 4; every form has as many questions";
   }
   void badFileIsSaidInTheDialogsLanguage() {
     QFETCH(QString, text);
@@ -356,7 +383,8 @@ class KeyFileTest : public QObject {
       if (language == quorvel::Language::kChinese) {
         QVERIFY2(said.startsWith("答案文件读取失败："), qPrintable(said));
         QCOMPARE(detail, chinese);
-        const QStringList allowed{"missing", "bad", "txt", "AC", "ABA"};
+        // The file's name, letters it holds and the words of the file's own syntax.
+        const QStringList allowed{"missing", "bad", "txt", "AC", "ABA", "form", "map"};
         QVERIFY2(quorvel::testing::LatinWords(detail, allowed).isEmpty(), qPrintable(said));
       } else {
         QVERIFY2(said.startsWith("The answer key file could not be read: "), qPrintable(said));

@@ -12,4 +12,7 @@ class KeyFileText {
  public:
   // The problem with the file named fileName, with its line where it has one.
   static QString Describe(const QString& fileName, const quorvel::KeyFileError& error);
+
+  // What is wrong with the forms of a key file (KeyFileProblem::kForms).
+  static QString FormsText(const quorvel::KeyFileError& error);
 };
