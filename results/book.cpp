@@ -264,6 +264,13 @@ BookFailure SqliteFailure(const std::string& path, const BookWork& work, int ext
   return f;
 }
 
+bool Refuse(Book& book, const BookWork& work, BookProblem problem, std::string* error,
+            int64_t sheet) {
+  BookFailure f = FailureOf(problem, work, book.path());
+  f.sheet = sheet;
+  return Fail(book, std::move(f), error);
+}
+
 bool Fail(Book& book, BookFailure failure, std::string* error) {
   SetError(error, BookFailureText(failure));
   book.impl().failure = std::move(failure);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "results/schema.h"
+#include "template/answer_key_forms.h"
 
 namespace quorvel::results {
 
@@ -126,6 +127,27 @@ std::string BookFailureText(const BookFailure& f) {
     case BookProblem::kNoFolder:
       return f.path + ": there is no folder " + f.subject +
              "; check the name of the book (a new book is made only in a folder that exists)";
+    case BookProblem::kNoSuchSheet:
+      return f.path + ": no sheet " + std::to_string(f.sheet);
+    case BookProblem::kSheetReplaced:
+      return f.path + ": sheet " + std::to_string(f.sheet) + " was replaced by sheet " +
+             std::to_string(f.other) + "; remove that one first. Nothing was removed";
+    case BookProblem::kWaitingSheetGone:
+      return f.path + ": the waiting sheet " + std::to_string(f.sheet) +
+             " is no longer there (recorded or dropped elsewhere)";
+    case BookProblem::kNoKeyToRegrade:
+      return f.path + ": the exam has no answer key to re-grade with";
+    case BookProblem::kRegradeMismatch:
+      return f.path + ": sheet " + std::to_string(f.sheet) + " has " + std::to_string(f.other) +
+             " questions and the new key " + std::to_string(f.count) + "; nothing was re-graded";
+    case BookProblem::kOtherTemplate:
+      return f.path + ": the exam '" + f.subject + "' was graded with the template " + f.detail +
+             " of another content; give these sheets another exam name, or grade with that "
+             "template";
+    case BookProblem::kNoExamKey:
+      return f.path + ": the exam has no answer key" +
+             (f.form == 0 ? std::string() : std::string(" of form ") + KeyFormLetter(f.form)) +
+             " yet";
     case BookProblem::kCannotMakeFolder:
       return f.subject + ": cannot make the folder for the results book (" +
              ErrnoText(f.systemErrno) + ")";

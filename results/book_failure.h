@@ -61,6 +61,14 @@ enum class BookProblem {
   kIsFolder,          // the path is a folder
   kNoFolder,          // the book's folder (`subject`) does not exist
   kCannotMakeFolder,  // the default book's folder (`subject`) cannot be made (`systemErrno`)
+  // What the book holds refuses the work (another program may have changed it meanwhile):
+  kNoSuchSheet,       // there is no sheet `sheet`
+  kSheetReplaced,     // the sheet `sheet` was replaced by the sheet `other`: that one goes first
+  kWaitingSheetGone,  // the waiting sheet `sheet` was recorded or dropped elsewhere
+  kNoKeyToRegrade,    // the exam has no answer key
+  kRegradeMismatch,   // the sheet `sheet` has `other` questions, the new key `count`
+  kOtherTemplate,     // the exam `subject` was graded with the template `detail` of another content
+  kNoExamKey,         // the exam has no answer key of form `form` yet
 };
 
 struct BookFailure {
@@ -69,6 +77,10 @@ struct BookFailure {
   std::string path;     // the book
   std::string subject;  // kNoFolder, kCannotMakeFolder: the folder
   int version = 0;      // kNewerBook: the book's version
+  int64_t sheet = 0;    // the refusals: the sheet concerned
+  int64_t other = 0;    // kSheetReplaced: the later sheet; kRegradeMismatch: its questions
+  int64_t count = 0;    // kRegradeMismatch: the key's questions
+  int form = 0;         // kNoExamKey: 0 for form A, 1 for B ...
   int systemErrno = 0;  // kCannotOpen, kDiskFailed, kCannotMakeFolder; 0 when not known
   std::string detail;   // kDamaged, kNotABook, kOther: in English, as SQLite or the check put it
 };

@@ -219,12 +219,11 @@ bool OpenExam(Book& book, const std::string& name, const std::string& templateFi
     if (find.executeStep()) {
       exam = ExamFrom(find);
       if (exam.templateHash != templateHash) {
-        internal::SetError(error,
-                           book.path() + ": the exam '" + name + "' was graded with the template " +
-                               exam.templateFile +
-                               " of another content; give these sheets another exam name, or grade "
-                               "with that template");
-        return false;
+        BookFailure f = internal::FailureOf(BookProblem::kOtherTemplate,
+                                            {BookTask::kOpeningExam, name}, book.path());
+        f.subject = name;
+        f.detail = exam.templateFile;
+        return internal::Fail(book, std::move(f), error);
       }
       return true;
     }
@@ -408,11 +407,10 @@ bool LatestKey(Book& book, int64_t examId, ExamKey& key, std::string* error) {
 bool LatestFormKey(Book& book, int64_t examId, int form, ExamKey& key, std::string* error) {
   return Guarded(book, {BookTask::kReadingKey}, error, [&](SQLite::Database& db) {
     if (LatestKeyIn(db, examId, key, form)) return true;
-    internal::SetError(
-        error, book.path() + ": the exam has no answer key" +
-                   (form == 0 ? std::string() : std::string(" of form ") + KeyFormLetter(form)) +
-                   " yet");
-    return false;
+    BookFailure f =
+        internal::FailureOf(BookProblem::kNoExamKey, {BookTask::kReadingKey}, book.path());
+    f.form = form;
+    return internal::Fail(book, std::move(f), error);
   });
 }
 

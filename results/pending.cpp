@@ -108,7 +108,8 @@ void BindPicture(SQLite::Statement& s, int at, const std::vector<unsigned char>&
 
 // Removes the waiting sheet; false with a message when it is gone (recorded or dropped by
 // another window or program meanwhile).
-bool TakePendingIn(SQLite::Database& db, const std::string& path, int64_t id, std::string* error) {
+bool TakePendingIn(SQLite::Database& db, Book& book, const BookWork& work, int64_t id,
+                   std::string* error) {
   int removed = 0;
   for (const char* sql : {"DELETE FROM pending_answer WHERE pending_id = ?",
                           "DELETE FROM pending_sheet WHERE id = ?"}) {
@@ -116,11 +117,7 @@ bool TakePendingIn(SQLite::Database& db, const std::string& path, int64_t id, st
     remove.bind(1, id);
     removed = remove.exec();
   }
-  if (removed == 0) {
-    internal::SetError(error, path + ": the waiting sheet " + std::to_string(id) +
-                                  " is no longer there (recorded or dropped elsewhere)");
-  }
-  return removed != 0;
+  return removed != 0 || internal::Refuse(book, work, BookProblem::kWaitingSheetGone, error, id);
 }
 
 }  // namespace
@@ -234,16 +231,15 @@ bool UpdatePending(Book& book, const PendingSheet& sheet, std::string* error) {
     if (sheet.otherSheetId != 0) update.bind(3, sheet.otherSheetId);
     update.bind(4, sheet.id);
     if (update.exec() == 1) return true;
-    internal::SetError(error, book.path() + ": the waiting sheet " + std::to_string(sheet.id) +
-                                  " is no longer there (recorded or dropped elsewhere)");
-    return false;
+    return internal::Refuse(book, {BookTask::kChangingWaiting}, BookProblem::kWaitingSheetGone,
+                            error, sheet.id);
   });
 }
 
 bool DropPending(Book& book, int64_t pendingId, std::string* error) {
   return Guarded(book, {BookTask::kDroppingWaiting}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    if (!TakePendingIn(db, book.path(), pendingId, error)) return false;
+    if (!TakePendingIn(db, book, {BookTask::kDroppingWaiting}, pendingId, error)) return false;
     t.commit();
     return true;
   });
@@ -253,7 +249,7 @@ bool RecordPending(Book& book, int64_t pendingId, SheetRecord& record, std::stri
   SheetRecord r = record;
   const bool ok = Guarded(book, {BookTask::kSavingSheet}, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
-    if (!TakePendingIn(db, book.path(), pendingId, error) ||
+    if (!TakePendingIn(db, book, {BookTask::kSavingSheet}, pendingId, error) ||
         !internal::AddSheetIn(db, book.path(), r, error)) {
       return false;
     }

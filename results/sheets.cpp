@@ -272,24 +272,24 @@ bool AddSheet(Book& book, SheetRecord& record, std::string* error) {
 }
 
 bool RemoveSheet(Book& book, int64_t sheetId, std::string* error) {
-  return Guarded(book, {BookTask::kRemovingSheet, {}, sheetId}, error, [&](SQLite::Database& db) {
+  const BookWork removing{BookTask::kRemovingSheet, {}, sheetId};
+  return Guarded(book, removing, error, [&](SQLite::Database& db) {
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement find(db, "SELECT picture_id FROM sheet WHERE id = ?");
     find.bind(1, sheetId);
     if (!find.executeStep()) {
-      internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
-      return false;
+      return internal::Refuse(book, removing, BookProblem::kNoSuchSheet, error, sheetId);
     }
     const bool hasPicture = !find.getColumn(0).isNull();
     const int64_t pictureId = find.getColumn(0).getInt64();
     SQLite::Statement later(db, "SELECT id FROM sheet WHERE replaces = ? LIMIT 1");
     later.bind(1, sheetId);
     if (later.executeStep()) {
-      internal::SetError(error, book.path() + ": sheet " + std::to_string(sheetId) +
-                                    " was replaced by sheet " +
-                                    std::to_string(later.getColumn(0).getInt64()) +
-                                    "; remove that one first. Nothing was removed");
-      return false;
+      BookFailure replaced =
+          internal::FailureOf(BookProblem::kSheetReplaced, removing, book.path());
+      replaced.sheet = sheetId;
+      replaced.other = later.getColumn(0).getInt64();
+      return internal::Fail(book, std::move(replaced), error);
     }
     for (const char* sql :
          {"DELETE FROM sheet_answer WHERE sheet_id = ?", "DELETE FROM sheet WHERE id = ?"}) {
@@ -317,10 +317,10 @@ bool ListSheets(Book& book, int64_t examId, Pictures pictures, std::vector<Sheet
 }
 
 bool ReadSheet(Book& book, int64_t sheetId, SheetRecord& sheet, std::string* error) {
-  return Guarded(book, {BookTask::kReadingSheet, {}, sheetId}, error, [&](SQLite::Database& db) {
+  const BookWork reading{BookTask::kReadingSheet, {}, sheetId};
+  return Guarded(book, reading, error, [&](SQLite::Database& db) {
     if (ReadSheetIn(db, sheetId, sheet)) return true;
-    internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
-    return false;
+    return internal::Refuse(book, reading, BookProblem::kNoSuchSheet, error, sheetId);
   });
 }
 
@@ -330,8 +330,8 @@ bool CorrectSheet(Book& book, int64_t sheetId, const SheetCorrection& correction
     SQLite::Transaction t(db, SQLite::TransactionBehavior::IMMEDIATE);
     SheetRecord original;
     if (!ReadSheetIn(db, sheetId, original)) {
-      internal::SetError(error, book.path() + ": no sheet " + std::to_string(sheetId));
-      return false;
+      return internal::Refuse(book, {BookTask::kSavingCorrection}, BookProblem::kNoSuchSheet, error,
+                              sheetId);
     }
     if (correction.markedMasks.size() != original.answers.size()) {
       internal::SetError(error, "the correction gives " +
@@ -374,8 +374,7 @@ bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error) 
     std::map<int, ExamKey> latest;  // by form
     for (ExamKey& k : internal::LatestKeysIn(db, examId)) latest[k.form] = std::move(k);
     if (latest.empty()) {
-      internal::SetError(error, book.path() + ": the exam has no answer key to re-grade with");
-      return false;
+      return internal::Refuse(book, {BookTask::kRegrading}, BookProblem::kNoKeyToRegrade, error);
     }
     std::vector<SheetRecord> sheets;
     ListSheetsIn(db, examId, Pictures::kWithout, sheets);
@@ -387,11 +386,12 @@ bool RegradeExam(Book& book, int64_t examId, int& regraded, std::string* error) 
       const ExamKey& key = found->second;
       if (sheets[i].keyId == key.id) continue;
       if (sheets[i].answers.size() != key.questions.size()) {
-        internal::SetError(
-            error, book.path() + ": sheet " + std::to_string(sheets[i].id) + " has " +
-                       std::to_string(sheets[i].answers.size()) + " questions and the new key " +
-                       std::to_string(key.questions.size()) + "; nothing was re-graded");
-        return false;
+        BookFailure f =
+            internal::FailureOf(BookProblem::kRegradeMismatch, {BookTask::kRegrading}, book.path());
+        f.sheet = sheets[i].id;
+        f.other = static_cast<int64_t>(sheets[i].answers.size());
+        f.count = static_cast<int64_t>(key.questions.size());
+        return internal::Fail(book, std::move(f), error);
       }
       SheetRecord r = sheets[i];
       r.id = 0;

@@ -191,6 +191,38 @@
         <source>%1：%2时出错：%3</source>
         <translation>%1: %2 failed: %3</translation>
     </message>
+    <message>
+        <source>%1：没有第 %2 号记录（可能已在别处删除）</source>
+        <translation>%1: no sheet %2 (it may have been removed elsewhere)</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 号记录已被第 %3 号记录取代，请先删除那一条。什么也没有删除。</source>
+        <translation>%1: sheet %2 was replaced by sheet %3; remove that one first. Nothing was removed.</translation>
+    </message>
+    <message>
+        <source>%1：待确认的第 %2 号卷子已经不在了（已在别处记下或删除）</source>
+        <translation>%1: the waiting sheet %2 is no longer there (recorded or dropped elsewhere)</translation>
+    </message>
+    <message>
+        <source>%1：这次考试还没有答案，不能重新评分</source>
+        <translation>%1: the exam has no answer key to re-grade with</translation>
+    </message>
+    <message>
+        <source>%1：第 %2 号记录有 %3 道题，而新的答案有 %4 道；什么也没有重新评分</source>
+        <translation>%1: sheet %2 has %3 questions and the new key %4; nothing was re-graded</translation>
+    </message>
+    <message>
+        <source>%1：考试“%2”是用另一份内容的模板 %3 评分的；请给这些卷子另起一个考试名，或者用那份模板评分</source>
+        <translation>%1: the exam &apos;%2&apos; was graded with the template %3 of another content; give these sheets another exam name, or grade with that template</translation>
+    </message>
+    <message>
+        <source>%1：这次考试还没有答案</source>
+        <translation>%1: the exam has no answer key yet</translation>
+    </message>
+    <message>
+        <source>%1：这次考试还没有卷型 %2 的答案</source>
+        <translation>%1: the exam has no answer key of form %2 yet</translation>
+    </message>
 </context>
 <context>
     <name>CAnserDlg</name>

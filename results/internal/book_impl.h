@@ -58,6 +58,10 @@ inline BookFailure FailureOf(BookProblem problem, const BookWork& work, const st
   return f;
 }
 
+// Refuses the work on the book for `problem` about `sheet`: Fail with those values.
+bool Refuse(Book& book, const BookWork& work, BookProblem problem, std::string* error,
+            int64_t sheet = 0);
+
 // Keeps the failure as the book's last one and puts its English message into error; false.
 bool Fail(Book& book, BookFailure failure, std::string* error);
 

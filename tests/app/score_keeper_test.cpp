@@ -244,6 +244,31 @@ class ScoreKeeperTest : public QObject {
     QCOMPARE(keeper_->Status(), expected);
   }
 
+  // A template file whose content changed since its exam was graded is refused, in the window's
+  // language: the sheets would be scored against other questions.
+  void changedTemplateIsToldInTheWindowsLanguage() {
+    StartKeeper();  // the exam "quiz" of this template
+    keeper_.reset();
+    { std::ofstream(TemplatePicture().toStdString() + ".dat") << "another quiz template"; }
+    struct Restorer {
+      ~Restorer() { quorvel::UseLanguage(quorvel::Language::kChinese); }
+    } restore;
+    const QString told[] = {
+        "成绩记录已关闭：%1：考试“quiz”是用另一份内容的模板 quiz.jpg.dat 评分的；"
+        "请给这些卷子另起一个考试名，或者用那份模板评分",
+        "Recording is off: %1: the exam 'quiz' was graded with the template quiz.jpg.dat of "
+        "another content; give these sheets another exam name, or grade with that template"};
+    for (const quorvel::Language language :
+         {quorvel::Language::kChinese, quorvel::Language::kEnglish}) {
+      QVERIFY(quorvel::UseLanguage(language));
+      keeper_ = std::make_unique<ScoreKeeper>(&flash_);
+      keeper_->SetBookPath(BookPath());
+      QVERIFY(!keeper_->BeginRun(TemplatePicture(), Questions(), QStringLiteral("Camera 1")));
+      QCOMPARE(keeper_->Status(),
+               told[language == quorvel::Language::kChinese ? 0 : 1].arg(BookPath()));
+    }
+  }
+
   // An exam in two forms, form B the questions in the reverse order: a sheet read as form B is
   // recorded with B's key and its form; one whose form mark is two bubbles waits, saying so.
   void sheetsAreRecordedWithTheKeyOfTheirForm() {

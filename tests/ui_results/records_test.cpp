@@ -407,8 +407,13 @@ class RecordsTest : public MessageCatchingTest {
     QTest::mouseClick(tab->removeButton(), Qt::LeftButton);
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].startsWith(QStringLiteral("记录没有删除：")), qPrintable(messages_[0]));
-    QVERIFY2(messages_[0].contains(QStringLiteral("remove that one first")),
-             qPrintable(messages_[0]));
+    // Said in the window's language, naming both records.
+    QVERIFY2(
+        messages_[0].endsWith(QStringLiteral("：第 %1 号记录已被第 %2 号记录取代，请先删除那一条。"
+                                             "什么也没有删除。")
+                                  .arg(read.id)
+                                  .arg(corrected.id)),
+        qPrintable(messages_[0]));
     QCOMPARE(tab->table()->rowCount(), 2);
 
     // The correction goes; the record as read is the one that counts again.

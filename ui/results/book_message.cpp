@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "results/schema.h"
+#include "template/answer_key_forms.h"
 
 namespace quorvel::ui {
 
@@ -162,6 +163,32 @@ QString BookMessage::Describe(const results::BookFailure& f) {
     case BookProblem::kNoFolder:
       return tr("%1：没有文件夹 %2；请检查成绩册的名字（新的成绩册只会建在已有的文件夹里）")
           .arg(path, Text(f.subject));
+    case BookProblem::kNoSuchSheet:
+      return tr("%1：没有第 %2 号记录（可能已在别处删除）").arg(path).arg(f.sheet);
+    case BookProblem::kSheetReplaced:
+      return tr("%1：第 %2 号记录已被第 %3 号记录取代，请先删除那一条。什么也没有删除。")
+          .arg(path)
+          .arg(f.sheet)
+          .arg(f.other);
+    case BookProblem::kWaitingSheetGone:
+      return tr("%1：待确认的第 %2 号卷子已经不在了（已在别处记下或删除）").arg(path).arg(f.sheet);
+    case BookProblem::kNoKeyToRegrade:
+      return tr("%1：这次考试还没有答案，不能重新评分").arg(path);
+    case BookProblem::kRegradeMismatch:
+      return tr("%1：第 %2 号记录有 %3 道题，而新的答案有 %4 道；什么也没有重新评分")
+          .arg(path)
+          .arg(f.sheet)
+          .arg(f.other)
+          .arg(f.count);
+    case BookProblem::kOtherTemplate:
+      return tr("%1：考试“%2”是用另一份内容的模板 %3 评分的；请给这些卷子另起一个考试名，"
+                "或者用那份模板评分")
+          .arg(path, Text(f.subject), Text(f.detail));
+    case BookProblem::kNoExamKey:
+      return f.form == 0 ? tr("%1：这次考试还没有答案").arg(path)
+                         : tr("%1：这次考试还没有卷型 %2 的答案")
+                               .arg(path)
+                               .arg(QChar::fromLatin1(KeyFormLetter(f.form)));
     case BookProblem::kCannotMakeFolder:
       return tr("%1：不能建立放成绩册的文件夹（%2）").arg(Text(f.subject), reason(f.systemErrno));
   }
