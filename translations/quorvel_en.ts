@@ -852,6 +852,29 @@
     </message>
 </context>
 <context>
+    <name>WriteFailure</name>
+    <message>
+        <source>%1 是指向一个不存在的文件的链接；请给一个文件名</source>
+        <translation>%1 is a link to a file that does not exist; name a file</translation>
+    </message>
+    <message>
+        <source>%1 是一个文件夹；请给一个文件名</source>
+        <translation>%1 is a folder; name a file</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名</source>
+        <translation>%1 is not a regular file (a device, a pipe or a socket) and was left as it is; name a file</translation>
+    </message>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>the folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 写不进去（没有写入权限，或磁盘已满），什么也没有写</source>
+        <translation>%1 cannot be written (no permission to write there, or the disk is full); nothing was written</translation>
+    </message>
+</context>
+<context>
     <name>quorvel::ui::AnalysisTab</name>
     <message>
         <source>导出 CSV…</source>
@@ -980,26 +1003,6 @@
     <message>
         <source>%1&#x3000;&#x3000;%2</source>
         <translation>%1    %2</translation>
-    </message>
-    <message>
-        <source>%1 是指向一个不存在的文件的链接；请给一个文件名</source>
-        <translation>%1 is a link to a file that does not exist; name a file</translation>
-    </message>
-    <message>
-        <source>%1 是一个文件夹；请给一个文件名</source>
-        <translation>%1 is a folder; name a file</translation>
-    </message>
-    <message>
-        <source>%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名</source>
-        <translation>%1 is not a regular file (a device, a pipe or a socket) and was left as it is; name a file</translation>
-    </message>
-    <message>
-        <source>文件夹 %1 不存在</source>
-        <translation>the folder %1 does not exist</translation>
-    </message>
-    <message>
-        <source>%1 写不进去（没有写入权限，或磁盘已满），什么也没有写</source>
-        <translation>%1 cannot be written (no permission to write there, or the disk is full); nothing was written</translation>
     </message>
 </context>
 <context>

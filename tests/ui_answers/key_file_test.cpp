@@ -393,13 +393,27 @@ class KeyFileTest : public QObject {
     }
   }
 
+  // A key file that cannot be written says why in the dialog's language (the system's reason
+  // would be English in both).
   void unwritableFileIsSaid() {
-    CAnserDlg dlg(FourQuestions());
-    dlg.show();
-    ChooseFile(dlg, dir_.filePath("no/such/folder/key.txt"));
-    Press(dlg, "saveKeyButton");
-    QCOMPARE(messages_.size(), 1);
-    QVERIFY(messages_[0].startsWith("答案文件保存失败："));
+    struct Restorer {
+      ~Restorer() { quorvel::UseLanguage(quorvel::Language::kChinese); }
+    } restore;
+    const QString folder = dir_.filePath("no/such/folder");
+    const std::pair<quorvel::Language, QString> told[] = {
+        {quorvel::Language::kChinese, "答案文件保存失败：文件夹 %1 不存在"},
+        {quorvel::Language::kEnglish,
+         "The answer key file could not be saved: the folder %1 does "
+         "not exist"}};
+    for (const auto& [language, text] : told) {
+      QVERIFY(quorvel::UseLanguage(language));
+      messages_.clear();
+      CAnserDlg dlg(FourQuestions());
+      dlg.show();
+      ChooseFile(dlg, folder + "/key.txt");
+      Press(dlg, "saveKeyButton");
+      QCOMPARE(messages_, QStringList{text.arg(folder)});
+    }
   }
 };
 

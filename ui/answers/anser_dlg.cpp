@@ -24,6 +24,7 @@
 #include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/write_failure.h"
 
 namespace {
 
@@ -508,7 +509,7 @@ bool CAnserDlg::SaveKeyFile(const QString& path) {
       file.write(text.data(), static_cast<qint64>(text.size())) !=
           static_cast<qint64>(text.size()) ||
       !file.commit()) {
-    ShowMessage(this, tr("答案文件保存失败：%1").arg(file.errorString()));
+    ShowMessage(this, tr("答案文件保存失败：%1").arg(WriteFailure::At(path)));
     return false;
   }
   return true;

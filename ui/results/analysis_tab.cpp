@@ -25,6 +25,7 @@
 #include "results/xlsx_export.h"
 #include "ui/results/book_message.h"
 #include "ui/widgets/message_box.h"
+#include "ui/widgets/write_failure.h"
 
 namespace quorvel::ui {
 
@@ -296,21 +297,6 @@ void AnalysisTab::ShowQuestions() {
   weak_->setToolTip(weakFigures.join(QLatin1Char('\n')));
 }
 
-QString AnalysisTab::FailureText(const QString& path) {
-  const QFileInfo named(path);
-  if (named.isSymLink() && !named.exists()) {
-    return tr("%1 是指向一个不存在的文件的链接；请给一个文件名").arg(path);
-  }
-  const QFileInfo target(named.isSymLink() ? named.symLinkTarget() : path);
-  if (target.isDir()) return tr("%1 是一个文件夹；请给一个文件名").arg(path);
-  if (target.exists() && !target.isFile()) {
-    return tr("%1 不是普通文件（是设备、管道或套接字），没有动它；请给一个文件名").arg(path);
-  }
-  const QFileInfo folder(target.absolutePath());
-  if (!folder.isDir()) return tr("文件夹 %1 不存在").arg(folder.filePath());
-  return tr("%1 写不进去（没有写入权限，或磁盘已满），什么也没有写").arg(path);
-}
-
 void AnalysisTab::Write(Export what) {
   if (table_.rows.empty()) return;
   QString caption = tr("导出 PDF 报告");
@@ -382,8 +368,9 @@ void AnalysisTab::Write(Export what) {
   if (!ok) {
     // The book may have failed reading the sheets' pictures; otherwise the file could not be made.
     const bool book = results::FailureBehind(book_, error) != nullptr;
-    ShowMessage(this,
-                tr("没有导出：%1").arg(book ? BookMessage::Of(book_, error) : FailureText(path)));
+    ShowMessage(
+        this,
+        tr("没有导出：%1").arg(book ? BookMessage::Of(book_, error) : WriteFailure::At(path)));
     status_->clear();
     return;
   }

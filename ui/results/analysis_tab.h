@@ -47,9 +47,6 @@ class AnalysisTab : public QWidget {
   QLabel* weak() const { return weak_; }
   QLabel* status() const { return status_; }
   QPushButton* exportButton(Export what) const;
-  // Why an export to `path` could not be written, in the window's language: the book's exports
-  // never replace a folder, a device or a pipe, and need a folder that exists.
-  static QString FailureText(const QString& path);
   // The export buttons and the line saying where the last export went, for the window to place.
   QWidget* exportBar() const { return exportBar_; }
 
