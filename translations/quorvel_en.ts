@@ -1408,6 +1408,22 @@
         <source>（只列出前 %1 个问题）</source>
         <translation>(only the first %1 problems shown)</translation>
     </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>this is a folder</translation>
+    </message>
+    <message>
+        <source>没有读取它的权限</source>
+        <translation>no permission to read it</translation>
+    </message>
+    <message>
+        <source>读不出来</source>
+        <translation>it cannot be read</translation>
+    </message>
 </context>
 <context>
     <name>quorvel::ui::SheetView</name>

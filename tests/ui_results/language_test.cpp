@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <array>
 #include <csignal>
 #include <map>
 
@@ -197,6 +198,31 @@ class LanguageTest : public MessageCatchingTest {
         QCOMPARE(lines[1], words.noNumber);
         QCOMPARE(lines[2], words.givenBefore);
       }
+    }
+  }
+
+  // A roster file that cannot be opened says why in the window's language (Qt's own reason is
+  // English in both).
+  void unopenedRosterFileSaysWhyInTheWindowsLanguage_data() { LanguageRows(); }
+  void unopenedRosterFileSaysWhyInTheWindowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    Restorer restore;
+    QVERIFY(UseLanguage(words.language));
+    TestBook b;
+    QVERIFY(QDir().mkpath(b.Path("folder.csv")));
+    ScriptedHooks hooks;
+    ResultsWindow w(b.book());
+    w.SetHooks(hooks.Hooks());
+    const std::pair<const char*, std::array<const char*, 2>> cases[] = {
+        {"missing.csv", {"打不开 %1：文件不存在", "Cannot open %1: the file does not exist"}},
+        {"folder.csv", {"打不开 %1：这是一个文件夹", "Cannot open %1: this is a folder"}},
+    };
+    for (const auto& [file, told] : cases) {
+      messages_.clear();
+      hooks.file = b.Path(QString::fromUtf8(file));
+      QTest::mouseClick(w.roster()->importButton(), Qt::LeftButton);
+      QCOMPARE(messages_, QStringList{QString::fromUtf8(told[which]).arg(hooks.file)});
     }
   }
 

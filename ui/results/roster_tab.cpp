@@ -120,7 +120,13 @@ void RosterTab::Import() {
   if (path.isEmpty()) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowMessage(this, tr("打不开 %1：%2").arg(path, file.errorString()));
+    // Qt's reason would be English in every window.
+    const QFileInfo info(path);
+    const QString why = !info.exists()       ? tr("文件不存在")
+                        : info.isDir()       ? tr("这是一个文件夹")
+                        : !info.isReadable() ? tr("没有读取它的权限")
+                                             : tr("读不出来");
+    ShowMessage(this, tr("打不开 %1：%2").arg(path, why));
     return;
   }
   const QByteArray bytes = file.readAll();
