@@ -102,6 +102,14 @@ class LanguageTest : public MessageCatchingTest {
     QTest::newRow("English") << 1;
   }
 
+  // The words of the row's language ("which"), made the window's language.
+  static const Words& UseRowsLanguage() {
+    QFETCH(int, which);
+    const Words& words = which == 0 ? kChinese : kEnglish;
+    if (!UseLanguage(words.language)) qFatal("the English translation is missing");
+    return words;
+  }
+
   // Puts the window's language back to Chinese, what the other suites start with.
   struct Restorer {
     ~Restorer() { UseLanguage(Language::kChinese); }
@@ -205,10 +213,8 @@ class LanguageTest : public MessageCatchingTest {
   // English in both).
   void unopenedRosterFileSaysWhyInTheWindowsLanguage_data() { LanguageRows(); }
   void unopenedRosterFileSaysWhyInTheWindowsLanguage() {
-    QFETCH(int, which);
-    const Words& words = which == 0 ? kChinese : kEnglish;
     Restorer restore;
-    QVERIFY(UseLanguage(words.language));
+    const int which = UseRowsLanguage().language == Language::kChinese ? 0 : 1;
     TestBook b;
     QVERIFY(QDir().mkpath(b.Path("folder.csv")));
     ScriptedHooks hooks;
@@ -287,11 +293,9 @@ class LanguageTest : public MessageCatchingTest {
     }
   }
   void bookFailuresSpeakTheWindowsLanguage() {
-    QFETCH(int, which);
     QFETCH(int, failure);
-    const Words& words = which == 0 ? kChinese : kEnglish;
     Restorer restore;
-    QVERIFY(UseLanguage(words.language));
+    const Words& words = UseRowsLanguage();
     TestBook b;
     b.Add("1001", {"A", "B", "C", "D"});
     const std::string path = b.book().path();
@@ -353,7 +357,9 @@ class LanguageTest : public MessageCatchingTest {
     }
     QVERIFY(!messages_.isEmpty());
     const QString shown = QString::fromStdString(path);
-    QCOMPARE(messages_[0], (which == 0 ? expected.chinese : expected.english).arg(shown));
+    QCOMPARE(
+        messages_[0],
+        (words.language == Language::kChinese ? expected.chinese : expected.english).arg(shown));
     for (const QString& message : messages_) {
       QString rest = message;
       rest.remove(shown).remove(QStringLiteral("期末测验"));
