@@ -255,6 +255,7 @@ struct ForeignCase {
   const char* name;
   void (*make)(const std::string& path);
   const char* expected;  // part of the message
+  BookProblem problem;   // what the failure's values say, for the window to word
 };
 
 void PrintTo(const ForeignCase& c, std::ostream* os) {
@@ -314,9 +315,13 @@ TEST_P(ForeignFileTest, IsReportedAndLeftUntouched) {
   const std::string before = ReadFile(BookPath());
   for (const BookMode mode : {BookMode::kWrite, BookMode::kRead}) {
     std::string error;
-    EXPECT_FALSE(Book::Open(BookPath(), mode, &error));
+    BookFailure failure;
+    EXPECT_FALSE(Book::Open(BookPath(), mode, &error, &failure));
     EXPECT_NE(error.find(BookPath()), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+    EXPECT_EQ(failure.problem, GetParam().problem) << error;
+    EXPECT_EQ(failure.path, BookPath());
+    EXPECT_EQ(FailureBehind(failure, error), &failure) << "the values give the message";
     EXPECT_EQ(ReadFile(BookPath()), before) << "the file was changed";
     EXPECT_FALSE(fs::exists(BookPath() + "-wal") && fs::file_size(BookPath() + "-wal") > 0);
   }
@@ -324,11 +329,40 @@ TEST_P(ForeignFileTest, IsReportedAndLeftUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignFileTest,
-    ::testing::Values(ForeignCase{"NewerVersion", MakeNewerBook, "written by a newer Quorvel"},
-                      ForeignCase{"OtherProgram", MakeOtherProgramsDatabase, "another program"},
-                      ForeignCase{"NotADatabase", MakeTextFile, "is not a results book"},
-                      ForeignCase{"DamagedPage", MakeDamagedBook, "left exactly as it is"}),
+    ::testing::Values(ForeignCase{"NewerVersion", MakeNewerBook, "written by a newer Quorvel",
+                                  BookProblem::kNewerBook},
+                      ForeignCase{"OtherProgram", MakeOtherProgramsDatabase, "another program",
+                                  BookProblem::kNotABook},
+                      ForeignCase{"NotADatabase", MakeTextFile, "is not a results book",
+                                  BookProblem::kNotABook},
+                      ForeignCase{"DamagedPage", MakeDamagedBook, "left exactly as it is",
+                                  BookProblem::kDamaged}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The book keeps the values of its last failure; a call refused for what it was asked (not by the
+// book) leaves them, and FailureBehind then tells the caller that its message came from elsewhere.
+TEST_F(BookTest, LastFailureIsTheOneBehindTheMessage) {
+  std::unique_ptr<Book> book = OpenBook();
+  Exam exam;
+  ExamKey key;
+  MakeExam(*book, testing::Key({"A", "B"}), exam, key);
+  std::string missing;
+  SheetRecord sheet;
+  ASSERT_FALSE(ReadSheet(*book, 999, sheet, &missing));
+  const BookFailure* behind = FailureBehind(*book, missing);
+  ASSERT_NE(behind, nullptr) << missing;
+  EXPECT_EQ(behind->problem, BookProblem::kNoSuchSheet);
+  EXPECT_EQ(behind->sheet, 999);
+  EXPECT_EQ(behind->work.task, BookTask::kReadingSheet);
+  EXPECT_EQ(missing, BookPath() + ": no sheet 999");
+
+  std::string refused;
+  ExamKey tooMany;
+  ASSERT_FALSE(
+      RecordFormKey(*book, exam.id, kMaxKeyForms, testing::Key({"A", "B"}), tooMany, &refused));
+  EXPECT_EQ(FailureBehind(*book, refused), nullptr) << refused;
+  EXPECT_EQ(book->failure().problem, BookProblem::kNoSuchSheet);
+}
 
 // A book of a newer version is not called damaged: the message says what it is and which
 // versions this program reads.
