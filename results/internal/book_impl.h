@@ -72,7 +72,7 @@ int SystemErrno(Book& book);
 // nothing of its change in the book.
 template <class Work>
 bool Guarded(Book& book, const BookWork& work, std::string* error, Work&& run) {
-  BookFailure failure = FailureOf(BookProblem::kOther, work, book.path());
+  BookFailure failure;  // made only when the work fails
   try {
     return std::forward<Work>(run)(book.impl().db);
   } catch (const SQLite::Exception& e) {
@@ -80,12 +80,13 @@ bool Guarded(Book& book, const BookWork& work, std::string* error, Work&& run) {
     const int code = e.getExtendedErrorCode() != -1 ? e.getExtendedErrorCode() : e.getErrorCode();
     failure = SqliteFailure(book.path(), work, code, SystemErrno(book), e.what());
   } catch (const DamagedBook& e) {
-    failure.problem = e.notABook() ? BookProblem::kNotABook : BookProblem::kDamaged;
+    failure =
+        FailureOf(e.notABook() ? BookProblem::kNotABook : BookProblem::kDamaged, work, book.path());
     failure.detail = e.what();
   } catch (const std::bad_alloc&) {
-    failure.problem = BookProblem::kNoMemory;
+    failure = FailureOf(BookProblem::kNoMemory, work, book.path());
   } catch (const std::exception& e) {
-    failure.problem = BookProblem::kOther;
+    failure = FailureOf(BookProblem::kOther, work, book.path());
     failure.detail = e.what();
   }
   return Fail(book, std::move(failure), error);
