@@ -25,6 +25,7 @@
 #include "engine/square_search.h"
 #include "engine/square_sides.h"
 #include "engine/testing/synthetic_sheet.h"
+#include "engine/window_check.h"
 
 namespace quorvel {
 namespace {
@@ -420,6 +421,26 @@ void BM_AlignWithReference(benchmark::State& state) {
   if (!aligned) state.SkipWithError("not aligned");
 }
 BENCHMARK(BM_AlignWithReference)->Arg(0)->Arg(1);
+
+// The check that each question's printed boxes lie under its windows, on the straightened sheet
+// of a located pass against the blank sheet's picture.
+void BM_CheckWindowPlaces(benchmark::State& state) {
+  Scene& s = TheScene();
+  FrameWorkSet flat;
+  PrimeStillFrame(s.frame, flat);
+  ProcessFrame(s.frame, flat, s.questions);
+  const cv::Mat sheetGray = flat.sheetSeenImage.clone();
+  const cv::Mat reference = synthetic::DrawSheet(s.questions, {});
+  WindowCheckWork work;
+  std::vector<WindowPlace> places;
+  CheckWindowPlaces(sheetGray, reference, s.questions, {}, work, places);  // scratch made once
+  bool checked = false;
+  bench::RunCountingAllocations(state, [&] {
+    checked = CheckWindowPlaces(sheetGray, reference, s.questions, {}, work, places);
+  });
+  if (!checked || places.size() != s.questions.size()) state.SkipWithError("not checked");
+}
+BENCHMARK(BM_CheckWindowPlaces);
 
 void BM_FindSquareCandidates(benchmark::State& state) {
   Scene& s = TheScene();

@@ -226,6 +226,19 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
   return code;
 }
 
+// The questions of a sheet straightened along its sides whose boxes the sheet does not show
+// under their windows.
+void MarkWindowsOffBoxes(FrameWorkSet& work, const QuestionList& windows, cv::Point windowShift,
+                         FrameOutcome& outcome) {
+  if (!CheckWindowPlaces(work.sheetGrayImage, *work.referenceSheet, windows, windowShift,
+                         work.windowCheck, work.windowPlaces)) {
+    return;
+  }
+  for (size_t i = 0; i < work.windowPlaces.size(); ++i) {
+    if (!work.windowPlaces[i].onBoxes) outcome.windowsOffBoxes.push_back(static_cast<int>(i));
+  }
+}
+
 // Whether a pass compares the frame with the previous one or takes it as a still picture.
 enum class Motion { kCompare, kStill };
 
@@ -293,6 +306,9 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       if (windowShift != cv::Point()) MoveWindows(copy, windowShift.x, windowShift.y);
       // Grading draws its boxes into the gray picture; the review picture needs it as seen.
       work.sheetGrayImage.copyTo(work.sheetSeenImage);
+      if (work.referenceSheet && outcome.straightening != Straightening::kPerspective) {
+        MarkWindowsOffBoxes(work, copy, windowShift, outcome);
+      }
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;

@@ -15,6 +15,7 @@
 #include "engine/sheet_registration.h"
 #include "engine/square_search.h"
 #include "engine/square_sides.h"
+#include "engine/window_check.h"
 #include "template/orientation_mark.h"
 #include "template/question_list.h"
 
@@ -104,6 +105,10 @@ struct FrameWorkSet {
   // straightened along its sides is then aligned with it block by block before it is read.
   const cv::Mat* referenceSheet = nullptr;
   RegistrationWork registration;
+  // Scratch of the check that a sheet straightened along its sides shows its boxes under the
+  // windows (with referenceSheet only).
+  WindowCheckWork windowCheck;
+  std::vector<WindowPlace> windowPlaces;
 
   // Allocates everything for frames of width x height (previousFrame cleared to 0).
   void Create(int width, int height);
@@ -125,6 +130,10 @@ struct FrameOutcome {
   // pixels (for the locator's square: its component's), both set when locateCode >= 1.
   Straightening straightening = Straightening::kPerspective;
   cv::Rect squareBox;
+  // A located sheet straightened along its sides beside the blank sheet's picture: the questions
+  // (positions, 0 = question 1, ascending) whose printed boxes were not found under their
+  // windows. Their reading is not to be trusted, however clear its marks look.
+  std::vector<int> windowsOffBoxes;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.

@@ -101,6 +101,12 @@ SheetReading ReadConfidence(const QuestionList& graded, const FrameOutcome& outc
     }
     reading.questions.push_back(std::move(q));
   }
+  // Windows beside their printed boxes read the paper next to them: clear, and not to be trusted.
+  for (int i : outcome.windowsOffBoxes) {
+    if (i >= 0 && static_cast<size_t>(i) < reading.questions.size()) {
+      reading.questions[static_cast<size_t>(i)].uncertain = true;
+    }
+  }
   return reading;
 }
 

@@ -39,7 +39,9 @@ inline constexpr ConfidenceBand kDefaultConfidenceBand{500, 1100};
 struct QuestionReading {
   int32_t markedMask = 0;
   std::vector<double> darkShares;  // per bubble: darkCount / window area (0 for an empty window)
-  bool uncertain = false;          // a bubble lies in the band, or the window cannot be judged
+  // A bubble lies in the band, the window cannot be judged, or the pass found the question's
+  // printed boxes beside its windows (FrameOutcome::windowsOffBoxes).
+  bool uncertain = false;
 };
 
 // What a located pass read from the sheet.

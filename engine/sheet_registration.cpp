@@ -11,9 +11,12 @@ namespace quorvel {
 
 namespace {
 
-constexpr double kMinSpread = 12.0;  // a block's gray levels must spread this much (print on it)
-constexpr float kMinScore = 0.4f;    // normalised correlation of an accepted match
-constexpr double kMinShare = 0.3;    // of the blocks with print on them that must match
+// A block's gray levels must spread this much (print on it), unless its round says less.
+constexpr double kMinSpread = 12.0;
+// Normalised correlation of an accepted match: low, since a block across a crease holds its two
+// halves shifted apart, and its neighbours tell a wrong match anyway.
+constexpr float kMinScore = 0.25f;
+constexpr double kMinShare = 0.3;  // of the blocks with print on them that must match
 // Shifts fade out over this distance from the sides they run across (sheet pixels).
 constexpr double kFade = 64.0;
 // The score a shift of kPriorShift pixels costs (growing with the square of the shift): nothing
@@ -29,8 +32,14 @@ struct Round {
   int stride;  // between block centres
   int reach;
   float offNeighbours;  // a block off its neighbours' median by more: taken as unmatched
+  double minSpread = kMinSpread;
 };
-constexpr Round kRounds[] = {{192, 96, 24, 6.0f}, {96, 48, 8, 2.5f}, {64, 32, 4, 2.0f}};
+// The coarse rounds find where each part of the sheet lies; a round of 128 between them and the
+// fine ones keeps the two halves of a creased sheet from being averaged into one shift. The fine
+// rounds also match blocks of faint print (a column of pale boxes with its numbers), which are
+// all a sparse sheet shows between its printed parts.
+constexpr Round kRounds[] = {
+    {192, 96, 24, 6.0f}, {128, 64, 12, 4.0f}, {96, 48, 8, 2.5f, 6.0}, {64, 32, 4, 2.0f, 6.0}};
 constexpr Round kOnce[] = {{96, 96, 12, 2.5f}};
 
 // The picture smoothed for matching into `out`: the printed lines are a pixel or two wide, and a
@@ -74,7 +83,7 @@ bool MatchRound(const SheetMapping& m, const cv::Mat& sheet, const cv::Mat& prin
       const cv::Rect patch(centre.x - block / 2, centre.y - block / 2, block, block);
       cv::Scalar mean, spread;
       cv::meanStdDev(print(patch), mean, spread);
-      if (spread[0] < kMinSpread) continue;
+      if (spread[0] < round.minSpread) continue;
       ++printed;
       const cv::Rect area(patch.x - reach, patch.y - reach, block + 2 * reach, block + 2 * reach);
       cv::matchTemplate(sheet(area), reference(patch), w.scores, cv::TM_CCOEFF_NORMED);
