@@ -209,7 +209,8 @@ void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateV
     value.outcome.statusText = kStatusNoOrientationMark;
     value.turned = false;
   }
-  if (value.outcome.located && CheckCover(work, t)) {
+  const bool covered = value.outcome.located && CheckCover(work, t);
+  if (covered) {
     value.outcome.statusText = kStatusCovered;
     value.outcome.located = false;
     value.outcome.score = 0.0f;
@@ -227,6 +228,7 @@ void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateV
   } else {
     ClearReadings(value);
   }
+  value.covered = covered;
   value.status = StatusOfText(value.outcome.statusText);
 }
 
