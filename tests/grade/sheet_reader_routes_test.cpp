@@ -114,29 +114,19 @@ class SheetReaderRoutes : public ::testing::Test {
   }
 
   // The sheet through the default quad's perspective with its sides and interior sagging, as
-  // paper curling up at its edges shows it; each picture pixel averages 3 x 3 points.
+  // paper curling up at its edges shows it.
   static cv::Mat Curled(const cv::Mat& sheet, double curl) {
     const cv::Size size(kFrameWidth, kFrameHeight);
     const std::array<cv::Point2f, 4> quad = synthetic::DefaultQuad();
     const float r = size.width - 0.5f, b = size.height - 0.5f;
     const cv::Point2f corners[4] = {{-0.5f, -0.5f}, {r, -0.5f}, {r, b}, {-0.5f, b}};
     const cv::Matx33d toSheet(cv::getPerspectiveTransform(quad.data(), corners));
-    constexpr int kSub = 3;
-    cv::Mat map(size * kSub, CV_32FC2);
-    for (int y = 0; y < map.rows; ++y) {
-      for (int x = 0; x < map.cols; ++x) {
-        const cv::Vec3d h = toSheet * cv::Vec3d((x - 1.0) / kSub, (y - 1.0) / kSub, 1.0);
-        const cv::Point2d q(h[0] / h[2], h[1] / h[2]);
-        const cv::Point2d s(q.x + curl * std::sin(kPi * (q.y + 0.5) / size.height),
-                            q.y + curl * std::sin(kPi * (q.x + 0.5) / size.width));
-        map.at<cv::Vec2f>(y, x) = {static_cast<float>(s.x), static_cast<float>(s.y)};
-      }
-    }
-    cv::Mat fine, view;
-    cv::remap(sheet, fine, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 150);
-    cv::resize(fine, view, size, 0, 0, cv::INTER_AREA);
-    cv::GaussianBlur(view, view, cv::Size(0, 0), 0.6);
-    return view;
+    return synthetic::ViewCurvedSheet(sheet, [&](cv::Point2d p) {
+      const cv::Vec3d h = toSheet * cv::Vec3d(p.x, p.y, 1.0);
+      const cv::Point2d q(h[0] / h[2], h[1] / h[2]);
+      return cv::Point2d(q.x + curl * std::sin(kPi * (q.y + 0.5) / size.height),
+                         q.y + curl * std::sin(kPi * (q.x + 0.5) / size.width));
+    });
   }
 
   std::vector<uint32_t> filled_;
