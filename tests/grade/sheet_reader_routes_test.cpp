@@ -83,7 +83,9 @@ class SheetReaderRoutes : public ::testing::Test {
 
   // The straightened sheet with the answers of filled_, the digits and the form filled (form
   // -1: none, the blank template picture with no answers either).
-  cv::Mat Draw(const std::vector<int>& digits, int form, bool answers = true) const {
+  // offset: every dot drawn that far from its window (the orientation mark stays in place).
+  cv::Mat Draw(const std::vector<int>& digits, int form, bool answers = true,
+               cv::Point offset = {}) const {
     QuestionList all = sheetTemplate_.questions;
     std::vector<uint32_t> filled = answers ? filled_ : std::vector<uint32_t>(kQuestions, 0);
     for (size_t c = 0; c < drawnExtras_.size(); ++c) {
@@ -95,6 +97,7 @@ class SheetReaderRoutes : public ::testing::Test {
         filled.push_back(c < digits.size() ? 1u << digits[c] : 0u);
       }
     }
+    MoveWindows(all, offset.x, offset.y);
     cv::Mat sheet = synthetic::DrawSheet(all, filled);
     synthetic::DrawOrientationMark(sheet, *extras_.orientationMark);
     return sheet;
@@ -252,6 +255,41 @@ TEST_F(SheetReaderRoutes, EveryRouteReadsThePictureAlike) {
     EXPECT_EQ(followed.UncertainQuestions(), pass.confidence.UncertainQuestions());
     EXPECT_EQ(followed.UncertainDigits(), pass.confidence.UncertainDigits());
   }
+}
+
+// A template's turned shift: a sheet lying the other way round straightens that much higher, so
+// its windows move up by it. Scored with its own form's key, the sheet is read on the moved
+// windows too, not on the template's.
+TEST_F(SheetReaderRoutes, ATurnedSheetOfAnotherFormIsScoredOnItsMovedWindows) {
+  sheetTemplate_.extras.turnedShift = {800, 0};  // rows, columns
+  extras_.turnedShift = sheetTemplate_.extras.turnedShift;
+  for (QuestionList& list : sheetTemplate_.formLists) list = sheetTemplate_.formLists[0];
+  QuestionList& formB = sheetTemplate_.formLists[1];
+  for (int i = 0; i < kQuestions; ++i) formB[i].keyMask = 1 << ((i + 1) % 4);
+  cv::Mat sheet = Draw({3, 6}, 1, true, {0, -8});
+  cv::rotate(sheet, sheet, cv::ROTATE_180);
+  const cv::Mat frame = synthetic::AsCameraFrame(Viewed(sheet));
+  // Every answer of filled_ is one letter on from form A's key on the rows where i % 3 != 0.
+  float formBScore = 0.0f;
+  for (int i = 0; i < kQuestions; ++i) formBScore += i % 3 != 0 ? 1.0f : 0.0f;
+
+  SheetReader reader(sheetTemplate_);
+  PictureResult graded;
+  GradeReadPicture(frame, false, reader, graded);
+  ASSERT_EQ(graded.status, SheetStatus::kOk) << graded.outcome.statusText;
+  EXPECT_EQ(graded.quarterTurn, 0);
+  EXPECT_TRUE(graded.turned);
+  EXPECT_EQ(graded.form.form, 1);
+  EXPECT_EQ(graded.formScore, FormScore::kFormKey);
+  EXPECT_EQ(graded.number.number, "36");
+  EXPECT_EQ(MarksOf(graded.graded), std::vector<int>(filled_.begin(), filled_.end()));
+  EXPECT_EQ(graded.outcome.scoreText, FormatScore(formBScore));
+  // The still picture's entry point reads the same marks, scored with form A's key.
+  FrameWorkSet work;
+  QuestionList list = sheetTemplate_.questions;
+  const StillResult entry = GradeImage(frame, false, work, list, extras_, &sheetTemplate_.cover);
+  EXPECT_EQ(MarksOf(entry.graded), MarksOf(graded.graded));
+  EXPECT_EQ(entry.outcome.scoreText, FormatScore(kQuestions - formBScore));
 }
 
 }  // namespace
