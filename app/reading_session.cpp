@@ -149,9 +149,10 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
     return PassEnd::EndRun;
   }
   // The pass reads the number and the form of a located sheet, and scores it with the key of
-  // its form: no score when the form cannot be told.
+  // its form: no score when the form cannot be told. The follower weighs the reading only
+  // while recording (ReadingOfPass, as the reader would), so the pass asks for no confidence.
   const quorvel::SheetValue& value =
-      m_reader.Read(*m_pFrame, {quorvel::ReadRoute::kCameraPass, false, false});
+      m_reader.Read(*m_pFrame, {quorvel::ReadRoute::kCameraPass, false, false, false});
   quorvel::FrameWorkSet& work = m_reader.Work();
   // The sides traced in the uncorrected frame teach the lens; the next passes straighten
   // through what it learnt.

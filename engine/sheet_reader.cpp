@@ -116,10 +116,10 @@ void GradeWithFormKey(FrameWorkSet& work, const QuestionList& questions, const S
 }
 
 // After grading: the student number (its columns moved with the windows) and the form's boxes
-// (`drawn`: on the sheet picture, as grading boxes the answers), the cover check and the
+// (`drawn`: on the sheet picture, as grading boxes the answers), and when asked for the
 // confidence of the whole reading.
 void ReadAfterGrading(FrameWorkSet& work, const QuestionList& questions, const SheetTemplateView& t,
-                      cv::Point windowShift, bool drawn, SheetValue& value) {
+                      cv::Point windowShift, bool drawn, bool confidence, SheetValue& value) {
   value.numberColumns = t.extras.numberColumns;
   if (windowShift != cv::Point()) {
     MoveWindows(value.numberColumns, windowShift.x, windowShift.y);
@@ -133,6 +133,7 @@ void ReadAfterGrading(FrameWorkSet& work, const QuestionList& questions, const S
   }
   value.sheet = work.sheetGrayImage;
   value.seen = work.sheetSeenImage;
+  if (!confidence) return;
   value.confidence = ReadingOfPass(value.outcome, value.graded, &value.number,
                                    value.formBlock ? &value.form : nullptr, value.covered);
 }
@@ -142,8 +143,8 @@ bool CheckCover(FrameWorkSet& work, const SheetTemplateView& t) {
   return HasCover(t) && SheetCovered(work.sheetSeenImage, *t.cover, work.coverWork);
 }
 
-void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, FrameWorkSet& work,
-                     QuestionList& questions, SheetValue& value) {
+void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, bool confidence,
+                     FrameWorkSet& work, QuestionList& questions, SheetValue& value) {
   ClearReadings(value);
   value.turned = false;
   value.quarterTurn = 0;
@@ -159,7 +160,7 @@ void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, FrameWork
   }
   if (value.outcome.located) {
     value.covered = CheckCover(work, t);
-    ReadAfterGrading(work, questions, t, {}, false, value);
+    ReadAfterGrading(work, questions, t, {}, false, confidence, value);
   } else {
     value.formBlock.reset();
   }
@@ -167,7 +168,8 @@ void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, FrameWork
 }
 
 void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateView& t,
-                      FrameWorkSet& work, QuestionList& questions, SheetValue& value) {
+                      bool confidence, FrameWorkSet& work, QuestionList& questions,
+                      SheetValue& value) {
   ClearReadings(value);
   value.graded.clear();
   value.outcome = FrameOutcome{};
@@ -218,7 +220,7 @@ void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateV
     value.graded.clear();
   }
   if (value.outcome.located) {
-    ReadAfterGrading(work, questions, t, windowShift, true, value);
+    ReadAfterGrading(work, questions, t, windowShift, true, confidence, value);
     const cv::Rect& square = value.outcome.squareBox;
     if (!square.empty()) {
       value.squareInPicture = {
@@ -234,9 +236,9 @@ void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateV
 
 // A still picture, and with an orientation mark its quarter turns: a portrait photo of the
 // landscape sheet shows it standing on its side.
-void ReadAnyTurn(const cv::Mat& picture, bool upright, const SheetTemplateView& t,
+void ReadAnyTurn(const cv::Mat& picture, bool upright, const SheetTemplateView& t, bool confidence,
                  FrameWorkSet& work, QuestionList& questions, SheetValue& value) {
-  ReadStillPicture(picture, upright, t, work, questions, value);
+  ReadStillPicture(picture, upright, t, confidence, work, questions, value);
   if (!t.extras.orientationMark || !value.readable || LiesLandscape(value) ||
       value.status == SheetStatus::kCovered) {
     return;
@@ -251,7 +253,7 @@ void ReadAnyTurn(const cv::Mat& picture, bool upright, const SheetTemplateView& 
   // 180-degree place.
   cv::rotate(ScaledTo(picture, {kFrameHeight, kFrameWidth}, work.stillTurned), work.stillFrame,
              cv::ROTATE_90_CLOCKWISE);
-  ReadStillPicture(work.stillFrame, upright, t, work, questions, value);
+  ReadStillPicture(work.stillFrame, upright, t, confidence, work, questions, value);
   if (LiesLandscape(value)) {
     value.quarterTurn = value.turned ? 270 : 90;
     value.turned = false;
@@ -263,7 +265,7 @@ void ReadAnyTurn(const cv::Mat& picture, bool upright, const SheetTemplateView& 
   // Neither way round a quarter: the straight reading stands. A located one shares its sheet
   // with the work images that the quarter turn's pass wrote over, so it is read once more.
   if (straightLocated) {
-    ReadStillPicture(picture, upright, t, work, questions, value);
+    ReadStillPicture(picture, upright, t, confidence, work, questions, value);
   } else {
     value = std::move(straight);
   }
@@ -302,11 +304,13 @@ void ReadSheet(const cv::Mat& picture, const ReadRequest& request,
                const SheetTemplateView& sheetTemplate, FrameWorkSet& work, QuestionList& questions,
                SheetValue& value) {
   if (request.route == ReadRoute::kCameraPass) {
-    ReadCameraFrame(picture, sheetTemplate, work, questions, value);
+    ReadCameraFrame(picture, sheetTemplate, request.confidence, work, questions, value);
   } else if (request.quarterTurns) {
-    ReadAnyTurn(picture, request.upright, sheetTemplate, work, questions, value);
+    ReadAnyTurn(picture, request.upright, sheetTemplate, request.confidence, work, questions,
+                value);
   } else {
-    ReadStillPicture(picture, request.upright, sheetTemplate, work, questions, value);
+    ReadStillPicture(picture, request.upright, sheetTemplate, request.confidence, work, questions,
+                     value);
   }
 }
 

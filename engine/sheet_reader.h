@@ -82,6 +82,9 @@ struct ReadRequest {
   // A still picture whose template has an orientation mark may show the sheet a quarter turn
   // round (a portrait photo): the quarter turns are tried too (GradeImageAnyTurn).
   bool quarterTurns = false;
+  // Build the reading's confidence (SheetValue::confidence), which allocates on every located
+  // pass; a camera run whose follower builds it only while recording asks for none.
+  bool confidence = true;
 };
 
 // The value of one picture read.
@@ -119,7 +122,7 @@ struct SheetValue {
   // picture, which was graded turned clockwise by these degrees (90 or 270; `turned` is then
   // false, and squareInPicture is measured in the turned picture). 0: no quarter turn.
   int quarterTurn = 0;
-  // How sure the reading is (ReadingOfPass, kDefaultConfidenceBand), when located.
+  // How sure the reading is (ReadingOfPass, kDefaultConfidenceBand), when located and asked for.
   SheetReading confidence;
 };
 
