@@ -101,7 +101,9 @@ void GradeWithFormKey(FrameWorkSet& work, const QuestionList& questions, const S
   const QuestionList* list = &questions;
   value.formScore = FormScore::kFirstKey;
   if (t.extras.formBlock) {
-    FormBlock& block = value.formBlock.emplace(*t.extras.formBlock);
+    // Assigned over the last pass's block, whose buffers it reuses.
+    value.formBlock = *t.extras.formBlock;
+    FormBlock& block = *value.formBlock;
     for (BubbleSpot& b : block.bubbles) {
       b.x += windowShift.x;
       b.y += windowShift.y;
@@ -145,9 +147,15 @@ bool CheckCover(FrameWorkSet& work, const SheetTemplateView& t) {
 
 void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, bool confidence,
                      FrameWorkSet& work, QuestionList& questions, SheetValue& value) {
-  ClearReadings(value);
+  // The readings of a pass that locates no sheet are left as the last located pass read them
+  // (the status says none was read), so that a run's passes reuse their buffers.
+  value.formScore = FormScore::kFirstKey;
+  value.covered = false;
   value.turned = false;
   value.quarterTurn = 0;
+  value.confidence = SheetReading{};
+  value.sheet.release();
+  value.seen.release();
   // With the blank sheet's picture, a sheet straightened along bent sides is aligned with it.
   work.referenceSheet = HasCover(t) && !t.cover->sheet.empty() ? &t.cover->sheet : nullptr;
   value.readable =
@@ -161,8 +169,6 @@ void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, bool conf
   if (value.outcome.located) {
     value.covered = CheckCover(work, t);
     ReadAfterGrading(work, questions, t, {}, false, confidence, value);
-  } else {
-    value.formBlock.reset();
   }
   value.status = StatusOfText(value.outcome.statusText);
 }

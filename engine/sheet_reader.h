@@ -87,7 +87,8 @@ struct ReadRequest {
   bool confidence = true;
 };
 
-// The value of one picture read.
+// The value of one picture read. The readings (graded, number, form and their blocks) belong to
+// a located sheet; a camera pass that locates none leaves those of the last one that did.
 struct SheetValue {
   SheetStatus status = SheetStatus::kUnreadable;
   bool readable = false;  // false: a still picture that is not 8-bit; nothing was read
