@@ -200,7 +200,7 @@ TEST_F(SheetReaderRoutes, EveryRouteReadsThePictureAlike) {
       EXPECT_EQ(byReader.formScore, c.form == 1 ? FormScore::kFormKey : FormScore::kFirstKey);
     }
 
-    // The Part's still-picture entry point: no form keys to choose from, so every sheet is
+    // GradeImage, the still picture's entry point: no form keys to choose from, so every sheet is
     // scored with the questions' key; it reads what the reader reads.
     QuestionList entryList = sheetTemplate_.questions;
     const StillResult entry = GradeImage(frame, false, entryWork, entryList, sheetTemplate_.extras,
@@ -233,7 +233,7 @@ TEST_F(SheetReaderRoutes, EveryRouteReadsThePictureAlike) {
     EXPECT_EQ(pass.covered, c.covered);
     if (!c.covered) ExpectSameReading(pass, byReader, "camera pass");
 
-    // The Part's camera entry point on the same frame locates the same sheet and marks it
+    // ProcessFrame, the camera's entry point, on the same frame locates the same sheet and marks it
     // alike; without form keys it scores with the questions' key.
     FrameWorkSet frameWork;
     frameWork.referenceSheet = &sheetTemplate_.cover.sheet;
