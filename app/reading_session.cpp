@@ -7,7 +7,6 @@
 
 #include "camera/device_name.h"
 #include "engine/engine.h"
-#include "recording/form_scoring.h"
 
 namespace {
 
@@ -46,12 +45,8 @@ void ReadingSession::Start(const quorvel::QuestionList& questions, CameraChoice 
                            const quorvel::TemplateExtras& extras, quorvel::CameraLens* lens) {
   Join();
   m_lens = lens;
-  m_questions = questions;
-  m_extras = extras;
-  m_numberThreshold = quorvel::NumberFillThreshold(questions, extras.numberColumns);
-  m_number = quorvel::NumberReading{};
-  m_formThreshold = extras.formBlock ? quorvel::FormFillThreshold(questions, *extras.formBlock) : 0;
-  m_form = quorvel::FormReading{};
+  m_hasQuestions = !questions.empty();
+  m_reader.SetTemplate({questions, extras, m_formLists, {}});
   m_cameraChoice = camera;
   m_runState = RunState::Starting;
   m_readingThread = std::thread([this, notice = m_threadEndNotice] {
@@ -83,7 +78,7 @@ unsigned ReadingSession::ReadingThreadProc(ReadingSession* session) {
 }
 
 int ReadingSession::ReadingLoop() {
-  if (m_questions.empty()) return Refuse(kMessageNoTemplate, RunningFlag::Keep);
+  if (!m_hasQuestions) return Refuse(kMessageNoTemplate, RunningFlag::Keep);
   // An earlier run that has not finished: clearing its flag also stops it.
   RunState running = RunState::Running;
   if (m_runState.compare_exchange_strong(running, RunState::Stopping)) {
@@ -115,8 +110,8 @@ int ReadingSession::ReadingLoop() {
   // The first frame sizes the run and is not graded.
   m_pFrame = m_camera.GrabFrame();
   if (m_pFrame && !m_pFrame->empty()) {
-    m_work.Create(m_pFrame->cols, m_pFrame->rows);
-    m_work.lens = m_lens ? m_lens->Lens() : quorvel::LensModel{};
+    m_reader.Work().Create(m_pFrame->cols, m_pFrame->rows);
+    m_reader.Work().lens = m_lens ? m_lens->Lens() : quorvel::LensModel{};
   } else {
     m_stopReason = kStoppedNoPicture;
     ClearRunning();  // the run ends without sizing anything
@@ -126,7 +121,7 @@ int ReadingSession::ReadingLoop() {
   while (IsRunning() && RunPass() == PassEnd::Continue) {
   }
 
-  m_work.Release();
+  m_reader.Release();
   m_camera.Close();
   m_pFrame = nullptr;
   // A run that ends by itself says why: else a camera that stops sending looks like a click.
@@ -149,63 +144,45 @@ ReadingSession::PassEnd ReadingSession::RunPass() {
     return PassEnd::EndRun;
   }
   // A camera that changes its frame size mid-run cannot be graded with this run's images.
-  if (!m_work.Matches(*m_pFrame)) {
+  if (!m_reader.Work().Matches(*m_pFrame)) {
     m_stopReason = kStoppedOtherSize;
     return PassEnd::EndRun;
   }
-  quorvel::FrameOutcome outcome =
-      quorvel::ProcessFrame(*m_pFrame, m_work, m_questions, &m_graded,
-                            m_extras.orientationMark ? &*m_extras.orientationMark : nullptr);
-  if (outcome.located) {
-    quorvel::ReadStudentNumber(m_work.sheetMarkImage, m_extras.numberColumns, m_numberThreshold,
-                               quorvel::kDefaultConfidenceBand, m_number);
-    if (m_extras.formBlock) {
-      quorvel::ReadSheetForm(m_work.sheetMarkImage, *m_extras.formBlock, m_formThreshold,
-                             quorvel::kDefaultConfidenceBand, m_form);
-      // The score is that of the form read, and none when the form cannot be told.
-      float total = 0.0f;
-      switch (quorvel::recording::ScoreWithFormKey(&m_form, m_formLists, m_work.sheetMarkImage,
-                                                   m_work.sheetSeenImage, m_work.sheetGrayImage,
-                                                   m_graded, total)) {
-        case quorvel::recording::FormScore::kRegraded:
-          outcome.score = total;
-          outcome.scoreText = quorvel::FormatScore(total);
-          break;
-        case quorvel::recording::FormScore::kNeedsLook:
-          outcome.scoreText.clear();
-          break;
-        case quorvel::recording::FormScore::kAsGraded:
-          break;
-      }
-    }
-  }
+  // The pass reads the number and the form of a located sheet, and scores it with the key of
+  // its form: no score when the form cannot be told. The follower weighs the reading only
+  // while recording (ReadingOfPass, as the reader would), so the pass asks for no confidence.
+  const quorvel::SheetValue& value =
+      m_reader.Read(*m_pFrame, {quorvel::ReadRoute::kCameraPass, false, false, false});
+  quorvel::FrameWorkSet& work = m_reader.Work();
   // The sides traced in the uncorrected frame teach the lens; the next passes straighten
   // through what it learnt.
-  if (m_lens && !m_work.sides[0].empty() && m_lens->AddPass(m_work.sides)) {
-    m_work.lens = m_lens->Lens();
+  if (m_lens && !work.sides[0].empty() && m_lens->AddPass(work.sides)) {
+    work.lens = m_lens->Lens();
   }
-  ReportPass(outcome);
-  std::this_thread::sleep_for(std::chrono::milliseconds(outcome.pauseMs / m_pauseDivisor));
+  ReportPass(value);
+  std::this_thread::sleep_for(std::chrono::milliseconds(value.outcome.pauseMs / m_pauseDivisor));
   return PassEnd::Continue;
 }
 
-void ReadingSession::ReportPass(const quorvel::FrameOutcome& outcome) {
+void ReadingSession::ReportPass(const quorvel::SheetValue& value) {
+  const quorvel::FrameOutcome& outcome = value.outcome;
+  const quorvel::FrameWorkSet& work = m_reader.Work();
   if (outcome.located) {
     for (ReadingObserver* o : m_observers) o->OnScoreText(outcome.scoreText);
   }
   // Copies made once per pass and shared by the observers: nothing writes them afterwards, so
   // no pixel buffer is shared with the next pass.
-  const cv::Mat preview = m_work.grayFrame.clone();
+  const cv::Mat preview = work.grayFrame.clone();
   for (ReadingObserver* o : m_observers) o->OnPreviewPicture(preview);
   if (outcome.located) {
-    const cv::Mat result = m_work.sheetGrayImage.clone();
+    const cv::Mat result = work.sheetGrayImage.clone();
     for (ReadingObserver* o : m_observers) o->OnResultPicture(result);
-    const cv::Mat seen = m_work.sheetSeenImage.clone();
+    const cv::Mat seen = work.sheetSeenImage.clone();
     for (ReadingObserver* o : m_observers) o->OnSeenPicture(seen);
   }
-  const quorvel::QuestionList* graded = outcome.located ? &m_graded : nullptr;
-  const quorvel::NumberReading* number = outcome.located ? &m_number : nullptr;
-  const quorvel::FormReading* form = outcome.located && m_extras.formBlock ? &m_form : nullptr;
+  const quorvel::QuestionList* graded = outcome.located ? &value.graded : nullptr;
+  const quorvel::NumberReading* number = outcome.located ? &value.number : nullptr;
+  const quorvel::FormReading* form = outcome.located && value.formBlock ? &value.form : nullptr;
   for (ReadingObserver* o : m_observers) o->OnSheetForm(form);
   for (ReadingObserver* o : m_observers) o->OnPass(outcome, graded, number);
 }

@@ -15,9 +15,8 @@
 #include "app/camera_lens.h"
 #include "app/translatable_text.h"
 #include "camera/camera_ds.h"
-#include "engine/form_reading.h"
 #include "engine/frame_pipeline.h"
-#include "engine/number_reading.h"
+#include "engine/sheet_reader.h"
 #include "template/question_list.h"
 #include "template/template_extras.h"
 
@@ -157,7 +156,7 @@ class ReadingSession {
   void ClearRunning();  // Running -> Stopping; other states stay
   void ReportCaption(const char* caption);
   void ReportMessage(const char* text, const std::string& reason = {});
-  void ReportPass(const quorvel::FrameOutcome& outcome);
+  void ReportPass(const quorvel::SheetValue& value);
 
   std::atomic<RunState> m_runState{RunState::Idle};
   std::thread m_readingThread;
@@ -169,16 +168,13 @@ class ReadingSession {
 
   // Used by the reading thread while a run lasts; set by Start before the thread begins.
   CameraChoice m_cameraChoice;
-  quorvel::QuestionList m_questions;  // the run's copy; every pass resets its reading state
+  bool m_hasQuestions = false;  // the run's template holds a question
   CCameraDS m_camera;
   cv::Mat* m_pFrame = nullptr;  // the frame last grabbed; owned by m_camera
-  quorvel::FrameWorkSet m_work;
-  quorvel::QuestionList m_graded;    // the graded copy of the last located pass
-  quorvel::TemplateExtras m_extras;  // number columns and orientation mark of the template
-  int64_t m_numberThreshold = 0;
-  quorvel::NumberReading m_number;  // the number of the last located pass; reused pass to pass
-  int64_t m_formThreshold = 0;
-  quorvel::FormReading m_form;  // the form of the last located pass, with a form block
+  // The run's reader: the template's questions (every pass resets its copy's reading state),
+  // number columns, orientation mark and form block, each form's keyed questions, and the work
+  // set; its value is that of the last pass.
+  quorvel::SheetReader m_reader;
   std::vector<quorvel::QuestionList> m_formLists;  // each form's keyed questions (SetFormLists)
   quorvel::CameraLens* m_lens = nullptr;  // the camera's lens, learnt over the run; may be none
 };

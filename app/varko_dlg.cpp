@@ -21,7 +21,6 @@
 #include "engine/frame_pipeline.h"
 #include "template/load_template.h"
 #include "template/orientation_mark.h"
-#include "template/template_file.h"
 #include "ui/answers/anser_dlg.h"
 #include "ui/widgets/background.h"
 #include "ui/widgets/control_ids.h"
@@ -417,11 +416,10 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
   // The number block, the form block and the orientation mark are read beside the questions and
   // never refuse a template: bad number lines only mean that no number is read, a bad orientation
   // line that sheets are taken as they lie, a bad form line that no form is read (every sheet
-  // then waits for a look). The blocks come from one reading of the file; the questions from the
-  // question reader, as they always have.
-  quorvel::TemplateExtras extras = quorvel::LoadTemplate(path + ".dat").extras;
-  quorvel::QuestionList questions;
-  if (!quorvel::ReadTemplateFile(questions, path + ".dat", quorvel::kQuestionKeyword)) {
+  // then waits for a look). One reading of the file gives the blocks and the questions, which
+  // the question reader reads as it always has.
+  quorvel::TemplateLoad load = quorvel::LoadTemplate(path + ".dat");
+  if (!load.questionsOk) {
     // The questions read before the bad line are not a template: the one loaded before (or
     // none) stays in force, picture, questions, key and all.
     m_templateImage = previousImage;
@@ -437,8 +435,8 @@ void CVarkoDlg::LoadTemplateFrom(const QString& picturePath) {
     return;
   }
   m_templatePath = picturePath;
-  m_questions = std::move(questions);
-  m_extras = std::move(extras);
+  m_questions = std::move(load.questions);
+  m_extras = std::move(load.extras);
   m_formKeys = {};
   OfferStoredKey(picturePath);
 }

@@ -20,6 +20,7 @@
 #include "engine/internal/turn_around.h"
 #include "engine/review_picture.h"
 #include "engine/sheet_mapping.h"
+#include "engine/sheet_reader.h"
 #include "engine/sheet_registration.h"
 #include "engine/side_lens_fit.h"
 #include "engine/square_search.h"
@@ -327,6 +328,21 @@ void BM_ProcessFrame_Moving(benchmark::State& state) {
   if (out.statusText != kStatusMoving) state.SkipWithError("pass not moving");
 }
 BENCHMARK(BM_ProcessFrame_Moving);
+
+// The reading run's camera pass through the sheet reader: ProcessFrame's steps and the student
+// number (/0), and the reading's confidence as well (/1).
+void BM_SheetReader_CameraPass(benchmark::State& state) {
+  Scene& s = TheScene();
+  SheetReader reader({s.questions, {}, {}, {}});
+  const ReadRequest request{ReadRoute::kCameraPass, false, false, state.range(0) != 0};
+  reader.Read(s.frame, request);  // sizes the work set; the passes below see no motion
+  const SheetValue* value = nullptr;
+  bench::RunCountingAllocations(state, [&] { value = &reader.Read(s.frame, request); });
+  if (!value->outcome.located || value->outcome.score != s.expectedScore) {
+    state.SkipWithError("sheet not graded");
+  }
+}
+BENCHMARK(BM_SheetReader_CameraPass)->Arg(0)->Arg(1);
 
 // The rough corners the locator finds on the bowed frame, from its last pass's images.
 SquareCorners BowedCorners(Scene& s) {

@@ -7,6 +7,7 @@
 
 #include "engine/bubble_grading.h"
 #include "engine/internal/component_summary.h"
+#include "engine/internal/frame_pass.h"
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/pixel_helpers.h"
 #include "engine/internal/stretch.h"
@@ -239,18 +240,20 @@ void MarkWindowsOffBoxes(FrameWorkSet& work, const QuestionList& windows, cv::Po
   }
 }
 
-// Whether a pass compares the frame with the previous one or takes it as a still picture.
-enum class Motion { kCompare, kStill };
+}  // namespace
 
-FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
-                  QuestionList* graded, Motion motion, FrameOrientation orientation,
-                  const OrientationMark* mark, cv::Point windowShift) {
-  FrameOutcome outcome;
+namespace internal {
+
+bool LocatePass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions, Motion motion,
+                FrameOrientation orientation, const OrientationMark* mark, cv::Point windowShift,
+                FrameOutcome& outcome) {
+  outcome = FrameOutcome{};
   for (QuestionItem& item : questions) ResetReading(item);
   for (EdgeChain& chain : work.sides) chain.clear();
   if (!UsableFrame(frame)) {
     outcome.statusText = kStatusNoDetect;
-    return outcome;
+    outcome.pauseMs = kPauseOtherMs;
+    return false;
   }
   if (!work.Matches(frame)) work.Create(frame.cols, frame.rows);
 
@@ -298,26 +301,57 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
                                                                               : kStatusNoMarkSeen;
       }
     }
-    if (outcome.locateCode > 0 && outcome.orientation == OrientationFound::kInPlace) {
-      // Grading reads into a copy: the caller's list never holds a reading. Copying into a
-      // list of the same shape reuses its buffers.
-      QuestionList& copy = graded ? *graded : work.scratchQuestions;
-      copy = questions;
-      if (windowShift != cv::Point()) MoveWindows(copy, windowShift.x, windowShift.y);
-      // Grading draws its boxes into the gray picture; the review picture needs it as seen.
-      work.sheetGrayImage.copyTo(work.sheetSeenImage);
-      if (work.referenceSheet && outcome.straightening != Straightening::kPerspective) {
-        MarkWindowsOffBoxes(work, copy, windowShift, outcome);
-      }
-      outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
-      outcome.scoreText = FormatScore(outcome.score);
-      outcome.located = true;
-      outcome.pauseMs = kPauseLocatedMs;
-    }
   }
+  return true;
+}
+
+bool Gradable(const FrameOutcome& outcome) {
+  return outcome.locateCode > 0 && outcome.orientation == OrientationFound::kInPlace;
+}
+
+void GradePass(FrameWorkSet& work, const QuestionList& list, QuestionList& graded,
+               cv::Point windowShift, FrameOutcome& outcome) {
+  // Grading reads into a copy: the caller's list never holds a reading. Copying into a list of
+  // the same shape reuses its buffers.
+  graded = list;
+  for (QuestionItem& item : graded) ResetReading(item);
+  if (windowShift != cv::Point()) MoveWindows(graded, windowShift.x, windowShift.y);
+  // Grading draws its boxes into the gray picture; the review picture needs it as seen.
+  work.sheetGrayImage.copyTo(work.sheetSeenImage);
+  if (work.referenceSheet && outcome.straightening != Straightening::kPerspective) {
+    MarkWindowsOffBoxes(work, graded, windowShift, outcome);
+  }
+  outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, graded);
+  outcome.scoreText = FormatScore(outcome.score);
+  outcome.located = true;
+  outcome.pauseMs = kPauseLocatedMs;
+}
+
+void FinishPass(FrameWorkSet& work, FrameOutcome& outcome) {
   if (!outcome.located) outcome.pauseMs = kPauseOtherMs;
   cv::putText(work.grayFrame, outcome.statusText, cv::Point(50, 50), cv::FONT_HERSHEY_SIMPLEX, 1.0,
               cv::Scalar(255, 0, 0, 0), 2, cv::LINE_8);
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::Motion;
+
+FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questions,
+                  QuestionList* graded, Motion motion, FrameOrientation orientation,
+                  const OrientationMark* mark, cv::Point windowShift) {
+  FrameOutcome outcome;
+  if (!internal::LocatePass(frame, work, questions, motion, orientation, mark, windowShift,
+                            outcome)) {
+    return outcome;
+  }
+  if (internal::Gradable(outcome)) {
+    internal::GradePass(work, questions, graded ? *graded : work.scratchQuestions, windowShift,
+                        outcome);
+  }
+  internal::FinishPass(work, outcome);
   return outcome;
 }
 

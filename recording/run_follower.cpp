@@ -1,5 +1,7 @@
 #include "recording/run_follower.h"
 
+#include "engine/sheet_reader.h"
+
 namespace quorvel::recording {
 
 PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded,
@@ -10,15 +12,8 @@ PassInput TrackerInputOf(const FrameOutcome& outcome, const QuestionList* graded
   if (outcome.statusText == kStatusMoving) {
     pass.kind = PassKind::kMoving;
   } else if (outcome.located && graded) {
-    reading = ReadConfidence(*graded, outcome, band);
-    if (number) {
-      reading.number = number->number;
-      reading.digitsUncertain = number->digitsUncertain;
-    }
-    if (form) {
-      reading.hasForm = true;
-      reading.form = *form;
-    }
+    // The cover check, when the follower has a reference, comes after (RunFollower::OnPass).
+    reading = ReadingOfPass(outcome, *graded, number, form, false, band);
     pass.kind = PassKind::kLocated;
     pass.reading = &reading;
     pass.sheetPicture = sheetPicture;

@@ -92,6 +92,24 @@ cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad, 
   return view;
 }
 
+cv::Mat ViewCurvedSheet(const cv::Mat& sheet,
+                        const std::function<cv::Point2d(cv::Point2d)>& sheetAt, uchar background,
+                        cv::Size frame) {
+  constexpr int kSub = 3;
+  cv::Mat map(frame * kSub, CV_32FC2);
+  for (int y = 0; y < map.rows; ++y) {
+    for (int x = 0; x < map.cols; ++x) {
+      const cv::Point2d s = sheetAt({(x - 1.0) / kSub, (y - 1.0) / kSub});
+      map.at<cv::Vec2f>(y, x) = {static_cast<float>(s.x), static_cast<float>(s.y)};
+    }
+  }
+  cv::Mat fine, view;
+  cv::remap(sheet, fine, map, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, background);
+  cv::resize(fine, view, frame, 0, 0, cv::INTER_AREA);
+  cv::GaussianBlur(view, view, cv::Size(0, 0), 0.6);
+  return view;
+}
+
 cv::Mat AsCameraFrame(const cv::Mat& view) {
   cv::Mat turned;
   cv::flip(view, turned, -1);

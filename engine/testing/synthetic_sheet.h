@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ std::array<cv::Point2f, 4> DefaultQuad();
 // given gray level, as the engine sees it after turning the frame (CV_8UC1 of `frame` size).
 cv::Mat ViewSheet(const cv::Mat& sheet, const std::array<cv::Point2f, 4>& quad,
                   uchar background = 150, cv::Size frame = {kFrameWidth, kFrameHeight});
+
+// The sheet as a camera sees paper that is not flat, as the engine sees it after turning the
+// frame: `sheetAt` gives the sheet point that a picture point shows. Each picture pixel averages
+// 3 x 3 points over its area, as a sensor's pixel collects the light falling on it, and the optics
+// blur every edge a little (Gaussian, sigma 0.6).
+cv::Mat ViewCurvedSheet(const cv::Mat& sheet,
+                        const std::function<cv::Point2d(cv::Point2d)>& sheetAt,
+                        uchar background = 150, cv::Size frame = {kFrameWidth, kFrameHeight});
 
 // The BGR camera frame that shows `view` after the engine's 180-degree turn.
 cv::Mat AsCameraFrame(const cv::Mat& view);

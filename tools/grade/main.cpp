@@ -19,7 +19,6 @@
 #include "engine/review_picture.h"
 #include "picture_codec/picture_decode.h"
 #include "picture_codec/png_encode.h"
-#include "recording/form_scoring.h"
 #include "results/book.h"
 #include "template/answer_key.h"
 #include "template/answer_key_forms.h"
@@ -230,20 +229,18 @@ std::vector<std::string> AnnotationNames(const std::vector<Input>& inputs) {
   return names;
 }
 
-// Reads and grades one input.
-PictureResult GradeInput(const Input& in, bool upright, quorvel::FrameWorkSet& work,
-                         QuestionList& questions, const quorvel::TemplateExtras& extras,
-                         const quorvel::CoverReference* cover, quorvel::PictureBuffers& buffers) {
+// Reads and grades one input with the thread's reader.
+PictureResult GradeInput(const Input& in, bool upright, quorvel::SheetReader& reader,
+                         quorvel::PictureBuffers& buffers) {
   if (!in.pdf && in.error.empty()) {
-    return quorvel::GradePicture(in.path, upright, work, questions, quorvel::JpegDecode::kReduced,
-                                 extras, cover, &buffers);
+    return quorvel::GradePicture(in.path, upright, reader, quorvel::JpegDecode::kReduced, &buffers);
   }
   PictureResult r;
   r.file = in.name;
   r.error = in.error;
   cv::Mat page;
   if (r.error.empty() && in.pdf->RenderPage(in.page, page, &r.error)) {
-    quorvel::GradeReadPicture(page, upright, work, questions, r, extras, cover);
+    quorvel::GradeReadPicture(page, upright, reader, r);
   }
   return r;
 }
@@ -358,36 +355,19 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
   if (jobs > 1) cv::setNumThreads(1);
   std::atomic<size_t> nextPicture{0};
   auto worker = [&] {
-    quorvel::FrameWorkSet work;
-    work.locator.exact = o.exactLocator;
+    // The thread's reader: the template with every form's key and the cover reference, and the
+    // work set, which the pipeline reuses picture after picture.
+    quorvel::SheetReader reader({run.questions, run.extras, run.formLists, run.cover});
+    reader.Work().locator.exact = o.exactLocator;
     quorvel::PictureBuffers buffers;
     std::vector<unsigned char> png;
-    cv::Mat review;                     // the review picture of the latest located sheet
-    QuestionList mine = run.questions;  // the pipeline resets the reading state of its list
+    cv::Mat review;  // the review picture of the latest located sheet
     for (size_t i = nextPicture++; i < run.inputs.size(); i = nextPicture++) {
       Graded g;
       PictureResult& r = g.result;
-      r = GradeInput(run.inputs[i], o.upright, work, mine, run.extras,
-                     run.cover.empty() ? nullptr : &run.cover, buffers);
       // A sheet of another form is scored with its form's key; one whose form cannot be read
       // gets no score (the book keeps it for a look).
-      float total = 0.0f;
-      switch (quorvel::recording::ScoreWithFormKey(
-          r.outcome.located && r.formBlock ? &r.form : nullptr, run.formLists, work.sheetMarkImage,
-          r.seen, r.sheet, r.graded, total)) {
-        case quorvel::recording::FormScore::kRegraded:
-          r.outcome.score = total;
-          r.outcome.scoreText = quorvel::FormatScore(total);
-          break;
-        case quorvel::recording::FormScore::kNeedsLook:
-          r.outcome.scoreText = "-";
-          r.note =
-              "the form mark could not be read (none, or more than one, or a form the key "
-              "file does not give); no score";
-          break;
-        case quorvel::recording::FormScore::kAsGraded:
-          break;
-      }
+      r = GradeInput(run.inputs[i], o.upright, reader, buffers);
       if (r.outcome.located) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,

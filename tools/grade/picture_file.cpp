@@ -125,11 +125,10 @@ bool ReadPicture(const std::string& path, JpegDecode decode, cv::Mat& picture, s
   return true;
 }
 
-void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
-                      QuestionList& questions, PictureResult& result, const TemplateExtras& extras,
-                      const CoverReference* cover) {
-  static_cast<StillResult&>(result) =
-      GradeImageAnyTurn(picture, upright, work, questions, extras, cover);
+namespace {
+
+// The portrait check and the notes on a picture read.
+void FinishResult(PictureResult& result) {
   if (!result.readable) {
     result.error = "not an 8-bit picture";
     return;
@@ -147,6 +146,8 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
     result.number = NumberReading{};
     result.form = FormReading{};
     result.formBlock.reset();
+    result.formScore = FormScore::kFirstKey;
+    result.confidence = SheetReading{};
     result.turned = false;
     result.quarterTurn = 0;
   }
@@ -170,23 +171,64 @@ void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
         "template, and is the mark's corner visible?";
   }
   if (result.outcome.located) {
-    SheetReading reading = ReadConfidence(result.graded, result.outcome);
-    reading.digitsUncertain = result.number.digitsUncertain;
-    result.uncertainQuestions = reading.UncertainQuestions();
-    result.uncertainDigits = reading.UncertainDigits();
+    result.uncertainQuestions = result.confidence.UncertainQuestions();
+    result.uncertainDigits = result.confidence.UncertainDigits();
     result.formNeedsLook = result.formBlock && FormNeedsLook(result.form);
   }
+  // A sheet whose form cannot be told gets no score (the book keeps it for a look).
+  if (result.outcome.located && result.formScore == FormScore::kNeedsLook) {
+    result.outcome.scoreText = "-";
+    result.note =
+        "the form mark could not be read (none, or more than one, or a form the key file does "
+        "not give); no score";
+  }
 }
+
+}  // namespace
+
+void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
+                      QuestionList& questions, PictureResult& result, const TemplateExtras& extras,
+                      const CoverReference* cover) {
+  static_cast<StillResult&>(result) =
+      GradeImageAnyTurn(picture, upright, work, questions, extras, cover);
+  FinishResult(result);
+}
+
+void GradeReadPicture(const cv::Mat& picture, bool upright, SheetReader& reader,
+                      PictureResult& result) {
+  static_cast<StillResult&>(result) =
+      reader.Read(picture, {ReadRoute::kStillPicture, upright, /*quarterTurns=*/true});
+  FinishResult(result);
+}
+
+namespace {
+
+// Reads the picture at path and grades it with `grade` (picture, result).
+template <typename Grade>
+PictureResult ReadAndGrade(const std::string& path, JpegDecode decode, PictureBuffers* buffers,
+                           const Grade& grade) {
+  PictureResult result;
+  result.file = path;
+  cv::Mat picture;
+  if (ReadPicture(path, decode, picture, &result.error, buffers)) grade(picture, result);
+  return result;
+}
+
+}  // namespace
 
 PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& work,
                            QuestionList& questions, JpegDecode decode, const TemplateExtras& extras,
                            const CoverReference* cover, PictureBuffers* buffers) {
-  PictureResult result;
-  result.file = path;
-  cv::Mat picture;
-  if (!ReadPicture(path, decode, picture, &result.error, buffers)) return result;
-  GradeReadPicture(picture, upright, work, questions, result, extras, cover);
-  return result;
+  return ReadAndGrade(path, decode, buffers, [&](const cv::Mat& picture, PictureResult& result) {
+    GradeReadPicture(picture, upright, work, questions, result, extras, cover);
+  });
+}
+
+PictureResult GradePicture(const std::string& path, bool upright, SheetReader& reader,
+                           JpegDecode decode, PictureBuffers* buffers) {
+  return ReadAndGrade(path, decode, buffers, [&](const cv::Mat& picture, PictureResult& result) {
+    GradeReadPicture(picture, upright, reader, result);
+  });
 }
 
 }  // namespace quorvel

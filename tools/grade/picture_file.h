@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "engine/sheet_reader.h"
 #include "engine/still_picture.h"
 #include "picture_codec/picture_decode.h"
 
@@ -67,9 +68,19 @@ PictureResult GradePicture(const std::string& path, bool upright, FrameWorkSet& 
                            const TemplateExtras& extras = {}, const CoverReference* cover = nullptr,
                            PictureBuffers* buffers = nullptr);
 
+// GradePicture with the run's sheet reader, which holds the template (its questions, extras,
+// cover reference and each form's key): a sheet of another form is scored with its own key, and
+// one whose form cannot be told gets the score text "-" and a note saying why.
+PictureResult GradePicture(const std::string& path, bool upright, SheetReader& reader,
+                           JpegDecode decode = JpegDecode::kReduced,
+                           PictureBuffers* buffers = nullptr);
+
 // GradeImageAnyTurn on a picture already read, with the portrait check of GradePicture.
 void GradeReadPicture(const cv::Mat& picture, bool upright, FrameWorkSet& work,
                       QuestionList& questions, PictureResult& result,
                       const TemplateExtras& extras = {}, const CoverReference* cover = nullptr);
+// The same with the run's sheet reader (see above).
+void GradeReadPicture(const cv::Mat& picture, bool upright, SheetReader& reader,
+                      PictureResult& result);
 
 }  // namespace quorvel
