@@ -13,6 +13,9 @@ constexpr double kSmooth = 1.5;      // sigma of the smoothing before matching (
 constexpr double kMinSpread = 8.0;   // the reference's gray levels must spread this much
 constexpr double kReachShare = 0.6;  // the search reaches this share of the box's extent
 constexpr double kOffShare = 0.4;    // boxes further off than this share: beside the windows
+// A best match below this is no match: the print around the windows is not the reference's
+// (another sheet's drawing, a mark over every box), and says nothing of where the boxes lie.
+constexpr double kMinMatch = 0.3;
 
 }  // namespace
 
@@ -52,6 +55,7 @@ bool CheckWindowPlaces(const cv::Mat& sheetGray, const cv::Mat& reference,
     cv::Point at;
     cv::minMaxLoc(w.scores, nullptr, &best, nullptr, &at);
     WindowPlace& place = places[i];
+    if (best < kMinMatch) continue;
     place.checked = true;
     place.score = static_cast<float>(best);
     place.offset =
