@@ -265,9 +265,14 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     internal::DilateMarks(work.rawMarkImage, work.markImage);
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
     internal::FoundSquare found;
-    outcome.locateCode = internal::LocateSummarizedSheet(
-        work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
-        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, &found);
+    // A square straightened along its sides needs no warp from the locator: it is made only for
+    // a sheet that keeps it.
+    outcome.locateCode =
+        internal::LocateSummarizedSheet(work.labelMap, work.components, work.rawMarkImage,
+                                        work.sheetMarkImage, work.grayFrame, work.sheetGrayImage,
+                                        work.locator.exact ? internal::SheetOutputs::kWrittenInFull
+                                                           : internal::SheetOutputs::kWarpPending,
+                                        &found);
     if (outcome.locateCode > 0) {
       const ComponentSummary& square = work.components[outcome.locateCode];
       outcome.squareBox = {square.minX, square.minY, square.maxX - square.minX + 1,
@@ -275,6 +280,10 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
     }
     if (!work.locator.exact) {
       outcome.locateCode = StraightenFound(work, outcome.locateCode, found, windowShift, outcome);
+      if (outcome.straightening == Straightening::kPerspective) {
+        internal::FinishLocatedWarp(found, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
+                                    work.sheetGrayImage);
+      }
     }
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {

@@ -172,11 +172,17 @@ void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> s
   }
 }
 
+// The destination-to-source map, inverted in double precision by OpenCV as its warp does.
+cv::Matx33d InverseOf(const cv::Matx33f& forward) {
+  cv::Matx33d inverse = forward;
+  cv::Mat inverseView(3, 3, CV_64FC1, inverse.val);
+  cv::invert(inverseView, inverseView);
+  return inverse;
+}
+
 }  // namespace
 
-bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
-                            OutsideSource outside, SimdLevel limit) {
-  const SimdLevel level = UsableSimdLevel(limit);
+bool WarpTakes(std::span<const WarpPair> pairs) {
   if (pairs.empty()) return true;
   const cv::Size srcSize = pairs[0].src->size();
   const cv::Size dstSize = pairs[0].dst->size();
@@ -186,18 +192,36 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
       return false;
     }
   }
-  // The destination-to-source map, inverted in double precision by OpenCV as its warp does.
-  cv::Matx33d inverse = forward;
-  cv::Mat inverseView(3, 3, CV_64FC1, inverse.val);
-  cv::invert(inverseView, inverseView);
-  const double* m = inverse.val;
-
   // OpenCV narrows positions to 16 bits on their way to the lookup; for pictures up to that
   // size the bounds test gives the same answer without the narrowing.
   if (srcSize.width > SHRT_MAX || srcSize.height > SHRT_MAX) return false;
   for (const WarpPair& p : pairs) {
     if (p.src->step[0] * static_cast<size_t>(srcSize.height) > INT32_MAX) return false;
   }
+  return true;
+}
+
+WarpProbe::WarpProbe(const cv::Matx33f& forward, const cv::Mat& src)
+    : inverse_(InverseOf(forward)), src_(src) {}
+
+uchar WarpProbe::At(int x, int y) const {
+  // The pixel's block and its place in it, as the warp's rows are worked out.
+  const int i = x % kBlockWidth;
+  std::array<int32_t, kBlockWidth> offsets;
+  SourceOffsetsScalar(inverse_.val, StartOfBlockRow(inverse_.val, x - i, y), i, i + 1, src_.cols,
+                      src_.rows, static_cast<int32_t>(src_.step[0]), offsets.data());
+  return offsets[i] >= 0 ? src_.data[offsets[i]] : 0;
+}
+
+bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
+                            OutsideSource outside, SimdLevel limit) {
+  const SimdLevel level = UsableSimdLevel(limit);
+  if (pairs.empty()) return true;
+  const cv::Size srcSize = pairs[0].src->size();
+  const cv::Size dstSize = pairs[0].dst->size();
+  if (!WarpTakes(pairs)) return false;
+  const cv::Matx33d inverse = InverseOf(forward);
+  const double* m = inverse.val;
   // Pictures with the same row step share the offsets, and are then sampled in one loop.
   std::array<int32_t, kBlockWidth> offsets;  // -1: outside the source
   constexpr size_t kMaxShared = 4;

@@ -32,4 +32,19 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
                             OutsideSource outside = OutsideSource::kKeep,
                             SimdLevel limit = SimdLevel::kAvx512);
 
+// Whether WarpPerspectiveNearest takes these pairs (it returns false for the others).
+bool WarpTakes(std::span<const WarpPair> pairs);
+
+// Single pixels of the warp of one source by `forward`, without warping the whole picture: At
+// gives what WarpPerspectiveNearest with kWriteZero writes at (x, y) of the destination.
+class WarpProbe {
+ public:
+  WarpProbe(const cv::Matx33f& forward, const cv::Mat& src);
+  uchar At(int x, int y) const;
+
+ private:
+  cv::Matx33d inverse_;
+  const cv::Mat& src_;
+};
+
 }  // namespace quorvel::internal
