@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/internal/gather_bytes.h"
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel::internal {
@@ -136,27 +137,13 @@ void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, in
   SourceOffsetsScalar(m, s, done, n, srcW, srcH, step, offsets);
 }
 
-// out[k][i] = src[k][offsets[i]] for the offsets that are not -1, i = 0 .. n - 1. (AVX-512
-// gathers of the bytes' words were measured slower than this loop on AMD Zen 4.)
+// out[k][i] = src[k][offsets[i]] for the offsets that are not -1, i = 0 .. n - 1.
 // With kWriteZero, -1 becomes 0.
-void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> sources,
-                  std::span<uchar* const> outputs, OutsideSource outside) {
+void Sample(const int32_t* offsets, int n, std::span<const uchar* const> sources,
+            std::span<uchar* const> outputs, OutsideSource outside) {
   const bool zero = outside == OutsideSource::kWriteZero;
   if (sources.size() == 2) {  // the mark mask and the gray picture of the locator
-    const uchar* src0 = sources[0];
-    const uchar* src1 = sources[1];
-    uchar* out0 = outputs[0];
-    uchar* out1 = outputs[1];
-    for (int i = 0; i < n; ++i) {
-      const int32_t at = offsets[i];
-      if (at >= 0) {
-        out0[i] = src0[at];
-        out1[i] = src1[at];
-      } else if (zero) {
-        out0[i] = 0;
-        out1[i] = 0;
-      }
-    }
+    GatherBytes(offsets, n, sources[0], sources[1], outputs[0], outputs[1], zero);
     return;
   }
   for (size_t k = 0; k < sources.size(); ++k) {
@@ -241,8 +228,8 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
         }
         SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step), level,
                       offsets.data());
-        SampleScalar(offsets.data(), n, std::span(sources.data(), shared),
-                     std::span(outputs.data(), shared), outside);
+        Sample(offsets.data(), n, std::span(sources.data(), shared),
+               std::span(outputs.data(), shared), outside);
         first = next;
       }
     }
