@@ -37,6 +37,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ApplyAvx512(cv::Mat&
   }
 }
 #pragma GCC diagnostic pop
+
+// Thirty-two pixels at a time with AVX2: each row of sixteen levels is looked up by the low four
+// bits of the pixels whose high four bits name that row; a shuffle gives 0 for the others, whose
+// index the saturating add has pushed past 127.
+__attribute__((target("avx2"))) void ApplyAvx2(cv::Mat& gray, const LevelTable& table) {
+  __m256i rows[16];
+  for (int k = 0; k < 16; ++k) {
+    rows[k] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 16 * k)));
+  }
+  const __m256i push = _mm256_set1_epi8(0x70);
+  const int w = gray.cols;
+  const int h = gray.rows;
+  for (int y = 0; y < h; ++y) {
+    uchar* row = gray.ptr<uchar>(y);
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+      __m256i out = _mm256_setzero_si256();
+#pragma GCC unroll 16
+      for (int k = 0; k < 16; ++k) {
+        // The high four bits are 0 only where they were k; then the add leaves the index below 128.
+        const __m256i index = _mm256_adds_epu8(
+            _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(k << 4))), push);
+        out = _mm256_or_si256(out, _mm256_shuffle_epi8(rows[k], index));
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
+    }
+    for (; x < w; ++x) row[x] = table[row[x]];
+  }
+}
 #endif
 
 }  // namespace
@@ -45,6 +76,10 @@ void ApplyLevelTable(cv::Mat& gray, const LevelTable& table, SimdLevel limit) {
 #if defined(__x86_64__) || defined(__i386__)
   if (UsableSimdLevel(limit) == SimdLevel::kAvx512) {
     ApplyAvx512(gray, table);
+    return;
+  }
+  if (UsableSimdLevel(limit) == SimdLevel::kAvx2) {
+    ApplyAvx2(gray, table);
     return;
   }
 #else
