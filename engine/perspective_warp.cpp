@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -87,6 +88,63 @@ __attribute__((target("avx2"))) int SourceOffsetsAvx2(const double* m, RowStart 
   return i;
 }
 
+// Whether W keeps one sign over the block's n pixels, far from 0, and the positions stay well
+// inside +-kFar: then 1 / W needs no test for 0 and the positions no holding, so that the loop
+// below gives what SourceOffsetsAvx2 gives with fewer instructions. (All three are linear in i,
+// so their ends bound them; the margins cover the rounding of W0 + m[6] * i many times over.)
+bool TameBlock(const double* m, RowStart s, int n) {
+  const double last = n - 1.0;
+  const double wA = s.W0;
+  const double wB = s.W0 + m[6] * last;
+  const double wMin = std::min(std::abs(wA), std::abs(wB));
+  if (!(wA * wB > 0.0) || !(wMin > 1e-9 * (std::abs(s.W0) + std::abs(m[6]) * last + 1e-300))) {
+    return false;
+  }
+  const double xMax = std::max(std::abs(s.X0), std::abs(s.X0 + m[0] * last));
+  const double yMax = std::max(std::abs(s.Y0), std::abs(s.Y0 + m[3] * last));
+  return std::max(xMax, yMax) < 1e-1 * kFar * wMin;
+}
+
+// SourceOffsetsAvx2 on a tame block, eight pixels at a time: the same operations on each
+// position, the two halves' integer steps done together.
+__attribute__((target("avx2"))) int TameSourceOffsetsAvx2(const double* m, RowStart s, int n,
+                                                          int srcW, int srcH, int32_t step,
+                                                          int32_t* offsets) {
+  const __m256d m0 = _mm256_set1_pd(m[0]), m3 = _mm256_set1_pd(m[3]), m6 = _mm256_set1_pd(m[6]);
+  const __m256d x0 = _mm256_set1_pd(s.X0), y0 = _mm256_set1_pd(s.Y0), w0 = _mm256_set1_pd(s.W0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+  const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(srcW), sign);
+  const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(srcH), sign);
+  const __m256i rowStep = _mm256_set1_epi32(step);
+  const __m256i outside = _mm256_set1_epi32(-1);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d va = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256d vb = _mm256_add_pd(va, four);
+    const __m256d ra = _mm256_div_pd(one, _mm256_add_pd(w0, _mm256_mul_pd(m6, va)));
+    const __m256d rb = _mm256_div_pd(one, _mm256_add_pd(w0, _mm256_mul_pd(m6, vb)));
+    const __m128i xa =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, va)), ra));
+    const __m128i xb =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, vb)), rb));
+    const __m128i ya =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, va)), ra));
+    const __m128i yb =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, vb)), rb));
+    va = _mm256_add_pd(vb, four);
+    const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(xa), xb, 1);
+    const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(ya), yb, 1);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(width, _mm256_xor_si256(x, sign)),
+                                            _mm256_cmpgt_epi32(height, _mm256_xor_si256(y, sign)));
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, rowStep), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i),
+                        _mm256_blendv_epi8(outside, offset, inside));
+  }
+  return i;
+}
+
 // Eight pixels at a time with AVX-512: again the same operations in the same order. (GCC 12's
 // AVX-512 intrinsics start from undefined registers and warn about them.)
 #pragma GCC diagnostic push
@@ -129,7 +187,8 @@ void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, in
   if (level == SimdLevel::kAvx512) {
     done = SourceOffsetsAvx512(m, s, n, srcW, srcH, step, offsets);
   } else if (level == SimdLevel::kAvx2) {
-    done = SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
+    done = TameBlock(m, s, n) ? TameSourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets)
+                              : SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
   }
 #else
   (void)level;
