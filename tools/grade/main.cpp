@@ -388,7 +388,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
         case quorvel::recording::FormScore::kAsGraded:
           break;
       }
-      if (r.outcome.located) {
+      // The review picture serves the annotated sheets and the book only.
+      if (r.outcome.located && (!run.annotationNames.empty() || run.book)) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
                                   quorvel::NumberFillThreshold(r.graded, r.numberColumns));
