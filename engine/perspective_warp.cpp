@@ -269,13 +269,16 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
   const cv::Matx33d inverse = InverseOf(forward);
   const double* m = inverse.val;
   // Pictures with the same row step share the offsets, and are then sampled in one loop.
-  std::array<int32_t, kBlockWidth> offsets;  // -1: outside the source
+  // The offsets of up to kSpanBlocks blocks of a row are found first and then sampled in one go.
+  constexpr int kSpanBlocks = 16;
+  constexpr int kSpan = kSpanBlocks * kBlockWidth;
+  std::array<int32_t, kSpan> offsets;  // -1: outside the source
   constexpr size_t kMaxShared = 4;
   std::array<const uchar*, kMaxShared> sources;
   std::array<uchar*, kMaxShared> outputs;
   for (int y = 0; y < dstSize.height; ++y) {
-    for (int x0 = 0; x0 < dstSize.width; x0 += kBlockWidth) {
-      const int n = std::min(kBlockWidth, dstSize.width - x0);
+    for (int s0 = 0; s0 < dstSize.width; s0 += kSpan) {
+      const int spanWidth = std::min(kSpan, dstSize.width - s0);
       for (size_t first = 0; first < pairs.size();) {
         const size_t step = pairs[first].src->step[0];
         size_t shared = 0;
@@ -283,11 +286,13 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
         for (; next < pairs.size() && shared < kMaxShared && pairs[next].src->step[0] == step;
              ++next, ++shared) {
           sources[shared] = pairs[next].src->data;
-          outputs[shared] = pairs[next].dst->ptr<uchar>(y) + x0;
+          outputs[shared] = pairs[next].dst->ptr<uchar>(y) + s0;
         }
-        SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step), level,
-                      offsets.data());
-        Sample(offsets.data(), n, std::span(sources.data(), shared),
+        for (int x0 = s0; x0 < s0 + spanWidth; x0 += kBlockWidth) {
+          SourceOffsets(m, x0, y, std::min(kBlockWidth, dstSize.width - x0), srcSize.width,
+                        srcSize.height, static_cast<int32_t>(step), level, &offsets[x0 - s0]);
+        }
+        Sample(offsets.data(), spanWidth, std::span(sources.data(), shared),
                std::span(outputs.data(), shared), outside);
         first = next;
       }
