@@ -259,6 +259,24 @@ uchar WarpProbe::At(int x, int y) const {
   return offsets[i] >= 0 ? src_.data[offsets[i]] : 0;
 }
 
+int WarpProbe::CountOnBorder(cv::Size destination, uchar value) const {
+  const int w = destination.width;
+  const int h = destination.height;
+  const SimdLevel level = UsableSimdLevel(SimdLevel::kAvx512);
+  const int32_t step = static_cast<int32_t>(src_.step[0]);
+  int count = 0;
+  std::array<int32_t, kBlockWidth> offsets;
+  for (const int y : {0, h - 1}) {
+    for (int x0 = 0; x0 < w; x0 += kBlockWidth) {
+      const int n = std::min(kBlockWidth, w - x0);
+      SourceOffsets(inverse_.val, x0, y, n, src_.cols, src_.rows, step, level, offsets.data());
+      for (int i = 0; i < n; ++i) count += (offsets[i] >= 0 ? src_.data[offsets[i]] : 0) == value;
+    }
+  }
+  for (int y = 0; y < h; ++y) count += (At(0, y) == value) + (At(w - 1, y) == value);
+  return count;
+}
+
 bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
                             OutsideSource outside, SimdLevel limit) {
   const SimdLevel level = UsableSimdLevel(limit);

@@ -124,8 +124,7 @@ int Locate(const LabelMap& map, std::span<const ComponentSummary> summaries,
     // The border of the warped marks, pixel by pixel, without the warp.
     found->warpPending = true;
     found->transform = transform;
-    const internal::WarpProbe probe(transform, rawMarks);
-    internal::ForEachBorderPosition(w, h, [&](int x, int y) { onBorder += probe.At(x, y) == 255; });
+    onBorder = internal::WarpProbe(transform, rawMarks).CountOnBorder(gray.size(), 255);
   } else {
     WarpOnto(transform, rawMarks, sheetMarks, gray, sheetGray,
              outputs == internal::SheetOutputs::kClearedByCaller

@@ -41,6 +41,10 @@ class WarpProbe {
  public:
   WarpProbe(const cv::Matx33f& forward, const cv::Mat& src);
   uchar At(int x, int y) const;
+  // How many of the 2 * (W + H) border positions of a W x H destination (corners twice, as
+  // ForEachBorderPosition walks them) get `value`; the top and bottom rows are worked out as the
+  // warp works out rows.
+  int CountOnBorder(cv::Size destination, uchar value) const;
 
  private:
   cv::Matx33d inverse_;
