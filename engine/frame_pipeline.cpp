@@ -7,6 +7,7 @@
 
 #include "engine/bubble_grading.h"
 #include "engine/internal/component_summary.h"
+#include "engine/internal/gray_conversion.h"
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/pixel_helpers.h"
 #include "engine/internal/stretch.h"
@@ -37,7 +38,7 @@ internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Ma
   if (orientation == FrameOrientation::kUpright) {
     switch (frame.channels()) {
       case 3:
-        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        internal::BgrToGray(frame, gray);
         break;
       case 4:
         cv::cvtColor(frame, gray, cv::COLOR_BGRA2GRAY);
@@ -53,7 +54,7 @@ internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Ma
   }
   switch (frame.channels()) {
     case 3:
-      cv::cvtColor(frame, scratch, cv::COLOR_BGR2GRAY);
+      internal::BgrToGray(frame, scratch);
       return internal::TurnAround(scratch, gray);
     case 4:
       cv::cvtColor(frame, scratch, cv::COLOR_BGRA2GRAY);
