@@ -8,6 +8,7 @@
 #include "engine/bubble_grading.h"
 #include "engine/internal/component_summary.h"
 #include "engine/internal/frame_pass.h"
+#include "engine/internal/gray_conversion.h"
 #include "engine/internal/mark_dilation.h"
 #include "engine/internal/pixel_helpers.h"
 #include "engine/internal/stretch.h"
@@ -38,7 +39,7 @@ internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Ma
   if (orientation == FrameOrientation::kUpright) {
     switch (frame.channels()) {
       case 3:
-        cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
+        internal::BgrToGray(frame, gray);
         break;
       case 4:
         cv::cvtColor(frame, gray, cv::COLOR_BGRA2GRAY);
@@ -54,7 +55,7 @@ internal::GrayRange ConvertTurned(const cv::Mat& frame, cv::Mat& scratch, cv::Ma
   }
   switch (frame.channels()) {
     case 3:
-      cv::cvtColor(frame, scratch, cv::COLOR_BGR2GRAY);
+      internal::BgrToGray(frame, scratch);
       return internal::TurnAround(scratch, gray);
     case 4:
       cv::cvtColor(frame, scratch, cv::COLOR_BGRA2GRAY);
@@ -281,9 +282,14 @@ bool LocatePass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& question
     internal::DilateMarks(work.rawMarkImage, work.markImage);
     internal::LabelAndSummarize(work.markImage, work.labelMap, work.components);
     internal::FoundSquare found;
-    outcome.locateCode = internal::LocateSummarizedSheet(
-        work.labelMap, work.components, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
-        work.sheetGrayImage, internal::SheetOutputs::kWrittenInFull, &found);
+    // A square straightened along its sides needs no warp from the locator: it is made only for
+    // a sheet that keeps it.
+    outcome.locateCode =
+        internal::LocateSummarizedSheet(work.labelMap, work.components, work.rawMarkImage,
+                                        work.sheetMarkImage, work.grayFrame, work.sheetGrayImage,
+                                        work.locator.exact ? internal::SheetOutputs::kWrittenInFull
+                                                           : internal::SheetOutputs::kWarpPending,
+                                        &found);
     if (outcome.locateCode > 0) {
       const ComponentSummary& square = work.components[outcome.locateCode];
       outcome.squareBox = {square.minX, square.minY, square.maxX - square.minX + 1,
@@ -291,6 +297,10 @@ bool LocatePass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& question
     }
     if (!work.locator.exact) {
       outcome.locateCode = StraightenFound(work, outcome.locateCode, found, windowShift, outcome);
+      if (outcome.straightening == Straightening::kPerspective) {
+        internal::FinishLocatedWarp(found, work.rawMarkImage, work.sheetMarkImage, work.grayFrame,
+                                    work.sheetGrayImage);
+      }
     }
     outcome.statusText = StatusForLocateCode(outcome.locateCode);
     if (outcome.locateCode > 0 && mark) {

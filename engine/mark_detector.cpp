@@ -64,6 +64,37 @@ __attribute__((target("avx512f,avx512bw"))) void DetectDarkMarksAvx512(const cv:
   }
 }
 #pragma GCC diagnostic pop
+
+// b >= a for unsigned bytes, as all ones.
+__attribute__((target("avx2"))) inline __m256i AtLeast(const uchar* p, __m256i t) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_cmpeq_epi8(_mm256_max_epu8(v, t), v);
+}
+
+// Thirty-two pixels at a time with AVX2, or-ed into the mask as the sixteen-pixel loop does; the
+// row's rest is left to the caller. Returns where it stopped.
+__attribute__((target("avx2"))) int DetectDarkMarksRowAvx2(const uchar* up, const uchar* mid,
+                                                           const uchar* down, uchar* out, int w) {
+  constexpr int d = kProbeDistance;
+  const __m256i darkest = _mm256_set1_epi8(static_cast<char>(255 - kMinContrast));
+  const __m256i contrast = _mm256_set1_epi8(static_cast<char>(kMinContrast));
+  int x = d;
+  for (; x + 32 <= w - d; x += 32) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + x));
+    const __m256i canBeMark = _mm256_cmpeq_epi8(_mm256_min_epu8(c, darkest), c);
+    const __m256i t = _mm256_add_epi8(_mm256_min_epu8(c, darkest), contrast);  // c + 51
+    const __m256i horizontal = _mm256_and_si256(AtLeast(mid + x - d, t), AtLeast(mid + x + d, t));
+    const __m256i vertical = _mm256_and_si256(AtLeast(up + x, t), AtLeast(down + x, t));
+    const __m256i falling = _mm256_and_si256(AtLeast(up + x - d, t), AtLeast(down + x + d, t));
+    const __m256i rising = _mm256_and_si256(AtLeast(up + x + d, t), AtLeast(down + x - d, t));
+    const __m256i marks = _mm256_and_si256(
+        canBeMark,
+        _mm256_or_si256(_mm256_or_si256(horizontal, vertical), _mm256_or_si256(falling, rising)));
+    __m256i* o = reinterpret_cast<__m256i*>(out + x);
+    _mm256_storeu_si256(o, _mm256_or_si256(_mm256_loadu_si256(o), marks));
+  }
+  return x;
+}
 #endif
 
 }  // namespace
@@ -124,6 +155,10 @@ int DetectDarkMarksUpTo(const cv::Mat& gray, cv::Mat& mask, SimdLevel limit) {
     const uchar* down = gray.ptr<uchar>(y + d);
     uchar* out = mask.ptr<uchar>(y);
     int x = d;
+#if defined(__x86_64__) || defined(__i386__)
+    if (UsableSimdLevel(limit) == SimdLevel::kAvx2)
+      x = DetectDarkMarksRowAvx2(up, mid, down, out, w);
+#endif
 #if CV_SIMD128
     // Sixteen pixels at a time: a lane of all ones is 255, a mark.
     const cv::v_uint8x16 darkest = cv::v_setall_u8(255 - kMinContrast);

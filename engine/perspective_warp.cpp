@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/internal/gather_bytes.h"
 #include "engine/internal/pixel_helpers.h"
 
 namespace quorvel::internal {
@@ -86,6 +88,63 @@ __attribute__((target("avx2"))) int SourceOffsetsAvx2(const double* m, RowStart 
   return i;
 }
 
+// Whether W keeps one sign over the block's n pixels, far from 0, and the positions stay well
+// inside +-kFar: then 1 / W needs no test for 0 and the positions no holding, so that the loop
+// below gives what SourceOffsetsAvx2 gives with fewer instructions. (All three are linear in i,
+// so their ends bound them; the margins cover the rounding of W0 + m[6] * i many times over.)
+bool TameBlock(const double* m, RowStart s, int n) {
+  const double last = n - 1.0;
+  const double wA = s.W0;
+  const double wB = s.W0 + m[6] * last;
+  const double wMin = std::min(std::abs(wA), std::abs(wB));
+  if (!(wA * wB > 0.0) || !(wMin > 1e-9 * (std::abs(s.W0) + std::abs(m[6]) * last + 1e-300))) {
+    return false;
+  }
+  const double xMax = std::max(std::abs(s.X0), std::abs(s.X0 + m[0] * last));
+  const double yMax = std::max(std::abs(s.Y0), std::abs(s.Y0 + m[3] * last));
+  return std::max(xMax, yMax) < 1e-1 * kFar * wMin;
+}
+
+// SourceOffsetsAvx2 on a tame block, eight pixels at a time: the same operations on each
+// position, the two halves' integer steps done together.
+__attribute__((target("avx2"))) int TameSourceOffsetsAvx2(const double* m, RowStart s, int n,
+                                                          int srcW, int srcH, int32_t step,
+                                                          int32_t* offsets) {
+  const __m256d m0 = _mm256_set1_pd(m[0]), m3 = _mm256_set1_pd(m[3]), m6 = _mm256_set1_pd(m[6]);
+  const __m256d x0 = _mm256_set1_pd(s.X0), y0 = _mm256_set1_pd(s.Y0), w0 = _mm256_set1_pd(s.W0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+  const __m256i width = _mm256_xor_si256(_mm256_set1_epi32(srcW), sign);
+  const __m256i height = _mm256_xor_si256(_mm256_set1_epi32(srcH), sign);
+  const __m256i rowStep = _mm256_set1_epi32(step);
+  const __m256i outside = _mm256_set1_epi32(-1);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d va = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256d vb = _mm256_add_pd(va, four);
+    const __m256d ra = _mm256_div_pd(one, _mm256_add_pd(w0, _mm256_mul_pd(m6, va)));
+    const __m256d rb = _mm256_div_pd(one, _mm256_add_pd(w0, _mm256_mul_pd(m6, vb)));
+    const __m128i xa =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, va)), ra));
+    const __m128i xb =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(x0, _mm256_mul_pd(m0, vb)), rb));
+    const __m128i ya =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, va)), ra));
+    const __m128i yb =
+        _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_add_pd(y0, _mm256_mul_pd(m3, vb)), rb));
+    va = _mm256_add_pd(vb, four);
+    const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(xa), xb, 1);
+    const __m256i y = _mm256_inserti128_si256(_mm256_castsi128_si256(ya), yb, 1);
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(width, _mm256_xor_si256(x, sign)),
+                                            _mm256_cmpgt_epi32(height, _mm256_xor_si256(y, sign)));
+    const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, rowStep), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(offsets + i),
+                        _mm256_blendv_epi8(outside, offset, inside));
+  }
+  return i;
+}
+
 // Eight pixels at a time with AVX-512: again the same operations in the same order. (GCC 12's
 // AVX-512 intrinsics start from undefined registers and warn about them.)
 #pragma GCC diagnostic push
@@ -128,7 +187,8 @@ void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, in
   if (level == SimdLevel::kAvx512) {
     done = SourceOffsetsAvx512(m, s, n, srcW, srcH, step, offsets);
   } else if (level == SimdLevel::kAvx2) {
-    done = SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
+    done = TameBlock(m, s, n) ? TameSourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets)
+                              : SourceOffsetsAvx2(m, s, n, srcW, srcH, step, offsets);
   }
 #else
   (void)level;
@@ -136,27 +196,13 @@ void SourceOffsets(const double* m, int x0, int y, int n, int srcW, int srcH, in
   SourceOffsetsScalar(m, s, done, n, srcW, srcH, step, offsets);
 }
 
-// out[k][i] = src[k][offsets[i]] for the offsets that are not -1, i = 0 .. n - 1. (AVX-512
-// gathers of the bytes' words were measured slower than this loop on AMD Zen 4.)
+// out[k][i] = src[k][offsets[i]] for the offsets that are not -1, i = 0 .. n - 1.
 // With kWriteZero, -1 becomes 0.
-void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> sources,
-                  std::span<uchar* const> outputs, OutsideSource outside) {
+void Sample(const int32_t* offsets, int n, std::span<const uchar* const> sources,
+            std::span<uchar* const> outputs, OutsideSource outside) {
   const bool zero = outside == OutsideSource::kWriteZero;
   if (sources.size() == 2) {  // the mark mask and the gray picture of the locator
-    const uchar* src0 = sources[0];
-    const uchar* src1 = sources[1];
-    uchar* out0 = outputs[0];
-    uchar* out1 = outputs[1];
-    for (int i = 0; i < n; ++i) {
-      const int32_t at = offsets[i];
-      if (at >= 0) {
-        out0[i] = src0[at];
-        out1[i] = src1[at];
-      } else if (zero) {
-        out0[i] = 0;
-        out1[i] = 0;
-      }
-    }
+    GatherBytes(offsets, n, sources[0], sources[1], outputs[0], outputs[1], zero);
     return;
   }
   for (size_t k = 0; k < sources.size(); ++k) {
@@ -172,11 +218,17 @@ void SampleScalar(const int32_t* offsets, int n, std::span<const uchar* const> s
   }
 }
 
+// The destination-to-source map, inverted in double precision by OpenCV as its warp does.
+cv::Matx33d InverseOf(const cv::Matx33f& forward) {
+  cv::Matx33d inverse = forward;
+  cv::Mat inverseView(3, 3, CV_64FC1, inverse.val);
+  cv::invert(inverseView, inverseView);
+  return inverse;
+}
+
 }  // namespace
 
-bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
-                            OutsideSource outside, SimdLevel limit) {
-  const SimdLevel level = UsableSimdLevel(limit);
+bool WarpTakes(std::span<const WarpPair> pairs) {
   if (pairs.empty()) return true;
   const cv::Size srcSize = pairs[0].src->size();
   const cv::Size dstSize = pairs[0].dst->size();
@@ -186,26 +238,65 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
       return false;
     }
   }
-  // The destination-to-source map, inverted in double precision by OpenCV as its warp does.
-  cv::Matx33d inverse = forward;
-  cv::Mat inverseView(3, 3, CV_64FC1, inverse.val);
-  cv::invert(inverseView, inverseView);
-  const double* m = inverse.val;
-
   // OpenCV narrows positions to 16 bits on their way to the lookup; for pictures up to that
   // size the bounds test gives the same answer without the narrowing.
   if (srcSize.width > SHRT_MAX || srcSize.height > SHRT_MAX) return false;
   for (const WarpPair& p : pairs) {
     if (p.src->step[0] * static_cast<size_t>(srcSize.height) > INT32_MAX) return false;
   }
+  return true;
+}
+
+WarpProbe::WarpProbe(const cv::Matx33f& forward, const cv::Mat& src)
+    : inverse_(InverseOf(forward)), src_(src) {}
+
+uchar WarpProbe::At(int x, int y) const {
+  // The pixel's block and its place in it, as the warp's rows are worked out.
+  const int i = x % kBlockWidth;
+  std::array<int32_t, kBlockWidth> offsets;
+  SourceOffsetsScalar(inverse_.val, StartOfBlockRow(inverse_.val, x - i, y), i, i + 1, src_.cols,
+                      src_.rows, static_cast<int32_t>(src_.step[0]), offsets.data());
+  return offsets[i] >= 0 ? src_.data[offsets[i]] : 0;
+}
+
+int WarpProbe::CountOnBorder(cv::Size destination, uchar value) const {
+  const int w = destination.width;
+  const int h = destination.height;
+  const SimdLevel level = UsableSimdLevel(SimdLevel::kAvx512);
+  const int32_t step = static_cast<int32_t>(src_.step[0]);
+  int count = 0;
+  std::array<int32_t, kBlockWidth> offsets;
+  for (const int y : {0, h - 1}) {
+    for (int x0 = 0; x0 < w; x0 += kBlockWidth) {
+      const int n = std::min(kBlockWidth, w - x0);
+      SourceOffsets(inverse_.val, x0, y, n, src_.cols, src_.rows, step, level, offsets.data());
+      for (int i = 0; i < n; ++i) count += (offsets[i] >= 0 ? src_.data[offsets[i]] : 0) == value;
+    }
+  }
+  for (int y = 0; y < h; ++y) count += (At(0, y) == value) + (At(w - 1, y) == value);
+  return count;
+}
+
+bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair> pairs,
+                            OutsideSource outside, SimdLevel limit) {
+  const SimdLevel level = UsableSimdLevel(limit);
+  if (pairs.empty()) return true;
+  const cv::Size srcSize = pairs[0].src->size();
+  const cv::Size dstSize = pairs[0].dst->size();
+  if (!WarpTakes(pairs)) return false;
+  const cv::Matx33d inverse = InverseOf(forward);
+  const double* m = inverse.val;
   // Pictures with the same row step share the offsets, and are then sampled in one loop.
-  std::array<int32_t, kBlockWidth> offsets;  // -1: outside the source
+  // The offsets of up to kSpanBlocks blocks of a row are found first and then sampled in one go.
+  constexpr int kSpanBlocks = 16;
+  constexpr int kSpan = kSpanBlocks * kBlockWidth;
+  std::array<int32_t, kSpan> offsets;  // -1: outside the source
   constexpr size_t kMaxShared = 4;
   std::array<const uchar*, kMaxShared> sources;
   std::array<uchar*, kMaxShared> outputs;
   for (int y = 0; y < dstSize.height; ++y) {
-    for (int x0 = 0; x0 < dstSize.width; x0 += kBlockWidth) {
-      const int n = std::min(kBlockWidth, dstSize.width - x0);
+    for (int s0 = 0; s0 < dstSize.width; s0 += kSpan) {
+      const int spanWidth = std::min(kSpan, dstSize.width - s0);
       for (size_t first = 0; first < pairs.size();) {
         const size_t step = pairs[first].src->step[0];
         size_t shared = 0;
@@ -213,12 +304,14 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
         for (; next < pairs.size() && shared < kMaxShared && pairs[next].src->step[0] == step;
              ++next, ++shared) {
           sources[shared] = pairs[next].src->data;
-          outputs[shared] = pairs[next].dst->ptr<uchar>(y) + x0;
+          outputs[shared] = pairs[next].dst->ptr<uchar>(y) + s0;
         }
-        SourceOffsets(m, x0, y, n, srcSize.width, srcSize.height, static_cast<int32_t>(step), level,
-                      offsets.data());
-        SampleScalar(offsets.data(), n, std::span(sources.data(), shared),
-                     std::span(outputs.data(), shared), outside);
+        for (int x0 = s0; x0 < s0 + spanWidth; x0 += kBlockWidth) {
+          SourceOffsets(m, x0, y, std::min(kBlockWidth, dstSize.width - x0), srcSize.width,
+                        srcSize.height, static_cast<int32_t>(step), level, &offsets[x0 - s0]);
+        }
+        Sample(offsets.data(), spanWidth, std::span(sources.data(), shared),
+               std::span(outputs.data(), shared), outside);
         first = next;
       }
     }

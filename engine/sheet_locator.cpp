@@ -53,6 +53,23 @@ void FitOutput(cv::Mat& out, const cv::Mat& like) {
   }
 }
 
+// The locator's warp of the marks and the gray picture onto the sheet pictures.
+void WarpOnto(const cv::Matx33f& transform, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
+              const cv::Mat& gray, cv::Mat& sheetGray, internal::OutsideSource outside) {
+  const internal::WarpPair pairs[] = {{&rawMarks, &sheetMarks}, {&gray, &sheetGray}};
+  if (internal::WarpPerspectiveNearest(transform, pairs, outside)) return;
+  // Pictures the fast warp does not take (huge, or sharing memory): OpenCV's gives the same.
+  if (outside == internal::OutsideSource::kWriteZero) {
+    internal::Clear(sheetMarks);
+    internal::Clear(sheetGray);
+  }
+  const cv::Mat transformView(transform);
+  cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
+                      cv::BORDER_TRANSPARENT);
+  cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
+                      cv::BORDER_TRANSPARENT);
+}
+
 // Steps from the largest component on; the outputs are written only when the code is >= 1 or -6.
 int Locate(const LabelMap& map, std::span<const ComponentSummary> summaries,
            const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray, cv::Mat& sheetGray,
@@ -85,7 +102,10 @@ int Locate(const LabelMap& map, std::span<const ComponentSummary> summaries,
       !SearchCorner(map, best, 0, 1, h - 1, -1, from[3])) {
     return kLocateNoCorner;
   }
-  if (found) *found = {best, from};
+  if (found) {
+    found->component = best;
+    found->corners = from;
+  }
   const std::array<cv::Point2f, 4> to = {
       cv::Point2f(0.0f, 0.0f), cv::Point2f(static_cast<float>(w - 1), 0.0f),
       cv::Point2f(static_cast<float>(w - 1), static_cast<float>(h - 1)),
@@ -99,24 +119,20 @@ int Locate(const LabelMap& map, std::span<const ComponentSummary> summaries,
   FitOutput(sheetMarks, gray);
   FitOutput(sheetGray, gray);
   const internal::WarpPair pairs[] = {{&rawMarks, &sheetMarks}, {&gray, &sheetGray}};
-  const internal::OutsideSource outside = outputs == internal::SheetOutputs::kWrittenInFull
-                                              ? internal::OutsideSource::kWriteZero
-                                              : internal::OutsideSource::kKeep;
-  if (!internal::WarpPerspectiveNearest(transform, pairs, outside)) {
-    // Pictures the fast warp does not take (huge, or sharing memory): OpenCV's gives the same.
-    if (outside == internal::OutsideSource::kWriteZero) {
-      internal::Clear(sheetMarks);
-      internal::Clear(sheetGray);
-    }
-    cv::warpPerspective(rawMarks, sheetMarks, transformView, sheetMarks.size(), cv::INTER_NEAREST,
-                        cv::BORDER_TRANSPARENT);
-    cv::warpPerspective(gray, sheetGray, transformView, sheetGray.size(), cv::INTER_NEAREST,
-                        cv::BORDER_TRANSPARENT);
-  }
-
   int onBorder = 0;
-  internal::ForEachBorderPosition(
-      w, h, [&](int x, int y) { onBorder += sheetMarks.ptr<uchar>(y)[x] == 255; });
+  if (outputs == internal::SheetOutputs::kWarpPending && found && internal::WarpTakes(pairs)) {
+    // The border of the warped marks, pixel by pixel, without the warp.
+    found->warpPending = true;
+    found->transform = transform;
+    onBorder = internal::WarpProbe(transform, rawMarks).CountOnBorder(gray.size(), 255);
+  } else {
+    WarpOnto(transform, rawMarks, sheetMarks, gray, sheetGray,
+             outputs == internal::SheetOutputs::kClearedByCaller
+                 ? internal::OutsideSource::kKeep
+                 : internal::OutsideSource::kWriteZero);
+    internal::ForEachBorderPosition(
+        w, h, [&](int x, int y) { onBorder += sheetMarks.ptr<uchar>(y)[x] == 255; });
+  }
   const float ratio = static_cast<float>(onBorder) / static_cast<float>(2 * (w + h));
   if (ratio < kMinBorderRatio) return kLocateNoSquare;
   return best;
@@ -161,11 +177,18 @@ int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary>
   if (found) *found = {};
   const int code = Locate(map, summaries, rawMarks, sheetMarks, gray, sheetGray, outputs, found);
   const bool warped = code > 0 || code == kLocateNoSquare;
-  if (!warped && outputs == SheetOutputs::kWrittenInFull) {
+  if (!warped && outputs != SheetOutputs::kClearedByCaller) {
     Clear(sheetMarks);
     Clear(sheetGray);
   }
   return code;
+}
+
+void FinishLocatedWarp(FoundSquare& found, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
+                       const cv::Mat& gray, cv::Mat& sheetGray) {
+  if (!found.warpPending) return;
+  found.warpPending = false;
+  WarpOnto(found.transform, rawMarks, sheetMarks, gray, sheetGray, OutsideSource::kWriteZero);
 }
 
 }  // namespace internal

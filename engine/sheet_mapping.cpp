@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/gather_bytes.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -223,16 +225,8 @@ void WarpAlongSides(SheetMapping& m, const cv::Mat& marks, cv::Mat& sheetMarks, 
 #endif
       CellOffsetsScalar(m.row[i], delta, 0, end - x0, srcW, srcH, step, &m.offsets[x0]);
     }
-    uchar* outMarks = sheetMarks.ptr<uchar>(y);
-    uchar* outGray = sheetGray.ptr<uchar>(y);
-    const uchar* marksData = marksSource->data;
-    const uchar* grayData = gray.data;
-    const int32_t* offsets = m.offsets.data();
-    for (int x = 0; x < m.sheet.width; ++x) {
-      const int32_t o = offsets[x];
-      outMarks[x] = o >= 0 ? marksData[o] : 0;
-      outGray[x] = o >= 0 ? grayData[o] : 0;
-    }
+    internal::GatherBytes(m.offsets.data(), m.sheet.width, marksSource->data, gray.data,
+                          sheetMarks.ptr<uchar>(y), sheetGray.ptr<uchar>(y), true);
   }
 }
 

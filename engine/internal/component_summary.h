@@ -22,6 +22,9 @@ int LabelAndSummarize(const cv::Mat& mask, LabelMap& map, std::vector<ComponentS
 enum class SheetOutputs {
   kClearedByCaller,  // as LocateSheet: the caller cleared them; pixels from outside keep the 0
   kWrittenInFull,    // cleared here when nothing is warped, and the warp writes 0 from outside
+  // As kWrittenInFull, except that a square's warp is left to FinishLocatedWarp (its border is
+  // checked on the few pixels it needs), for a caller that may straighten the sheet otherwise.
+  kWarpPending,
 };
 
 // What the locator found on its way, for the straightening along the sides: the square's
@@ -29,6 +32,9 @@ enum class SheetOutputs {
 struct FoundSquare {
   int component = 0;
   SquareCorners corners;
+  // With kWarpPending: the warp still to be made, from the picture onto the sheet.
+  bool warpPending = false;
+  cv::Matx33f transform;
 };
 
 // LocateSheet for a map whose components are summed up in summaries (count = size - 1, as
@@ -36,5 +42,10 @@ struct FoundSquare {
 int LocateSummarizedSheet(const LabelMap& map, std::span<const ComponentSummary> summaries,
                           const cv::Mat& rawMarks, cv::Mat& sheetMarks, const cv::Mat& gray,
                           cv::Mat& sheetGray, SheetOutputs outputs, FoundSquare* found = nullptr);
+
+// Writes the warp a kWarpPending locate left (the pictures as kWrittenInFull gives them); does
+// nothing when none is pending.
+void FinishLocatedWarp(FoundSquare& found, const cv::Mat& rawMarks, cv::Mat& sheetMarks,
+                       const cv::Mat& gray, cv::Mat& sheetGray);
 
 }  // namespace quorvel::internal

@@ -1,5 +1,6 @@
 // Replacing every level of a gray picture through a table of 256 levels: what cv::LUT does, with
-// AVX-512 byte permutes where the processor has them (sixty-four pixels in five instructions).
+// AVX-512 byte permutes where the processor has them (sixty-four pixels in five instructions),
+// else AVX2 byte shuffles and blends (thirty-two pixels in some forty).
 #pragma once
 
 #include <array>

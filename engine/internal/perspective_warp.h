@@ -32,4 +32,23 @@ bool WarpPerspectiveNearest(const cv::Matx33f& forward, std::span<const WarpPair
                             OutsideSource outside = OutsideSource::kKeep,
                             SimdLevel limit = SimdLevel::kAvx512);
 
+// Whether WarpPerspectiveNearest takes these pairs (it returns false for the others).
+bool WarpTakes(std::span<const WarpPair> pairs);
+
+// Single pixels of the warp of one source by `forward`, without warping the whole picture: At
+// gives what WarpPerspectiveNearest with kWriteZero writes at (x, y) of the destination.
+class WarpProbe {
+ public:
+  WarpProbe(const cv::Matx33f& forward, const cv::Mat& src);
+  uchar At(int x, int y) const;
+  // How many of the 2 * (W + H) border positions of a W x H destination (corners twice, as
+  // ForEachBorderPosition walks them) get `value`; the top and bottom rows are worked out as the
+  // warp works out rows.
+  int CountOnBorder(cv::Size destination, uchar value) const;
+
+ private:
+  cv::Matx33d inverse_;
+  const cv::Mat& src_;
+};
+
 }  // namespace quorvel::internal

@@ -89,6 +89,31 @@ TEST_P(PerspectiveWarp, SingularMatrixMatchesToo) {
   EXPECT_EQ(cv::countNonZero(got != expected), 0);
 }
 
+// The horizon of the plane (where the divisor changes sign) crossing the destination, and a
+// divisor small but never 0 across it: the blocks around them take the careful way, the others
+// the quick one, and all must give OpenCV's pixels.
+TEST_P(PerspectiveWarp, HorizonAcrossThePictureMatchesToo) {
+  std::mt19937 rng(7);
+  const cv::Mat src = Noise({kFrameWidth, kFrameHeight}, rng);
+  const cv::Matx33d inverses[] = {
+      {1, 0, 0, 0, 1, 0, -0.0025, 0, 1},                  // W = 0 along x = 400
+      {0.5, 0, 0, 0, 0.5, 0, -1e-3, 0, 0.3195},           // W = 0 at x = 319.5
+      {2e-5, 1e-7, 0, -1e-7, 2e-5, 0, 1e-9, 1e-9, 1e-5},  // W tiny, of one sign
+      {1e-4, 0, 0, 0, 1e-4, 0, 0, 1e-6, 1e-9},            // the top rows far beyond the source
+  };
+  for (const cv::Matx33d& inverse : inverses) {
+    const cv::Matx33f forward = inverse.inv();
+    cv::Mat expected(src.size(), CV_8UC1, cv::Scalar(0)), got = expected.clone();
+    cv::warpPerspective(src, expected, cv::Mat(forward), expected.size(), cv::INTER_NEAREST,
+                        cv::BORDER_TRANSPARENT);
+    const internal::WarpPair pairs[] = {{&src, &got}};
+    ASSERT_TRUE(internal::WarpPerspectiveNearest(forward, pairs, internal::OutsideSource::kKeep,
+                                                 GetParam()));
+    EXPECT_EQ(cv::countNonZero(got != expected), 0) << cv::Mat(inverse);
+    EXPECT_GT(cv::countNonZero(expected), 0) << cv::Mat(inverse);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PerspectiveWarp, AllSimdLevels(), SimdLevelName);
 
 TEST(PerspectiveWarpArguments, RefusesPicturesThatDoNotFit) {

@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/component_summary.h"
 #include "template/frame_size.h"
 
 namespace quorvel {
@@ -179,6 +180,48 @@ TEST_F(Locator, SeventyPercentOfTheBorderIsEnough) {
   }
   EXPECT_TRUE(sawOneShort);
   EXPECT_TRUE(sawExactly);
+}
+
+// The frame pipeline leaves the locator's warp pending until it knows the sheet keeps it: the
+// code, the border check and the pictures finished afterwards are those of the warp made at once.
+// Squares whose outline covers the border's 70 % or just misses it (the warp written for both),
+// and one too close to the frame's edge (nothing warped, pictures cleared).
+TEST_F(Locator, PendingWarpGivesTheCodeAndPicturesOfTheWarpMadeAtOnce) {
+  struct Case {
+    int x0, y0, x1, y1, topEnd;
+  };
+  std::vector<Case> cases = {{5, 20, 620, 460, 600}};  // too close to the left edge
+  for (int end = 560; end <= 620; end += 3) cases.push_back({20, 20, 620, 460, end});
+  for (int shift = 0; shift < 9; ++shift) cases.push_back({20 + shift, 25, 600, 440 + shift, 590});
+  bool sawLocated = false, sawNoSquare = false;
+  for (const Case& c : cases) {
+    Make(kFrameWidth, kFrameHeight);
+    Fill(1, c.x0, c.y0, c.x1, c.y1);
+    raw_.col(c.x0 + 1).setTo(255);
+    raw_.col(c.x1 - 1).setTo(255);
+    raw_(cv::Range(c.y0 + 1, c.y0 + 2), cv::Range(c.x0, c.topEnd)).setTo(255);
+    cv::randu(gray_, 0, 256);
+    std::vector<ComponentSummary> summaries(2, ComponentSummary::Empty(kFrameWidth, kFrameHeight));
+    for (int y = c.y0; y <= c.y1; ++y) summaries[1].AddRun(c.x0, c.x1, y);
+
+    cv::Mat fullMarks(raw_.size(), CV_8UC1, cv::Scalar(9)), fullGray = fullMarks.clone();
+    const int full = internal::LocateSummarizedSheet(
+        map_, summaries, raw_, fullMarks, gray_, fullGray, internal::SheetOutputs::kWrittenInFull);
+    cv::Mat marks(raw_.size(), CV_8UC1, cv::Scalar(9)), gray = marks.clone();
+    internal::FoundSquare found;
+    const int pending = internal::LocateSummarizedSheet(
+        map_, summaries, raw_, marks, gray_, gray, internal::SheetOutputs::kWarpPending, &found);
+    ASSERT_EQ(pending, full) << c.x0 << " " << c.topEnd;
+    EXPECT_EQ(found.warpPending, full > 0 || full == kLocateNoSquare);
+    internal::FinishLocatedWarp(found, raw_, marks, gray_, gray);
+    EXPECT_FALSE(found.warpPending);
+    EXPECT_EQ(cv::countNonZero(marks != fullMarks), 0) << c.x0 << " " << c.topEnd;
+    EXPECT_EQ(cv::countNonZero(gray != fullGray), 0) << c.x0 << " " << c.topEnd;
+    sawLocated |= full == 1;
+    sawNoSquare |= full == kLocateNoSquare;
+  }
+  EXPECT_TRUE(sawLocated);
+  EXPECT_TRUE(sawNoSquare);
 }
 
 TEST_F(Locator, PicturesSmallerThanTheMarginsAreNeverLocated) {

@@ -368,7 +368,8 @@ void GradeAll(const Options& o, const GradingRun& run, Reporter& reporter) {
       // A sheet of another form is scored with its form's key; one whose form cannot be read
       // gets no score (the book keeps it for a look).
       r = GradeInput(run.inputs[i], o.upright, reader, buffers);
-      if (r.outcome.located) {
+      // The review picture serves the annotated sheets and the book only.
+      if (r.outcome.located && (!run.annotationNames.empty() || run.book)) {
         quorvel::DrawReviewPicture(r.seen, r.graded, review);
         quorvel::DrawReviewNumber(review, r.numberColumns, r.number,
                                   quorvel::NumberFillThreshold(r.graded, r.numberColumns));
