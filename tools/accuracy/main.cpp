@@ -22,6 +22,7 @@
 #include "tools/accuracy/covered_run.h"
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/form_run.h"
+#include "tools/accuracy/hard_light_run.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/shape_run.h"
@@ -499,7 +500,8 @@ struct Options {
   int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
   bool coveredTuning = false;
   int coveredPasses = 6;
-  ShapeOptions shapes;  // set: lens, crease, bow or combined frames instead of measuring frames
+  int hardLightFrames = 0;  // set: frames in hard light instead of the table
+  ShapeOptions shapes;      // set: lens, crease, bow or combined frames instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
@@ -647,7 +649,17 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "--lens, --combined: the rows through the published webcam lenses also play a reading run "
       "per lens, which learns the lens from the located frames before (the reading loop's "
       "learner), and report how the frames after it read through it.");
-  parser.addOptions({learnLens});
+  const QCommandLineOption hardLight(
+      "hard-light",
+      "Grade N frames in hard light (seeds 15000001..; with --tuning the tuning seeds "
+      "24000001..): the condition range with the paper dim (brightness 35-65 %), blur sigma "
+      "0.9-1.6 px, noise 1-7 levels, JPEG 50-90, light falling 20-60 % across, and in every "
+      "frame a shadow 40-80 % deep whose straight edge (softened over 3-25 px) crosses the "
+      "square's line; the square 10 px inside the frame. Reports located, read right, wrong and "
+      "uncertain, and wrong yet certain by blur and by shadow depth. Exits 1 on a frame read "
+      "wrong yet certain.",
+      "N");
+  parser.addOptions({learnLens, hardLight});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -694,6 +706,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.bowFrames = whole(bow, 0, kRow);
   o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
+  o.hardLightFrames = whole(hardLight, 0, kRow);
   o.shapes.learnLens = parser.isSet(learnLens);
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
@@ -767,6 +780,9 @@ int Run(const Options& o) {
     shapes.verbose = o.verbose;
     shapes.dumpDir = o.dumpDir;
     return PlayShapes(shapes);
+  }
+  if (o.hardLightFrames > 0) {
+    return PlayHardLight({o.sheet, o.hardLightFrames, o.shapes.tuning, o.verbose, o.dumpDir});
   }
   if (o.coveredSheets > 0) {
     return PlayCovered(
