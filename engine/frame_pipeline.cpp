@@ -132,6 +132,9 @@ std::string FormatScore(float score) {
 namespace {
 
 constexpr int kMargin = 10;  // the locator's margin rule, for a square the search found
+// The locator counts a square's blurred dark pixels against the margin; the search measures the
+// line's traced outer edge, which lies up to this far inside those pixels.
+constexpr int kEdgeSlack = 1;
 // Sides still this far from straight through the lens (picture pixels): the paper is bent.
 constexpr double kBentSides = 1.0;
 
@@ -213,11 +216,16 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
     // that the search below may tell from the sheet's square.
     if (!lost && !work.sides[0].empty()) return code;
   }
-  if (code == kLocateTooCloseToBound) return code;
-  FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
-                       work.candidates, work.candidateBoxes);
+  // The largest dark part touching the margin may be something else (the desk's clutter, a
+  // shadow's edge) beside a square that keeps it: the search's square must keep it too.
+  FindSquareCandidates(work.grayFrame, kMargin - kEdgeSlack, work.locator.searchCandidates,
+                       work.search, work.candidates, work.candidateBoxes);
+  const cv::Rect band(kMargin - kEdgeSlack, kMargin - kEdgeSlack,
+                      work.grayFrame.cols - 2 * (kMargin - kEdgeSlack) + 1,
+                      work.grayFrame.rows - 2 * (kMargin - kEdgeSlack) + 1);
   for (const SquareCorners& corners : work.candidates) {
-    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox)) {
+    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox) &&
+        (outcome.squareBox & band) == outcome.squareBox) {
       outcome.straightening = Straightening::kFoundBySearch;
       return std::max(1, found.component);
     }
@@ -293,6 +301,7 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       if (windowShift != cv::Point()) MoveWindows(copy, windowShift.x, windowShift.y);
       // Grading draws its boxes into the gray picture; the review picture needs it as seen.
       work.sheetGrayImage.copyTo(work.sheetSeenImage);
+      outcome.dimmestPaper = DimmestPaper(work.sheetSeenImage, work.paperLight);
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;

@@ -11,6 +11,7 @@
 #include "engine/label_components.h"
 #include "engine/lens_model.h"
 #include "engine/orientation_check.h"
+#include "engine/paper_light.h"
 #include "engine/sheet_mapping.h"
 #include "engine/sheet_registration.h"
 #include "engine/square_search.h"
@@ -98,6 +99,7 @@ struct FrameWorkSet {
   SquareSearchWork search;
   std::vector<SquareCorners> candidates;
   std::vector<cv::Rect> candidateBoxes;
+  PaperLightWork paperLight;  // scratch of the dimmest paper's level on a located pass
   cv::Mat curvedMarkImage;
   cv::Mat curvedGrayImage;
   // The blank sheet's picture at the sheet's size (not owned), when the caller has it: a sheet
@@ -125,6 +127,9 @@ struct FrameOutcome {
   // pixels (for the locator's square: its component's), both set when locateCode >= 1.
   Straightening straightening = Straightening::kPerspective;
   cv::Rect squareBox;
+  // The paper's level where it is dimmest on the straightened sheet (DimmestPaper), when located;
+  // 255 otherwise.
+  int dimmestPaper = 255;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.
