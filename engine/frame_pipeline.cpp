@@ -166,9 +166,11 @@ cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
 }
 
 // Traces the sides from rough corners and straightens the sheet along them into the curved
-// pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
+// pictures; `checkBorder` asks for the locator's border check as well, `checkLine` for the
+// search's check that the traced square shows the sheet's line. False: nothing taken.
 bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
-                          bool checkBorder, cv::Point windowShift, cv::Rect& box) {
+                          bool checkBorder, cv::Point windowShift, cv::Rect& box,
+                          bool checkLine = false) {
   if (!alwaysWarp && work.lens.IsIdeal()) {
     // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
     // locator's warp for them.
@@ -176,7 +178,16 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
     if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick)) return false;
     if (SidesBow(quick, work.sides) <= work.locator.maxBow) return false;
   }
+  if (checkLine) {
+    // Most outlines the search offers on a desk without a sheet fail already on a quick trace.
+    SquareCorners quick = corners;
+    if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick) ||
+        !ShowsSquareLine(work.grayFrame, quick, work.sides)) {
+      return false;
+    }
+  }
   if (!TraceSquareSides(work.grayFrame, corners, work.sides)) return false;
+  if (checkLine && !ShowsSquareLine(work.grayFrame, corners, work.sides)) return false;
   LensModel lens = work.lens;
   if (lens.IsIdeal() && work.locator.fitLens) {
     FitLensToSides(corners, work.sides, work.grayFrame.size(), lens);
@@ -224,7 +235,7 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
                       work.grayFrame.cols - 2 * (kMargin - kEdgeSlack) + 1,
                       work.grayFrame.rows - 2 * (kMargin - kEdgeSlack) + 1);
   for (const SquareCorners& corners : work.candidates) {
-    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox) &&
+    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox, true) &&
         (outcome.squareBox & band) == outcome.squareBox) {
       outcome.straightening = Straightening::kFoundBySearch;
       return std::max(1, found.component);

@@ -38,9 +38,9 @@ inline constexpr ConfidenceBand kDefaultConfidenceBand{500, 1100};
 // Paper dimmer than this where it is dimmest on the straightened sheet (FrameOutcome's
 // dimmestPaper) leaves the whole reading uncertain: there a pencil mark may stay below the
 // detector's step and read as an empty box, far from the band. Chosen with `quorvel-accuracy
-// --hard-light 300 --tuning`: the sheets misread yet certain there had their dimmest paper at
-// 66-92, and over the condition range (`--frames 300`) no sheet read right had it below 125.
-inline constexpr int kDimPaperLevel = 110;
+// --hard-light 8000 --tuning`: the sheets misread yet certain there had their dimmest paper at
+// 66-117, and over the condition range (`--frames 300`) no sheet read right had it below 125.
+inline constexpr int kDimPaperLevel = 120;
 
 // What one question read, and how sure of it.
 struct QuestionReading {
@@ -66,7 +66,8 @@ struct SheetReading {
   bool hasForm = false;
   FormReading form;
 
-  bool Uncertain() const;  // covered, dim, any question or digit uncertain, or the form needs a look
+  bool Uncertain()
+      const;  // covered, dim, any question or digit uncertain, or the form needs a look
   std::vector<int> UncertainQuestions() const;  // positions (0 = question 1), ascending
   std::vector<int> UncertainDigits() const;     // positions in number, ascending
   // Same marks on every question, the same number and the same form (the shares and flags may

@@ -1,7 +1,8 @@
 // Finding the sheet's square when the dark-mark mask loses its line (blur, dim light, a shadow
 // across it): dark against the paper around in the stretched frame, outlines of the dark parts,
 // the largest outline's extreme points taken as the corners, tried from the largest outline on.
-// Only the corners are found here; the sides are traced and checked as for any square.
+// Only the corners are found here; the sides are traced as for any square, and a square found
+// so must show the sheet's line all round before it is taken (ShowsSquareLine).
 #pragma once
 
 #include <vector>
@@ -28,5 +29,13 @@ struct SquareSearchWork {
 // wrote into candidates (resized to that), with each outline's bounding box in boxes.
 int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearchWork& work,
                          std::vector<SquareCorners>& candidates, std::vector<cv::Rect>& boxes);
+
+// Whether a square traced on the stretched CV_8UC1 `gray` (corners and sides as TraceSquareSides
+// gives them) is the sheet's: a convex outline covering a tenth of the picture whose every side
+// shows, along most of it, a dark line about as wide as the sheet's (2 mm of its 252) with paper
+// on both sides of it, each side at least a quarter darker than the paper beyond it on either
+// side. Ratios, not levels: a shadow or dim light darkens the paper and the line alike. A dark
+// cover, a window's frame, a box's rim on a darker desk or a shadow's edge fails it.
+bool ShowsSquareLine(const cv::Mat& gray, const SquareCorners& corners, const SquareSides& sides);
 
 }  // namespace quorvel

@@ -164,9 +164,9 @@ int PlayHardLight(const HardLightOptions& o) {
           static_cast<unsigned long long>(seed), r.status.c_str(),
           wrong ? (r.uncertain ? ", wrong, uncertain" : ", WRONG YET CERTAIN") : "",
           r.located && r.outcome.straightening == Straightening::kFoundBySearch ? " (search)" : "",
-          r.outcome.dimmestPaper, c.exposure, c.blurSigma, c.noiseSigma, c.jpegQuality, c.lightGradient, c.shadowDepth,
-          c.shadowEdgeSoftPx, c.shadowEdgeAt.x, c.shadowEdgeAt.y, c.shadowEdgeDeg, c.squareWidthPx,
-          c.tiltDeg, c.rotationDeg);
+          r.outcome.dimmestPaper, c.exposure, c.blurSigma, c.noiseSigma, c.jpegQuality,
+          c.lightGradient, c.shadowDepth, c.shadowEdgeSoftPx, c.shadowEdgeAt.x, c.shadowEdgeAt.y,
+          c.shadowEdgeDeg, c.squareWidthPx, c.tiltDeg, c.rotationDeg);
       for (const std::string& m : r.misreads) std::printf("    %s\n", m.c_str());
     }
     if (!o.dumpDir.empty() && (!r.located || wrong)) {
