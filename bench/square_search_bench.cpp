@@ -73,19 +73,23 @@ void BM_PassHardLightEmptyDesk(benchmark::State& state) {
 }
 BENCHMARK(BM_PassHardLightEmptyDesk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The search alone on the stretched gray frame of a pass: Arg 0 the lost square, 1 the empty desk.
 void BM_FindSquareCandidatesHardLight(benchmark::State& state) {
+  const cv::Mat& frame = state.range(0) == 0 ? Frames().lost : Frames().emptyDesk;
   FrameWorkSet work;
-  PrimeStillFrame(Frames().lost, work);
+  PrimeStillFrame(frame, work);
   QuestionList list = Frames().questions;
-  ProcessFrame(Frames().lost, work, list);
+  ProcessFrame(frame, work, list);
   SquareSearchWork search;
   std::vector<SquareCorners> candidates;
   std::vector<cv::Rect> boxes;
+  int found = 0;
   bench::RunCountingAllocations(state, [&] {
-    benchmark::DoNotOptimize(FindSquareCandidates(work.grayFrame, 9, 3, search, candidates, boxes));
+    found = FindSquareCandidates(work.grayFrame, 9, 3, search, candidates, boxes);
   });
+  state.counters["candidates"] = found;
 }
-BENCHMARK(BM_FindSquareCandidatesHardLight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindSquareCandidatesHardLight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel

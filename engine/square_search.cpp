@@ -80,25 +80,36 @@ int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearch
                          std::vector<SquareCorners>& candidates, std::vector<cv::Rect>& boxes) {
   candidates.clear();
   boxes.clear();
-  if (gray.empty() || gray.type() != CV_8UC1) return 0;
+  if (gray.cols < 2 || gray.rows < 2 || gray.type() != CV_8UC1) return 0;
   // The paper's own brightness around every pixel (the dark line and marks closed over), and
   // each pixel against it: a shadow or dim light darkens the paper and the line alike.
+  // At half the size, each pixel the darkest of its four: the corners need only be rough (the
+  // trace finds the edge), a quarter of the pixels costs a quarter and breaks a dim desk into
+  // fewer specks, and a thin line stays as dark as it was.
   if (work.kernel.empty()) {
-    work.kernel = cv::getStructuringElement(cv::MORPH_RECT, {kPaperReach, kPaperReach});
+    work.kernel =
+        cv::getStructuringElement(cv::MORPH_RECT, {kPaperReach / 2 + 1, kPaperReach / 2 + 1});
+    work.pair = cv::getStructuringElement(cv::MORPH_RECT, {2, 2});
   }
-  cv::morphologyEx(gray, work.paper, cv::MORPH_CLOSE, work.kernel);
-  cv::divide(gray, work.paper, work.dark, 255.0);
+  cv::erode(gray, work.darkest, work.pair);
+  cv::resize(work.darkest, work.half, {gray.cols / 2, gray.rows / 2}, 0, 0, cv::INTER_NEAREST);
+  cv::morphologyEx(work.half, work.paper, cv::MORPH_CLOSE, work.kernel);
+  cv::divide(work.half, work.paper, work.dark, 255.0);
   cv::threshold(work.dark, work.dark, kDarkShare, 255, cv::THRESH_BINARY_INV);
   cv::findContours(work.dark, work.outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   const double minArea = kMinShare * gray.total();
   work.boxes.clear();
   work.order.clear();
   for (size_t k = 0; k < work.outlines.size(); ++k) {
+    for (cv::Point& p : work.outlines[k]) p = {2 * p.x, 2 * p.y};
     const cv::Rect box = cv::boundingRect(work.outlines[k]);
     work.boxes.push_back(box);
-    const bool inside = box.x >= margin && box.y >= margin &&
-                        box.x + box.width - 1 <= gray.cols - margin &&
-                        box.y + box.height - 1 <= gray.rows - margin;
+    // Half-size pixels and their darkest-of-four widen a box by up to two pixels each way; the
+    // square's traced edge keeps the margin exactly.
+    const int reach = margin - 2;
+    const bool inside = box.x >= reach && box.y >= reach &&
+                        box.x + box.width - 1 <= gray.cols - reach &&
+                        box.y + box.height - 1 <= gray.rows - reach;
     if (inside && box.area() >= minArea) work.order.push_back(static_cast<int>(k));
   }
   std::sort(work.order.begin(), work.order.end(),

@@ -15,9 +15,12 @@ namespace quorvel {
 
 // Scratch of the search, kept by the work set.
 struct SquareSearchWork {
-  cv::Mat kernel;  // the closing's square
-  cv::Mat paper;   // CV_8UC1: the frame with its dark lines and marks closed over
-  cv::Mat dark;    // CV_8UC1: darker than the paper around
+  cv::Mat kernel;   // the closing's square
+  cv::Mat pair;     // the square of two pixels whose darkest one a half-size pixel takes
+  cv::Mat darkest;  // CV_8UC1: each pixel the darkest of its square of two
+  cv::Mat half;     // CV_8UC1: the frame at half its size, by the darkest of each four
+  cv::Mat paper;    // CV_8UC1: half the frame with its dark lines and marks closed over
+  cv::Mat dark;     // CV_8UC1: darker than the paper around
   std::vector<std::vector<cv::Point>> outlines;
   std::vector<cv::Rect> boxes;
   std::vector<int> order;
@@ -25,7 +28,8 @@ struct SquareSearchWork {
 
 // Candidate corners (top-left, top-right, bottom-right, bottom-left) of up to `most` outlines
 // of the stretched CV_8UC1 `gray`, largest bounding box first, each inside the band `margin`
-// pixels within the picture's edges and covering at least a tenth of it. Returns how many it
+// pixels within the picture's edges (to within two pixels: the outlines are found at half size)
+// and covering at least a tenth of it. Returns how many it
 // wrote into candidates (resized to that), with each outline's bounding box in boxes.
 int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearchWork& work,
                          std::vector<SquareCorners>& candidates, std::vector<cv::Rect>& boxes);
