@@ -127,7 +127,8 @@ size_t BinOf(const std::vector<Bin>& bins, double value) {
 int PlayHardLight(const HardLightOptions& o) {
   const std::optional<SheetKind> kind = MakeSheetKind(o.sheet);
   if (!kind) return 2;
-  const uint64_t first = o.tuning ? kHardLightTuningSeed : kHardLightSeed;
+  const uint64_t first =
+      (o.tuning ? kHardLightTuningSeed : kHardLightSeed) + static_cast<uint64_t>(o.firstFrame);
   if (!o.tuning && TouchesTuningSeeds(first, static_cast<uint64_t>(o.frames))) {
     std::fprintf(stderr, "quorvel-accuracy: the hard-light seeds reach the tuning seeds\n");
     return 2;

@@ -29,6 +29,7 @@ DrawnConditions DrawHardLight(const sheet::SheetLayout& layout, cv::RNG& rng);
 struct HardLightOptions {
   sheet::SheetOptions sheet;
   int frames = 0;
+  int firstFrame = 0;   // frames from the block's first seed + firstFrame on
   bool tuning = false;  // the tuning seeds instead of the measuring ones
   bool verbose = false;
   std::string dumpDir;  // set: frames not located or not read right are written here

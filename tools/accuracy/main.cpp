@@ -505,7 +505,8 @@ struct Options {
   bool coveredTuning = false;
   int coveredPasses = 6;
   int hardLightFrames = 0;  // set: frames in hard light instead of the table
-  ShapeOptions shapes;      // set: lens, crease, bow or combined frames instead of measuring frames
+  int hardLightFrom = 0;
+  ShapeOptions shapes;  // set: lens, crease, bow or combined frames instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
   double tiltMax = 90.0;  // caps the condition range's tilt of the sessions
@@ -663,7 +664,9 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "uncertain, and wrong yet certain by blur and by shadow depth. Exits 1 on a frame read "
       "wrong yet certain.",
       "N");
-  parser.addOptions({learnLens, hardLight});
+  const QCommandLineOption hardLightFrom(
+      "hard-light-from", "--hard-light: start at frame K of its block, to share a run.", "K", "0");
+  parser.addOptions({learnLens, hardLight, hardLightFrom});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -711,6 +714,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
   o.hardLightFrames = whole(hardLight, 0, kRow);
+  o.hardLightFrom = whole(hardLightFrom, 0, kMost - kRow);
   o.shapes.learnLens = parser.isSet(learnLens);
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
@@ -786,7 +790,8 @@ int Run(const Options& o) {
     return PlayShapes(shapes);
   }
   if (o.hardLightFrames > 0) {
-    return PlayHardLight({o.sheet, o.hardLightFrames, o.shapes.tuning, o.verbose, o.dumpDir});
+    return PlayHardLight(
+        {o.sheet, o.hardLightFrames, o.hardLightFrom, o.shapes.tuning, o.verbose, o.dumpDir});
   }
   if (o.coveredSheets > 0) {
     return PlayCovered(
