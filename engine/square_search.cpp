@@ -85,7 +85,7 @@ int FindSquareCandidates(const cv::Mat& gray, int margin, int most, SquareSearch
   // each pixel against it: a shadow or dim light darkens the paper and the line alike.
   // At half the size, each pixel the darkest of its four: the corners need only be rough (the
   // trace finds the edge), a quarter of the pixels costs a quarter and breaks a dim desk into
-  // fewer specks, and a thin line stays as dark as it was.
+  // fewer flecks, and a thin line stays as dark as it was.
   if (work.kernel.empty()) {
     work.kernel =
         cv::getStructuringElement(cv::MORPH_RECT, {kPaperReach / 2 + 1, kPaperReach / 2 + 1});
