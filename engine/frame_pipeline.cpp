@@ -313,7 +313,6 @@ FrameOutcome Pass(const cv::Mat& frame, FrameWorkSet& work, QuestionList& questi
       // Grading draws its boxes into the gray picture; the review picture needs it as seen.
       work.sheetGrayImage.copyTo(work.sheetSeenImage);
       outcome.dimmestPaper = DimmestPaper(work.sheetSeenImage, work.paperLight);
-      outcome.paperFall = SteepestPaperFall(work.paperLight);
       outcome.score = GradeSheetInPlace(work.sheetMarkImage, work.sheetGrayImage, copy);
       outcome.scoreText = FormatScore(outcome.score);
       outcome.located = true;

@@ -130,8 +130,6 @@ struct FrameOutcome {
   // The paper's level where it is dimmest on the straightened sheet (DimmestPaper), when located;
   // 255 otherwise.
   int dimmestPaper = 255;
-  // The steepest fall of the paper's level on it (SteepestPaperFall), when located; 1000 otherwise.
-  int paperFall = 1000;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.

@@ -1,7 +1,5 @@
 #include "engine/paper_light.h"
 
-#include <algorithm>
-
 #include <opencv2/imgproc.hpp>
 
 namespace quorvel {
@@ -27,25 +25,6 @@ int DimmestPaper(const cv::Mat& sheetGray, PaperLightWork& work) {
   cv::minMaxLoc(work.lit(cv::Rect(kEdge, kEdge, cells.width - 2 * kEdge, cells.height - 2 * kEdge)),
                 &least);
   return static_cast<int>(least);
-}
-
-int SteepestPaperFall(const PaperLightWork& work) {
-  const cv::Mat& lit = work.lit;
-  if (lit.cols <= 2 * kEdge + 1 || lit.rows <= 2 * kEdge + 1) return 1000;
-  int least = 1000;
-  const auto fall = [&](int a, int b) {
-    const int bright = std::max(a, b);
-    if (bright > 0) least = std::min(least, 1000 * std::min(a, b) / bright);
-  };
-  for (int y = kEdge; y < lit.rows - kEdge; ++y) {
-    const uchar* row = lit.ptr<uchar>(y);
-    const uchar* next = lit.ptr<uchar>(y + 1);
-    for (int x = kEdge; x < lit.cols - kEdge; ++x) {
-      if (x + 1 < lit.cols - kEdge) fall(row[x], row[x + 1]);
-      if (y + 1 < lit.rows - kEdge) fall(row[x], next[x]);
-    }
-  }
-  return least;
 }
 
 }  // namespace quorvel

@@ -18,10 +18,4 @@ struct PaperLightWork {
 // each place, least over the sheet inside its line. 255 for a picture too small to judge.
 int DimmestPaper(const cv::Mat& sheetGray, PaperLightWork& work);
 
-// After DimmestPaper on the same work: the steepest fall of the paper's level between two
-// neighbouring cells inside the sheet's line, as the dimmer one's level in thousandths of the
-// brighter one's (1000: even light). A shadow's sharp edge across the sheet falls within a cell;
-// a soft shadow or light falling across the sheet spreads its fall over many.
-int SteepestPaperFall(const PaperLightWork& work);
-
 }  // namespace quorvel

@@ -45,7 +45,7 @@ std::vector<int> TruePositions(const std::vector<bool>& flags) {
 }  // namespace
 
 bool SheetReading::Uncertain() const {
-  if (covered || poorLight) return true;
+  if (covered || dimPaper) return true;
   for (const QuestionReading& q : questions) {
     if (q.uncertain) return true;
   }
@@ -89,8 +89,7 @@ SheetReading ReadConfidence(const QuestionList& graded, const FrameOutcome& outc
   SheetReading reading;
   reading.score = outcome.score;
   reading.scoreText = outcome.scoreText;
-  reading.poorLight =
-      outcome.dimmestPaper < kDimPaperLevel || outcome.paperFall < kSharpFallPermille;
+  reading.dimPaper = outcome.dimmestPaper < kDimPaperLevel;
   const int64_t threshold = FillThreshold(graded);
   reading.questions.reserve(graded.size());
   for (const QuestionItem& item : graded) {

@@ -41,12 +41,6 @@ inline constexpr ConfidenceBand kDefaultConfidenceBand{500, 1100};
 // --hard-light 8000 --tuning`: the sheets misread yet certain there had their dimmest paper at
 // 66-117, and over the condition range (`--frames 300`) no sheet read right had it below 125.
 inline constexpr int kDimPaperLevel = 120;
-// A fall of the paper's level steeper than this between neighbouring cells (FrameOutcome's
-// paperFall, thousandths) leaves the reading uncertain too: a shadow's sharp edge that cuts across
-// a box leaves part of its mark too dark to count. Chosen on the same frames: the one sheet
-// misread yet certain there with its paper above kDimPaperLevel fell to 788 at a shadow's edge
-// 4 px soft; over the condition range no sheet read right fell below 865.
-inline constexpr int kSharpFallPermille = 830;
 
 // What one question read, and how sure of it.
 struct QuestionReading {
@@ -65,9 +59,8 @@ struct SheetReading {
   // Something lay over the sheet (see SheetCovered): bubbles under it read as empty, so the
   // whole reading is in doubt though no single bubble is.
   bool covered = false;
-  // Part of the paper too dim to show a pencil mark for sure (kDimPaperLevel), or a shadow's
-  // sharp edge across it (kSharpFallPermille).
-  bool poorLight = false;
+  // Part of the paper too dim to show a pencil mark for sure (kDimPaperLevel).
+  bool dimPaper = false;
   // The form read from the template's form block (hasForm); blank without one. A form that is
   // not plainly one bubble (FormNeedsLook) leaves the reading uncertain: no key may be guessed.
   bool hasForm = false;

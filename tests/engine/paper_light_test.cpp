@@ -1,7 +1,6 @@
-// The dimmest paper's level on a straightened sheet and its steepest fall, and the doubt they put
-// on a reading: a sheet lit evenly reads as bright paper, one with a shadow over part of it as dim
-// there, a shadow's sharp edge as a steep fall, and a reading on dim paper or across such an edge
-// is uncertain however far its bubbles lie from the fill threshold.
+// The dimmest paper's level on a straightened sheet, and the doubt it puts on a reading: a sheet
+// lit evenly reads as bright paper, one with a shadow over part of it as dim there, and a reading
+// on dim paper is uncertain however far its bubbles lie from the fill threshold.
 #include "engine/paper_light.h"
 
 #include <gtest/gtest.h>
@@ -38,36 +37,6 @@ TEST(PaperLight, TheDimmestPaperIsWhereTheShadowFalls) {
   EXPECT_EQ(DimmestPaper(cv::Mat(), work), 255);
 }
 
-// A shadow's sharp edge falls steeply between neighbouring cells; the same shadow softened over
-// 60 pixels, or none, does not.
-TEST(PaperLight, ASharpShadowEdgeFallsSteeplyASoftOneDoesNot) {
-  const QuestionList questions = synthetic::MakeQuestions(40, 4, 2);
-  const cv::Mat sheet = synthetic::DrawSheet(questions, std::vector<uint32_t>(40, 1));
-  struct Case {
-    const char* what;
-    double softPx;  // 0: no shadow
-    int least, most;
-  };
-  for (const Case c : {Case{"no shadow", 0.0, 900, 1000}, Case{"sharp edge", 1.0, 0, 700},
-                       Case{"soft edge", 60.0, 900, 1000}}) {
-    SCOPED_TRACE(c.what);
-    cv::Mat light(sheet.size(), CV_32F, cv::Scalar(1.0));
-    if (c.softPx > 0.0) {
-      light(cv::Rect(sheet.cols / 2, 0, sheet.cols - sheet.cols / 2, sheet.rows)).setTo(0.5);
-      cv::GaussianBlur(light, light, {0, 0}, c.softPx / 2.0);
-    }
-    cv::Mat lit;
-    sheet.convertTo(lit, CV_32F);
-    lit = lit.mul(light);
-    lit.convertTo(lit, CV_8UC1);
-    PaperLightWork work;
-    DimmestPaper(lit, work);
-    const int fall = SteepestPaperFall(work);
-    EXPECT_GE(fall, c.least);
-    EXPECT_LE(fall, c.most);
-  }
-}
-
 TEST(PaperLight, AReadingOnDimPaperIsUncertain) {
   QuestionList graded = synthetic::MakeQuestions(4, 4, 1);
   for (QuestionItem& q : graded) {
@@ -78,16 +47,12 @@ TEST(PaperLight, AReadingOnDimPaperIsUncertain) {
   outcome.located = true;
   struct Case {
     int paper;
-    int fall;
     bool uncertain;
   };
-  for (const Case c : {Case{255, 1000, false}, Case{kDimPaperLevel, kSharpFallPermille, false},
-                       Case{kDimPaperLevel - 1, 1000, true}, Case{60, 1000, true},
-                       Case{255, kSharpFallPermille - 1, true}, Case{200, 500, true}}) {
+  for (const Case c : {Case{255, false}, Case{kDimPaperLevel, false},
+                       Case{kDimPaperLevel - 1, true}, Case{60, true}}) {
     outcome.dimmestPaper = c.paper;
-    outcome.paperFall = c.fall;
-    EXPECT_EQ(ReadConfidence(graded, outcome).Uncertain(), c.uncertain)
-        << "paper " << c.paper << ", fall " << c.fall;
+    EXPECT_EQ(ReadConfidence(graded, outcome).Uncertain(), c.uncertain) << "paper " << c.paper;
   }
 }
 

@@ -160,15 +160,14 @@ int PlayHardLight(const HardLightOptions& o) {
     const bool wrong = r.located && (!r.allRight || r.wrongScore);
     if (o.verbose || ((!r.located || wrong) && !o.dumpDir.empty())) {
       std::printf(
-          "  %llu: %s%s%s, paper %d fall %d | exp %.2f blur %.2f noise %.1f jpeg %d grad %.2f "
-          "shadow %.2f "
+          "  %llu: %s%s%s, paper %d | exp %.2f blur %.2f noise %.1f jpeg %d grad %.2f shadow %.2f "
           "edge %.0f px at (%.0f, %.0f) %.0f deg, width %.0f tilt %.1f rot %.1f\n",
           static_cast<unsigned long long>(seed), r.status.c_str(),
           wrong ? (r.uncertain ? ", wrong, uncertain" : ", WRONG YET CERTAIN") : "",
           r.located && r.outcome.straightening == Straightening::kFoundBySearch ? " (search)" : "",
-          r.outcome.dimmestPaper, r.outcome.paperFall, c.exposure, c.blurSigma, c.noiseSigma,
-          c.jpegQuality, c.lightGradient, c.shadowDepth, c.shadowEdgeSoftPx, c.shadowEdgeAt.x,
-          c.shadowEdgeAt.y, c.shadowEdgeDeg, c.squareWidthPx, c.tiltDeg, c.rotationDeg);
+          r.outcome.dimmestPaper, c.exposure, c.blurSigma, c.noiseSigma, c.jpegQuality,
+          c.lightGradient, c.shadowDepth, c.shadowEdgeSoftPx, c.shadowEdgeAt.x, c.shadowEdgeAt.y,
+          c.shadowEdgeDeg, c.squareWidthPx, c.tiltDeg, c.rotationDeg);
       for (const std::string& m : r.misreads) std::printf("    %s\n", m.c_str());
     }
     if (!o.dumpDir.empty() && (!r.located || wrong)) {

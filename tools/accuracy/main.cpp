@@ -65,13 +65,13 @@ struct Bench {
     const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, c, seed);
     const FrameResult r = GradeFrame(frame, questions, answers);
     if (verbose) {
-      std::printf("  %llu: %s%s offset %+.2f %+.2f paper %d fall %d | %s%s\n",
+      std::printf("  %llu: %s%s offset %+.2f %+.2f paper %d | %s%s\n",
                   static_cast<unsigned long long>(seed), r.status.c_str(),
                   r.located && !(r.allRight && !r.wrongScore)
                       ? (r.uncertain ? ", wrong, uncertain" : ", WRONG YET CERTAIN")
                       : "",
-                  r.fillOffset.x, r.fillOffset.y, r.outcome.dimmestPaper, r.outcome.paperFall,
-                  Describe(c).c_str(), drawn.shrunk ? " (shrunk to fit)" : "");
+                  r.fillOffset.x, r.fillOffset.y, r.outcome.dimmestPaper, Describe(c).c_str(),
+                  drawn.shrunk ? " (shrunk to fit)" : "");
     }
     if (tally) Count(*tally, r, drawn);
     if (!dumpDir.empty() && (!r.located || !r.allRight || r.wrongScore)) {
