@@ -134,6 +134,9 @@ std::string FormatScore(float score) {
 namespace {
 
 constexpr int kMargin = 10;  // the locator's margin rule, for a square the search found
+// The locator counts a square's blurred dark pixels against the margin; the search measures the
+// line's traced outer edge, which lies up to this far inside those pixels.
+constexpr int kEdgeSlack = 1;
 // Sides still this far from straight through the lens (picture pixels): the paper is bent.
 constexpr double kBentSides = 1.0;
 
@@ -165,9 +168,11 @@ cv::Rect BoxOf(const SquareCorners& corners, const SquareSides& sides) {
 }
 
 // Traces the sides from rough corners and straightens the sheet along them into the curved
-// pictures; `checkBorder` asks for the locator's border check as well. False: nothing taken.
+// pictures; `checkBorder` asks for the locator's border check as well, `checkLine` for the
+// search's check that the traced square shows the sheet's line. False: nothing taken.
 bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool alwaysWarp,
-                          bool checkBorder, cv::Point windowShift, cv::Rect& box) {
+                          bool checkBorder, cv::Point windowShift, cv::Rect& box,
+                          bool checkLine = false) {
   if (!alwaysWarp && work.lens.IsIdeal()) {
     // Most squares the locator finds have straight sides: a quick trace tells, and keeps the
     // locator's warp for them.
@@ -175,7 +180,16 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
     if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick)) return false;
     if (SidesBow(quick, work.sides) <= work.locator.maxBow) return false;
   }
+  if (checkLine) {
+    // Most outlines the search offers on a desk without a sheet fail already on a quick trace.
+    SquareCorners quick = corners;
+    if (!TraceSquareSides(work.grayFrame, quick, work.sides, SideTracing::kQuick) ||
+        !ShowsSquareLine(work.grayFrame, quick, work.sides)) {
+      return false;
+    }
+  }
   if (!TraceSquareSides(work.grayFrame, corners, work.sides)) return false;
+  if (checkLine && !ShowsSquareLine(work.grayFrame, corners, work.sides)) return false;
   LensModel lens = work.lens;
   if (lens.IsIdeal() && work.locator.fitLens) {
     FitLensToSides(corners, work.sides, work.grayFrame.size(), lens);
@@ -215,11 +229,16 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
     // that the search below may tell from the sheet's square.
     if (!lost && !work.sides[0].empty()) return code;
   }
-  if (code == kLocateTooCloseToBound) return code;
-  FindSquareCandidates(work.grayFrame, kMargin, work.locator.searchCandidates, work.search,
-                       work.candidates, work.candidateBoxes);
+  // The largest dark part touching the margin may be something else (the desk's clutter, a
+  // shadow's edge) beside a square that keeps it: the search's square must keep it too.
+  FindSquareCandidates(work.grayFrame, kMargin - kEdgeSlack, work.locator.searchCandidates,
+                       work.search, work.candidates, work.candidateBoxes);
+  const cv::Rect band(kMargin - kEdgeSlack, kMargin - kEdgeSlack,
+                      work.grayFrame.cols - 2 * (kMargin - kEdgeSlack) + 1,
+                      work.grayFrame.rows - 2 * (kMargin - kEdgeSlack) + 1);
   for (const SquareCorners& corners : work.candidates) {
-    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox)) {
+    if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox, true) &&
+        (outcome.squareBox & band) == outcome.squareBox) {
       outcome.straightening = Straightening::kFoundBySearch;
       return std::max(1, found.component);
     }
@@ -328,6 +347,7 @@ void GradePass(FrameWorkSet& work, const QuestionList& list, QuestionList& grade
   if (windowShift != cv::Point()) MoveWindows(graded, windowShift.x, windowShift.y);
   // Grading draws its boxes into the gray picture; the review picture needs it as seen.
   work.sheetGrayImage.copyTo(work.sheetSeenImage);
+  outcome.dimmestPaper = DimmestPaper(work.sheetSeenImage, work.paperLight);
   if (work.referenceSheet && outcome.straightening != Straightening::kPerspective) {
     MarkWindowsOffBoxes(work, graded, windowShift, outcome);
   }

@@ -11,6 +11,7 @@
 #include "engine/label_components.h"
 #include "engine/lens_model.h"
 #include "engine/orientation_check.h"
+#include "engine/paper_light.h"
 #include "engine/sheet_mapping.h"
 #include "engine/sheet_registration.h"
 #include "engine/square_search.h"
@@ -99,6 +100,7 @@ struct FrameWorkSet {
   SquareSearchWork search;
   std::vector<SquareCorners> candidates;
   std::vector<cv::Rect> candidateBoxes;
+  PaperLightWork paperLight;  // scratch of the dimmest paper's level on a located pass
   cv::Mat curvedMarkImage;
   cv::Mat curvedGrayImage;
   // The blank sheet's picture at the sheet's size (not owned), when the caller has it: a sheet
@@ -134,6 +136,9 @@ struct FrameOutcome {
   // (positions, 0 = question 1, ascending) whose printed boxes were not found under their
   // windows. Their reading is not to be trusted, however clear its marks look.
   std::vector<int> windowsOffBoxes;
+  // The paper's level where it is dimmest on the straightened sheet (DimmestPaper), when located;
+  // 255 otherwise.
+  int dimmestPaper = 255;
 };
 
 // Formats a score as "%.1f" would in the C locale, whatever the process locale.

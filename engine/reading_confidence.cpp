@@ -45,7 +45,7 @@ std::vector<int> TruePositions(const std::vector<bool>& flags) {
 }  // namespace
 
 bool SheetReading::Uncertain() const {
-  if (covered) return true;
+  if (covered || dimPaper) return true;
   for (const QuestionReading& q : questions) {
     if (q.uncertain) return true;
   }
@@ -89,6 +89,7 @@ SheetReading ReadConfidence(const QuestionList& graded, const FrameOutcome& outc
   SheetReading reading;
   reading.score = outcome.score;
   reading.scoreText = outcome.scoreText;
+  reading.dimPaper = outcome.dimmestPaper < kDimPaperLevel;
   const int64_t threshold = FillThreshold(graded);
   reading.questions.reserve(graded.size());
   for (const QuestionItem& item : graded) {

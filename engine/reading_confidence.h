@@ -35,6 +35,13 @@ struct ConfidenceBand {
 // lie at shares of 0.35 and up, empty ones below 0.10.
 inline constexpr ConfidenceBand kDefaultConfidenceBand{500, 1100};
 
+// Paper dimmer than this where it is dimmest on the straightened sheet (FrameOutcome's
+// dimmestPaper) leaves the whole reading uncertain: there a pencil mark may stay below the
+// detector's step and read as an empty box, far from the band. Chosen with `quorvel-accuracy
+// --hard-light 8000 --tuning`: the sheets misread yet certain there had their dimmest paper at
+// 66-117, and over the condition range (`--frames 300`) no sheet read right had it below 125.
+inline constexpr int kDimPaperLevel = 120;
+
 // What one question read, and how sure of it.
 struct QuestionReading {
   int32_t markedMask = 0;
@@ -54,12 +61,15 @@ struct SheetReading {
   // Something lay over the sheet (see SheetCovered): bubbles under it read as empty, so the
   // whole reading is in doubt though no single bubble is.
   bool covered = false;
+  // Part of the paper too dim to show a pencil mark for sure (kDimPaperLevel).
+  bool dimPaper = false;
   // The form read from the template's form block (hasForm); blank without one. A form that is
   // not plainly one bubble (FormNeedsLook) leaves the reading uncertain: no key may be guessed.
   bool hasForm = false;
   FormReading form;
 
-  bool Uncertain() const;  // covered, any question or digit uncertain, or the form needs a look
+  bool Uncertain()
+      const;  // covered, dim, any question or digit uncertain, or the form needs a look
   std::vector<int> UncertainQuestions() const;  // positions (0 = question 1), ascending
   std::vector<int> UncertainDigits() const;     // positions in number, ascending
   // Same marks on every question, the same number and the same form (the shares and flags may

@@ -87,7 +87,20 @@ cv::Mat Illumination(const PhotoConditions& c, cv::RNG& deskRng) {
       row[x] = static_cast<float>(base * ramp * (1.0 - 0.12 * r2));
     }
   }
-  if (c.shadowDepth > 0.0) {
+  if (c.shadowDepth > 0.0 && c.shadowEdgeSoftPx > 0.0) {
+    // A straight edge, softened as the penumbra of a lamp a little way off.
+    const double a = c.shadowEdgeDeg * kPi / 180.0;
+    const double nx = std::sin(a);
+    const double ny = -std::cos(a);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      float* row = light.ptr<float>(y);
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const double d = (x - c.shadowEdgeAt.x) * nx + (y - c.shadowEdgeAt.y) * ny;
+        const double shade = 1.0 / (1.0 + std::exp(-4.0 * d / c.shadowEdgeSoftPx));
+        row[x] = static_cast<float>(row[x] * (1.0 - c.shadowDepth * shade));
+      }
+    }
+  } else if (c.shadowDepth > 0.0) {
     // A blurred shape from one side: the teacher's head or arm between the lamp and the desk.
     cv::RNG ownShadow(c.shadowSeed);
     cv::RNG& rng = c.shadowSeed != 0 ? ownShadow : deskRng;

@@ -66,6 +66,13 @@ struct PhotoConditions {
   int clutter = 6;             // objects lying on the desk around the sheet
   double handReach = 0.0;      // 0: no hand; else an arm from the teacher's side up to this
                                // share of the frame's height (upright view)
+  // A shadow with one straight soft edge (an arm or a book held near the lamp) instead of the
+  // blob, when shadowEdgeSoftPx > 0: the edge runs through shadowEdgeAt (upright frame pixels)
+  // at shadowEdgeDeg from the x axis (towards y), the shadow on the side of the normal
+  // (sin, -cos) of that angle, its light falling off over about shadowEdgeSoftPx pixels.
+  cv::Point2d shadowEdgeAt{0.0, 0.0};
+  double shadowEdgeDeg = 0.0;
+  double shadowEdgeSoftPx = 0.0;
   MarkStyle marks;
   // Things lying over the sheet (over the top one of a pile), in its page millimetres.
   std::vector<Cover> covers;

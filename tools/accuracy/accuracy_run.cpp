@@ -107,7 +107,7 @@ DrawnConditions SampleConditions(const ConditionRange& r, const sheet::SheetLayo
   for (;;) {
     drawn.conditions = DrawOnce(r, rng);
     if (shape) shape(drawn.conditions, rng);
-    if (sim::FitInFrame(layout, drawn.conditions, kFrameMargin)) return drawn;
+    if (sim::FitInFrame(layout, drawn.conditions, r.margin)) return drawn;
     if (++drawn.redraws >= kMostDraws) break;
   }
   drawn.shrunk = true;

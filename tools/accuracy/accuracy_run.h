@@ -39,8 +39,12 @@ std::optional<SheetKind> MakeSheetKind(const sheet::SheetOptions& options);
 // A value drawn uniformly from the range (lo itself when the range is one value).
 double Draw(const Range& range, cv::RNG& rng);
 
+// Distance of the square from the frame's edges in every drawn frame, in pixels.
+inline constexpr double kFrameMargin = 14.0;
+
 // The conditions the sheet is meant to be read under; each frame draws every value uniformly, and
-// draws them all again when the square would not fit into the frame (see SampleConditions).
+// draws them all again when the square would not fit `margin` inside the frame (see
+// SampleConditions).
 struct ConditionRange {
   Range squareWidthPx{384.0, 480.0};  // 60 to 75 % of the frame's width, as the program advises
   Range tiltDeg{0.0, 35.0};
@@ -56,13 +60,11 @@ struct ConditionRange {
   double penShare = 0.3;  // boxes filled with a pen rather than a pencil
   Range darkness{0.55, 0.9};
   Range overflowMm{0.0, 0.6};
+  double margin = kFrameMargin;  // the square's distance from the frame's edges, pixels
 };
 
 // One fixed set of moderate conditions, the base of the one-factor sweeps.
 sim::PhotoConditions ModerateConditions();
-
-// Distance of the square from the frame's edges in every drawn frame, in pixels.
-inline constexpr double kFrameMargin = 14.0;
 
 // One frame's conditions and how they were come by.
 struct DrawnConditions {
@@ -71,7 +73,7 @@ struct DrawnConditions {
   bool shrunk = false;  // no draw fitted: the last one was made smaller until it did
 };
 
-// Draws one frame's conditions from the range, with the square kFrameMargin inside the frame. A
+// Draws one frame's conditions from the range, with the square its margin inside the frame. A
 // draw whose square cannot fit (too wide for its tilt and turn) is thrown away and drawn again, so
 // that the figures belong to the widths they name; only a range where nothing fits ends in a
 // shrunk draw, which the result says.

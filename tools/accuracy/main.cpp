@@ -22,6 +22,7 @@
 #include "tools/accuracy/covered_run.h"
 #include "tools/accuracy/demo_writer.h"
 #include "tools/accuracy/form_run.h"
+#include "tools/accuracy/hard_light_run.h"
 #include "tools/accuracy/seed_ranges.h"
 #include "tools/accuracy/sequence_report.h"
 #include "tools/accuracy/shape_run.h"
@@ -64,8 +65,12 @@ struct Bench {
     const cv::Mat frame = sim::SimulatePhoto(page, layout, sheetAnswers, c, seed);
     const FrameResult r = GradeFrame(frame, questions, answers);
     if (verbose) {
-      std::printf("  %llu: %s offset %+.2f %+.2f | %s%s\n", static_cast<unsigned long long>(seed),
-                  r.status.c_str(), r.fillOffset.x, r.fillOffset.y, Describe(c).c_str(),
+      std::printf("  %llu: %s%s offset %+.2f %+.2f paper %d | %s%s\n",
+                  static_cast<unsigned long long>(seed), r.status.c_str(),
+                  r.located && !(r.allRight && !r.wrongScore)
+                      ? (r.uncertain ? ", wrong, uncertain" : ", WRONG YET CERTAIN")
+                      : "",
+                  r.fillOffset.x, r.fillOffset.y, r.outcome.dimmestPaper, Describe(c).c_str(),
                   drawn.shrunk ? " (shrunk to fit)" : "");
     }
     if (tally) Count(*tally, r, drawn);
@@ -499,6 +504,8 @@ struct Options {
   int coveredSheets = 0;   // set: show sheets clean and covered instead of measuring frames
   bool coveredTuning = false;
   int coveredPasses = 6;
+  int hardLightFrames = 0;  // set: frames in hard light instead of the table
+  int hardLightFrom = 0;
   ShapeOptions shapes;  // set: lens, crease, bow or combined frames instead of measuring frames
   int sessionSheets = 10;
   int firstSession = 0;
@@ -647,7 +654,19 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "--lens, --combined: the rows through the published webcam lenses also play a reading run "
       "per lens, which learns the lens from the located frames before (the reading loop's "
       "learner), and report how the frames after it read through it.");
-  parser.addOptions({learnLens});
+  const QCommandLineOption hardLight(
+      "hard-light",
+      "Grade N frames in hard light (seeds 15000001..; with --tuning the tuning seeds "
+      "24000001..): the condition range with the paper dim (brightness 35-65 %), blur sigma "
+      "0.9-1.6 px, noise 1-7 levels, JPEG 50-90, light falling 20-60 % across, and in every "
+      "frame a shadow 40-80 % deep whose straight edge (softened over 3-25 px) crosses the "
+      "square's line; the square 10 px inside the frame. Reports located, read right, wrong and "
+      "uncertain, and wrong yet certain by blur and by shadow depth. Exits 1 on a frame read "
+      "wrong yet certain.",
+      "N");
+  const QCommandLineOption hardLightFrom(
+      "hard-light-from", "--hard-light: start at frame K of its block, to share a run.", "K", "0");
+  parser.addOptions({learnLens, hardLight, hardLightFrom});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -694,6 +713,8 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.bowFrames = whole(bow, 0, kRow);
   o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
+  o.hardLightFrames = whole(hardLight, 0, kRow);
+  o.hardLightFrom = whole(hardLightFrom, 0, kMost - kRow);
   o.shapes.learnLens = parser.isSet(learnLens);
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
@@ -767,6 +788,10 @@ int Run(const Options& o) {
     shapes.verbose = o.verbose;
     shapes.dumpDir = o.dumpDir;
     return PlayShapes(shapes);
+  }
+  if (o.hardLightFrames > 0) {
+    return PlayHardLight(
+        {o.sheet, o.hardLightFrames, o.hardLightFrom, o.shapes.tuning, o.verbose, o.dumpDir});
   }
   if (o.coveredSheets > 0) {
     return PlayCovered(

@@ -25,6 +25,8 @@ inline constexpr uint64_t kLensTuningSeed = 20000001;
 inline constexpr uint64_t kCreaseTuningSeed = 21000001;
 inline constexpr uint64_t kBowTuningSeed = 22000001;
 inline constexpr uint64_t kCombinedTuningSeed = 23000001;
+// Tuning: frames in hard light the outline search was tuned on (--hard-light with --tuning).
+inline constexpr uint64_t kHardLightTuningSeed = 24000001;
 
 // Measuring: the accuracy table (row r from kMeasureSeed + r * kRowSeeds), the one-factor sweeps
 // and the reading sessions.
@@ -45,13 +47,15 @@ inline constexpr uint64_t kLensSeed = 10000001;
 inline constexpr uint64_t kCreaseSeed = 11000001;
 inline constexpr uint64_t kBowSeed = 12000001;
 inline constexpr uint64_t kCombinedSeed = 13000001;
+// Measuring: frames in hard light, dim, blurred and with a shadow across the line (--hard-light).
+inline constexpr uint64_t kHardLightSeed = 15000001;
 
 // True when frames first .. first + count - 1 share a seed with a tuning block.
 inline bool TouchesTuningSeeds(uint64_t first, uint64_t count) {
   const uint64_t last = first + (count == 0 ? 0 : count - 1);
-  for (const uint64_t block :
-       {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed, kCoveredTuningSeed,
-        kLensTuningSeed, kCreaseTuningSeed, kBowTuningSeed, kCombinedTuningSeed}) {
+  for (const uint64_t block : {kConfidenceSeed, kConfidenceHardSeed, kSequenceTuningSeed,
+                               kCoveredTuningSeed, kLensTuningSeed, kCreaseTuningSeed,
+                               kBowTuningSeed, kCombinedTuningSeed, kHardLightTuningSeed}) {
     if (first < block + kSeedBlock && last >= block) return true;
   }
   return false;
