@@ -647,7 +647,12 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "--lens, --combined: the rows through the published webcam lenses also play a reading run "
       "per lens, which learns the lens from the located frames before (the reading loop's "
       "learner), and report how the frames after it read through it.");
-  parser.addOptions({learnLens});
+  const QCommandLineOption onlyLens(
+      "only-lens",
+      "--lens, --combined: only the rows through the published webcam lenses, and of them only "
+      "the frames through lens N (0-7, in the table's order), on their usual seeds.",
+      "N");
+  parser.addOptions({learnLens, onlyLens});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -695,6 +700,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.shapes.combinedFrames = whole(combined, 0, kRow);
   o.shapes.tuning = parser.isSet(tuning);
   o.shapes.learnLens = parser.isSet(learnLens);
+  o.shapes.onlyLens = parser.isSet(onlyLens) ? whole(onlyLens, 0, 7) : -1;
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
   if (refused.isEmpty()) NumberOf(parser, tiltMax, 0, 90, o.tiltMax, &refused);
