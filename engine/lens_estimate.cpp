@@ -310,7 +310,15 @@ LensModel FitCentre(Problem& problem, Samples& samples, LensModel lens) {
     }
     Centre(lens, samples);
     problem.base.centre = lens.centre;
-    lens = Fit(problem);
+    if (problem.options.scanLambda2) {
+      // Both terms from where they were: the centre moves them little, and a scan of the second
+      // term again would cost many fits.
+      double lambda = lens.lambda, lambda2 = lens.lambda2;
+      RefineBothTerms(problem, lambda, lambda2);
+      lens = problem.Lens(lambda, lambda2);
+    } else {
+      lens = Fit(problem);
+    }
   }
   return lens;
 }

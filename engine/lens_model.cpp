@@ -102,6 +102,23 @@ double IdealScale(LensForm form, double lambda, double lambda2, double s) {
   if (form == LensForm::kDivision) return 1.0 / (1.0 + s * (lambda + s * lambda2));
   const double rd = std::sqrt(s);
   if (rd == 0.0) return 1.0;
+  {
+    // Newton steps from the series of the inverse, which converge in a few steps wherever the
+    // polynomial grows steadily; anything else takes the bracketed steps below.
+    double ru = rd * (1.0 - s * (lambda - s * (3.0 * lambda * lambda - lambda2)));
+    for (int step = 0; step < 6 && ru > 0.0; ++step) {
+      const double slope = PolynomialSlope(lambda, lambda2, ru);
+      if (!(slope > 0.1)) break;
+      const double delta = (PolynomialShown(lambda, lambda2, ru) - rd) / slope;
+      ru -= delta;
+      if (std::abs(delta) < 1e-12) {
+        if (PolynomialSlope(lambda, lambda2, ru) > 0.1 && ru <= PolynomialReach(lambda, lambda2)) {
+          return ru / rd;
+        }
+        break;
+      }
+    }
+  }
   const double reach = PolynomialReach(lambda, lambda2);
   if (PolynomialShown(lambda, lambda2, reach) <= rd)
     return std::numeric_limits<double>::quiet_NaN();
