@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kGain = 0.5;  // the fitted residual must be at most this share of the ideal's
 constexpr double kMinLambda = 0.01;
+// Sides that one term leaves bowed are taken for a wide-angle lens only when the radial form
+// straightens them this far: a crease's kink or a curl it follows only part of the way.
+constexpr double kExplained = 0.1;
 // One-term lambdas at least this strong take the second term as well: one term leaves a strong
 // barrel's sides bowed by a pixel or more at the corners, and the interior of the sheet further.
 constexpr double kSecondTermFrom = 0.1;
@@ -120,11 +123,16 @@ bool FitLensToSides(const SquareCorners& corners, const SquareSides& sides, cv::
   const bool twoTerms = strong || unexplained;
   if (strong) {
     tryRicher(division);
+    // The radial form for a wide-angle lens only: on a creased or curled sheet seen through an
+    // everyday lens it would follow the paper's bend further than the division terms do.
+    const LensModel before = fitted;
+    const double beforeResidual = residual;
     tryRicher(polynomial);
+    if (std::abs(fitted.lambda) < kCentreFrom) fitted = before, residual = beforeResidual;
   } else if (unexplained) {
     const LensModel wide = EstimateLens(sides, picture, polynomial).lens;
     const double wideResidual = Residual(corners, sides, wide);
-    if (std::abs(wide.lambda) >= kCentreFrom && wideResidual <= kGain * idealResidual) {
+    if (std::abs(wide.lambda) >= kCentreFrom && wideResidual <= kExplained * idealResidual) {
       fitted = wide;
       residual = wideResidual;
     }
