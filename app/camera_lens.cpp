@@ -15,6 +15,12 @@ double Shift(const LensModel& a, const LensModel& b) {
 
 }  // namespace
 
+LensLearnerOptions ReadingRunLearnerOptions() {
+  LensLearnerOptions options;
+  options.polynomialFrom = LensLearnerOptions::kWideAngleFrom;
+  return options;
+}
+
 CameraLens::CameraLens(const LensStore& store, CameraIdentity camera, cv::Size picture,
                        LensLearnerOptions options)
     : camera_(std::move(camera)), picture_(picture), learner_(picture, options) {

@@ -11,6 +11,10 @@
 
 namespace quorvel {
 
+// The learner's rules for a camera's reading run: wide-angle passes fitted in OpenCV's radial
+// form as well.
+LensLearnerOptions ReadingRunLearnerOptions();
+
 class CameraLens {
  public:
   // A lens kept from earlier runs counts as this many trusted passes at most: consistent passes
@@ -22,7 +26,7 @@ class CameraLens {
 
   // Loads what `store` keeps for `camera` (for pictures of `picture`'s size) as the start.
   CameraLens(const LensStore& store, CameraIdentity camera, cv::Size picture,
-             LensLearnerOptions options = {});
+             LensLearnerOptions options = ReadingRunLearnerOptions());
 
   // Takes the traced sides of one located pass (picture coordinates of the uncorrected frame).
   // True when the lens to straighten with changed (by more than kChangePixels)

@@ -59,10 +59,14 @@ std::optional<StoredLens> LensStore::Load(const CameraIdentity& camera, cv::Size
   bool okX = false, okY = false;
   const double offsetX = settings_.value("centreX", 0.0).toDouble(&okX);
   const double offsetY = settings_.value("centreY", 0.0).toDouble(&okY);
+  const QString form = settings_.value("form", QStringLiteral("division")).toString();
   const bool same = FromValue(settings_.value("camera")) == camera.name &&
                     FromValue(settings_.value("bus")) == camera.busPath;
   settings_.endGroup();
   if (!same || !(okLambda && okLambda2 && okWidth && okHeight && okPasses && okX && okY)) {
+    return std::nullopt;
+  }
+  if (form != QStringLiteral("division") && form != QStringLiteral("polynomial")) {
     return std::nullopt;
   }
   if (!(std::abs(offsetX) <= kOffsetLimit && std::abs(offsetY) <= kOffsetLimit)) {
@@ -80,6 +84,7 @@ std::optional<StoredLens> LensStore::Load(const CameraIdentity& camera, cv::Size
   stored.lens = IdealLens(picture);
   stored.lens.lambda = lambda;
   stored.lens.lambda2 = lambda2;
+  if (form == QStringLiteral("polynomial")) stored.lens.form = LensForm::kPolynomial;
   stored.lens.centre += cv::Point2d(offsetX, offsetY) * stored.lens.norm;
   stored.passes = passes;
   return stored;
@@ -93,6 +98,9 @@ void LensStore::Save(const CameraIdentity& camera, cv::Size picture, const LensM
   settings_.setValue("bus", AsValue(camera.busPath));
   settings_.setValue("lambda", lens.lambda);
   if (lens.lambda2 != 0.0) settings_.setValue("lambda2", lens.lambda2);
+  // OpenCV's radial form (calib3d's k1, k2 at a focal length of the half diagonal); a lens kept
+  // without the key is of the division model.
+  if (lens.form == LensForm::kPolynomial) settings_.setValue("form", QStringLiteral("polynomial"));
   // The centre's offset in half diagonals, so that it scales with the picture.
   const cv::Point2d offset = (lens.centre - IdealLens(picture).centre) / lens.norm;
   if (offset != cv::Point2d()) {

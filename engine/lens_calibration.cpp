@@ -113,6 +113,19 @@ LensModel DivisionLensFromOpenCv(const cv::Matx33d& cameraMatrix,
   return lens;
 }
 
+LensModel PolynomialLensFromOpenCv(const cv::Matx33d& cameraMatrix,
+                                   const cv::Vec<double, 5>& distCoeffs, cv::Size picture) {
+  LensModel lens = IdealLens(picture);
+  lens.form = LensForm::kPolynomial;
+  const double focal = 0.5 * (cameraMatrix(0, 0) + cameraMatrix(1, 1));
+  if (!(focal > 0.0)) return IdealLens(picture);
+  const double scale = (lens.norm / focal) * (lens.norm / focal);
+  lens.lambda = distCoeffs[0] * scale;
+  lens.lambda2 = distCoeffs[1] * scale * scale;
+  lens.centre = {cameraMatrix(0, 2), cameraMatrix(1, 2)};
+  return lens;
+}
+
 ChessboardCalibration CalibrateWithChessboard(std::span<const cv::Mat> views,
                                               cv::Size innerCorners) {
   ChessboardCalibration out;
@@ -149,6 +162,7 @@ ChessboardCalibration CalibrateWithChessboard(std::span<const cv::Mat> views,
   out.cameraMatrix = cv::Matx33d(k);
   for (int i = 0; i < 5; ++i) out.distCoeffs[i] = dist.at<double>(i);
   out.lens = DivisionLensFromOpenCv(out.cameraMatrix, out.distCoeffs, picture, &out.lensBowing);
+  out.radialLens = PolynomialLensFromOpenCv(out.cameraMatrix, out.distCoeffs, picture);
   out.ok = true;
   return out;
 }

@@ -25,6 +25,10 @@ struct ChessboardCalibration {
   // norm from the picture, and the bowing it leaves (DivisionLensFromOpenCv), pixels.
   LensModel lens;
   double lensBowing = 0.0;
+  // The same lens in OpenCV's radial form (PolynomialLensFromOpenCv): calib3d's own k1 and k2
+  // about its principal point, which a wide-angle lens needs where two division terms leave
+  // pixels.
+  LensModel radialLens;
 };
 
 // Calibrates from gray pictures (CV_8UC1, all of one size) of a chessboard with `innerCorners`
@@ -51,5 +55,11 @@ double OpenCvIdealRadius(const cv::Vec<double, 5>& distCoeffs, double shown);
 LensModel DivisionLensFromOpenCv(const cv::Matx33d& cameraMatrix,
                                  const cv::Vec<double, 5>& distCoeffs, cv::Size picture,
                                  double* bowing = nullptr);
+
+// OpenCV's model with these terms as the lens model's polynomial form: k1 and k2 rescaled from the
+// focal length (the mean of fx and fy) to the picture's half diagonal, the centre at the principal
+// point (tangential terms and k3 left aside).
+LensModel PolynomialLensFromOpenCv(const cv::Matx33d& cameraMatrix,
+                                   const cv::Vec<double, 5>& distCoeffs, cv::Size picture);
 
 }  // namespace quorvel

@@ -147,7 +147,7 @@ struct Problem {
     Moments plain;
     for (int k = 0; k < n; ++k) {
       const Sample& p = samples.all[from + k];
-      const double scale = base.norm / (1.0 + p.s * (lambda + p.s * lambda2));
+      const double scale = base.norm * IdealScale(base.form, lambda, lambda2, p.s);
       ux[k] = p.x * scale;
       uy[k] = p.y * scale;
       plain.Add(ux[k], uy[k], 1.0);
@@ -193,10 +193,12 @@ struct Problem {
     return sum;
   }
   double Cost(double lambda, double lambda2) const {
-    if (!KeepsOrder(lambda, lambda2, samples.largestS)) {
+    if (base.form == LensForm::kDivision && !KeepsOrder(lambda, lambda2, samples.largestS)) {
       return std::numeric_limits<double>::infinity();
     }
-    return Fit(lambda, lambda2).cost;
+    const double cost = Fit(lambda, lambda2).cost;
+    // The polynomial folds over before the farthest sample: no lens of the range.
+    return std::isnan(cost) ? std::numeric_limits<double>::infinity() : cost;
   }
 };
 
@@ -308,7 +310,15 @@ LensModel FitCentre(Problem& problem, Samples& samples, LensModel lens) {
     }
     Centre(lens, samples);
     problem.base.centre = lens.centre;
-    lens = Fit(problem);
+    if (problem.options.scanLambda2) {
+      // Both terms from where they were: the centre moves them little, and a scan of the second
+      // term again would cost many fits.
+      double lambda = lens.lambda, lambda2 = lens.lambda2;
+      RefineBothTerms(problem, lambda, lambda2);
+      lens = problem.Lens(lambda, lambda2);
+    } else {
+      lens = Fit(problem);
+    }
   }
   return lens;
 }
@@ -323,6 +333,7 @@ LensEstimate EstimateLens(std::span<const EdgeChain> chains, cv::Size picture,
                           const LensEstimateOptions& options) {
   LensEstimate out;
   out.lens = IdealLens(picture);
+  out.lens.form = options.form;
   chains = chains.first(std::min<size_t>(chains.size(), kLensMaxChains));
   Samples samples;
   Prepare(chains, out.lens, samples);

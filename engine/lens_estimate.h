@@ -17,6 +17,9 @@ namespace quorvel {
 inline constexpr int kLensMaxChains = 16;
 
 struct LensEstimateOptions {
+  // The model fitted: the division model, or OpenCV's radial polynomial (lambda and lambda2 are
+  // then its k1 and k2 with the half diagonal for focal length).
+  LensForm form = LensForm::kDivision;
   // The range of lambda searched (per squared half diagonal). -0.9 straightens the strongest
   // barrel of wide-angle webcams; beyond it the model would fold the corners of the picture.
   double lambdaLow = -0.9;

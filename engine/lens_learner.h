@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include <opencv2/core.hpp>
 
@@ -31,6 +32,16 @@ struct LensLearnerOptions {
   // LensEstimateOptions::secondTermFrom says; this one takes its place). Infinity: one term only,
   // unless `estimate` asks for both.
   double secondTermFrom = 0.2;
+  // Passes whose one-term lambda is at least this strong are fitted in OpenCV's radial form as
+  // well (scanned over its second term, the centre fitted too), and the lens is given in the form
+  // whose passes agree more: a wide-angle lens's passes agree on its polynomial where two
+  // division terms wander along the valley in which they trade. Infinity (the default): the
+  // division model only. kWideAngleFrom is what a camera's reading run uses.
+  double polynomialFrom = std::numeric_limits<double>::infinity();
+  static constexpr double kWideAngleFrom = 0.3;
+  // The polynomial passes fit the distortion centre as well (whatever `estimate` says): a
+  // wide-angle lens's principal point some pixels off the middle leaves pixels of bowing.
+  bool polynomialCentre = true;
 };
 
 class LensLearner {
@@ -69,11 +80,24 @@ class LensLearner {
   void Reset();
 
  private:
-  struct Counted {
+  // One pass's lens in one form.
+  struct Fitted {
     double lambda = 0.0;
     double lambda2 = 0.0;
     cv::Point2d offset;  // of the distortion centre from the picture's centre, pixels
   };
+  struct Counted {
+    Fitted division;
+    bool hasPolynomial = false;  // a strong pass, fitted in OpenCV's radial form too
+    Fitted polynomial;
+  };
+  // The median lens of the counted passes in one form, its spread, and how many passes have it.
+  struct Summary {
+    LensModel lens;
+    double spread = 0.0;
+    int passes = 0;
+  };
+  Summary Summarise(LensForm form) const;
 
   void Count(const Counted& pass);
   void Update();

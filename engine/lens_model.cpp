@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/calib3d.hpp>
 
@@ -10,8 +11,35 @@ namespace {
 
 // The ideal radius that distorted radius rd shows (both in units of norm).
 double IdealRadius(const LensModel& lens, double rd) {
-  const double s = rd * rd;
-  return rd / (1.0 + s * (lens.lambda + s * lens.lambda2));
+  return rd * IdealScale(lens.form, lens.lambda, lens.lambda2, rd * rd);
+}
+
+// The polynomial form's shown radius of ideal radius ru, and its slope.
+double PolynomialShown(double a, double b, double ru) {
+  const double u = ru * ru;
+  return ru * (1.0 + u * (a + u * b));
+}
+double PolynomialSlope(double a, double b, double ru) {
+  const double u = ru * ru;
+  return 1.0 + u * (3.0 * a + 5.0 * u * b);
+}
+
+// The ideal radius up to which the polynomial grows (its first turning point), at most 4.
+double PolynomialReach(double a, double b) {
+  // 1 + 3 a u + 5 b u^2 = 0, u = ru^2: the least positive root.
+  double reach = 16.0;
+  if (b == 0.0) {
+    if (a < 0.0) reach = std::min(reach, -1.0 / (3.0 * a));
+  } else {
+    const double disc = 9.0 * a * a - 20.0 * b;
+    if (disc >= 0.0) {
+      for (const double u :
+           {(-3.0 * a + std::sqrt(disc)) / (10.0 * b), (-3.0 * a - std::sqrt(disc)) / (10.0 * b)}) {
+        if (u > 0.0) reach = std::min(reach, u);
+      }
+    }
+  }
+  return std::sqrt(reach);
 }
 
 // The distorted radius of ideal radius ru for the one-term model; for lambda > 0 beyond its reach,
@@ -70,6 +98,53 @@ double DistortedRadius(const LensModel& lens, double ru) {
 
 }  // namespace
 
+double IdealScale(LensForm form, double lambda, double lambda2, double s) {
+  if (form == LensForm::kDivision) return 1.0 / (1.0 + s * (lambda + s * lambda2));
+  const double rd = std::sqrt(s);
+  if (rd == 0.0) return 1.0;
+  {
+    // Newton steps from the series of the inverse, which converge in a few steps wherever the
+    // polynomial grows steadily; anything else takes the bracketed steps below.
+    double ru = rd * (1.0 - s * (lambda - s * (3.0 * lambda * lambda - lambda2)));
+    for (int step = 0; step < 6 && ru > 0.0; ++step) {
+      const double slope = PolynomialSlope(lambda, lambda2, ru);
+      if (!(slope > 0.1)) break;
+      const double delta = (PolynomialShown(lambda, lambda2, ru) - rd) / slope;
+      ru -= delta;
+      if (std::abs(delta) < 1e-12) {
+        if (PolynomialSlope(lambda, lambda2, ru) > 0.1 && ru <= PolynomialReach(lambda, lambda2)) {
+          return ru / rd;
+        }
+        break;
+      }
+    }
+  }
+  const double reach = PolynomialReach(lambda, lambda2);
+  if (PolynomialShown(lambda, lambda2, reach) <= rd)
+    return std::numeric_limits<double>::quiet_NaN();
+  // Newton steps from the one-term inverse's first order, kept inside [0, reach] where the
+  // polynomial grows.
+  double lo = 0.0, hi = reach;
+  double ru = std::clamp(rd * (1.0 - lambda * s), 0.0, reach);
+  for (int step = 0; step < 40; ++step) {
+    const double f = PolynomialShown(lambda, lambda2, ru) - rd;
+    if (f < 0.0) {
+      lo = ru;
+    } else {
+      hi = ru;
+    }
+    const double slope = PolynomialSlope(lambda, lambda2, ru);
+    double next = slope > 0.0 ? ru - f / slope : -1.0;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::abs(next - ru) < 1e-13) {
+      ru = next;
+      break;
+    }
+    ru = next;
+  }
+  return ru / rd;
+}
+
 LensModel IdealLens(cv::Size picture) {
   LensModel lens;
   lens.centre = {(picture.width - 1) / 2.0, (picture.height - 1) / 2.0};
@@ -80,7 +155,11 @@ LensModel IdealLens(cv::Size picture) {
 cv::Point2d UndistortPoint(const LensModel& lens, cv::Point2d distorted) {
   const cv::Point2d d = (distorted - lens.centre) / lens.norm;
   const double s = d.x * d.x + d.y * d.y;
-  const double scale = 1.0 / (1.0 + s * (lens.lambda + s * lens.lambda2));
+  double scale = IdealScale(lens.form, lens.lambda, lens.lambda2, s);
+  if (std::isnan(scale)) {
+    const double reach = PolynomialReach(lens.lambda, lens.lambda2);
+    scale = reach / std::sqrt(s);
+  }
   return lens.centre + d * (scale * lens.norm);
 }
 
@@ -88,6 +167,10 @@ cv::Point2d DistortPoint(const LensModel& lens, cv::Point2d ideal) {
   const cv::Point2d u = (ideal - lens.centre) / lens.norm;
   const double ru = std::hypot(u.x, u.y);
   if (lens.IsIdeal() || ru == 0.0) return ideal;
+  if (lens.form == LensForm::kPolynomial) {
+    const double r = std::min(ru, PolynomialReach(lens.lambda, lens.lambda2));
+    return lens.centre + u * (PolynomialShown(lens.lambda, lens.lambda2, r) / ru * lens.norm);
+  }
   return lens.centre + u * (DistortedRadius(lens, ru) / ru * lens.norm);
 }
 
@@ -96,6 +179,11 @@ OpenCvLens ToOpenCvLens(const LensModel& lens, cv::Size picture) {
   out.cameraMatrix = {lens.norm, 0.0, lens.centre.x, 0.0, lens.norm, lens.centre.y, 0.0, 0.0, 1.0};
   out.distCoeffs = {};
   if (lens.IsIdeal()) return out;
+  if (lens.form == LensForm::kPolynomial) {
+    // OpenCV's own radial model with the focal length `norm`: its k1 and k2 exactly.
+    out.distCoeffs = {lens.lambda, lens.lambda2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    return out;
+  }
   // The farthest picture corner from the centre: the fit covers the picture.
   double rdMax = 0.0;
   for (const cv::Point2d corner :

@@ -12,11 +12,19 @@
 
 namespace quorvel {
 
+// Which way the two terms bend: the division model above (an ideal radius from the shown one in
+// closed form), or OpenCV's radial polynomial, where a point an ideal camera shows at radius r
+// shows at r (1 + lambda r^2 + lambda2 r^4) (the shown one from the ideal in closed form; with
+// norm the focal length, lambda and lambda2 are calib3d's k1 and k2). Real wide-angle lenses
+// follow the polynomial out to a square's corners where two division terms leave pixels.
+enum class LensForm { kDivision, kPolynomial };
+
 struct LensModel {
   double lambda = 0.0;   // per squared normalised radius; 0: an ideal pinhole camera
   cv::Point2d centre;    // distortion centre in picture pixels
   double norm = 1.0;     // pixels per unit radius (half the picture's diagonal)
   double lambda2 = 0.0;  // per fourth power of the normalised radius; 0 for the one-term model
+  LensForm form = LensForm::kDivision;
   bool IsIdeal() const { return lambda == 0.0 && lambda2 == 0.0; }
 };
 
@@ -24,8 +32,14 @@ struct LensModel {
 // diagonal. The centre is the same in a picture turned by 180 degrees.
 LensModel IdealLens(cv::Size picture);
 
-// Where an ideal pinhole camera would show what this lens shows at `distorted`.
+// Where an ideal pinhole camera would show what this lens shows at `distorted`. For the
+// polynomial form, by Newton steps; past the radius where the polynomial stops growing (it folds
+// the picture over there), that radius.
 cv::Point2d UndistortPoint(const LensModel& lens, cv::Point2d distorted);
+
+// The ratio of the ideal radius to the shown one at squared shown radius s (units of norm), as
+// UndistortPoint scales a point; NaN for the polynomial form past where it folds over.
+double IdealScale(LensForm form, double lambda, double lambda2, double s);
 
 // Where this lens shows what an ideal camera shows at `ideal`; the inverse of UndistortPoint.
 // Points beyond the radius the model can reach (only for lambda > 0) come back on that radius.

@@ -93,6 +93,25 @@ class LensStoreTest : public QObject {
     QVERIFY(!store.Load({"cam", "usb-2"}, kFrame));
   }
 
+  // A wide-angle lens learnt in OpenCV's radial form comes back in that form; one of the division
+  // model (kept without the key) in that one.
+  void lensFormIsKept() {
+    QSettings settings(File(), QSettings::IniFormat);
+    LensStore store(&settings);
+    const CameraIdentity wide{"wide", "usb-1"}, everyday{"everyday", "usb-2"};
+    LensModel polynomial = Lens(-0.376, 0.117);
+    polynomial.form = quorvel::LensForm::kPolynomial;
+    store.Save(wide, kFrame, polynomial, 20);
+    store.Save(everyday, kFrame, Lens(-0.05), 20);
+    const std::optional<quorvel::StoredLens> a = store.Load(wide, kFrame),
+                                             b = store.Load(everyday, kFrame);
+    QVERIFY(a && b);
+    QCOMPARE(a->lens.form, quorvel::LensForm::kPolynomial);
+    QCOMPARE(a->lens.lambda, -0.376);
+    QCOMPARE(a->lens.lambda2, 0.117);
+    QCOMPARE(b->lens.form, quorvel::LensForm::kDivision);
+  }
+
   // lambda is in half diagonals: the same camera at another size of the same shape keeps it, at
   // another shape (a cropping mode) it is learnt anew.
   void lensFollowsThePictureSizeOfTheSameShape() {
@@ -165,6 +184,8 @@ class LensStoreTest : public QObject {
                                                << "0.6";
     QTest::newRow("centre not a number") << "centreY"
                                          << "middle";
+    QTest::newRow("form of no lens model") << "form"
+                                           << "fisheye";
   }
   void valuesThatAreNoLensAreNotLoaded() {
     QFETCH(QString, key);

@@ -130,6 +130,38 @@ TEST_F(Pipeline, RunsTheStepsInTheirOrder) {
   EXPECT_EQ(cv::countNonZero(work_.sheetGrayImage != sheetGray), 0);
 }
 
+// A printed page at the frame's edge, whose lines make a larger component than the square: the
+// locator refuses that component as too close to the bound, and the pass finds the sheet's square
+// apart from it, well inside the frame. Only the refused component itself, or a square lying
+// mostly over it, keeps the refusal; the exact locator keeps it always.
+TEST_F(Pipeline, PrintedPageAtTheEdgeLeavesTheSquareFound) {
+  const std::array<cv::Point2f, 4> quad = {cv::Point2f(200, 70), cv::Point2f(610, 80),
+                                           cv::Point2f(600, 400), cv::Point2f(210, 390)};
+  cv::Mat view = synthetic::ViewSheet(sheet_, quad);
+  cv::Mat page = view(cv::Rect(0, 20, 170, 440));
+  page.setTo(235);
+  for (int y = 4; y < page.rows - 4; y += 9) {
+    cv::line(page, {4, y}, {page.cols - 8, y}, cv::Scalar(40), 2);
+  }
+  cv::line(page, {4, 4}, {4, page.rows - 4}, cv::Scalar(40), 2);
+  const cv::Mat frame = synthetic::AsCameraFrame(view);
+
+  QuestionList graded;
+  PrimeStillFrame(frame, work_);
+  const FrameOutcome out = ProcessFrame(frame, work_, questions_, &graded);
+  EXPECT_EQ(out.statusText, kStatusOk);
+  EXPECT_EQ(out.straightening, Straightening::kFoundBySearch);
+  EXPECT_EQ(out.score, kExpectedScore);
+
+  FrameWorkSet exact;
+  exact.Create(kFrameWidth, kFrameHeight);
+  exact.locator.exact = true;
+  PrimeStillFrame(frame, exact);
+  const FrameOutcome refused = ProcessFrame(frame, exact, questions_);
+  EXPECT_EQ(refused.statusText, kStatusTooClose);
+  EXPECT_EQ(refused.locateCode, kLocateTooCloseToBound);
+}
+
 TEST_F(Pipeline, SheetAgainstTheBorderIsTooClose) {
   const FrameOutcome out = Still(synthetic::AsCameraFrame(Shifted(view_, -46)));
   EXPECT_EQ(out.statusText, kStatusTooClose);

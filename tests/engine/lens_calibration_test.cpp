@@ -76,6 +76,10 @@ TEST(LensCalibration, RecoversWideWebcamLensesFromAChessboard) {
         c.what, cal.cameraMatrix(0, 0), cal.distCoeffs[0], cal.distCoeffs[1], cal.reprojectionRms,
         cal.lens.lambda, cal.lens.lambda2, cal.lensBowing, calibrated);
     EXPECT_LT(calibrated, c.divisionBowing) << c.what;
+    // calib3d's own model straightens them to the tracer's level, the short focal one too.
+    const double radial = LargestBowing(sides, cal.radialLens);
+    std::printf("%s: sides bowed %.3f px through calib3d's radial form\n", c.what, radial);
+    EXPECT_LT(radial, 0.15) << c.what;
   }
 }
 

@@ -199,6 +199,51 @@ TEST(LensLearner, LearnsACentreOffTheMiddleWhenAsked) {
   EXPECT_LT(worstMoving, 0.1);
 }
 
+// A 160-degree camera (a published calibration: f 358, k1 -0.313, k2 0.086, the principal point
+// 14 px off the middle) through a run: with the wide-angle passes fitted in OpenCV's radial form
+// the learner gives that form after a few passes, keeps it to the end of the run (the passes
+// agree where two division terms wander), and straightens later squares; the division model
+// alone leaves them pixels bowed.
+TEST(LensLearner, LearnsAndHoldsAWideAngleLens) {
+  const double focal = 358;
+  const cv::Vec<double, 5> coefficients(-0.313, 0.086, 0, 0, 0);
+  const cv::Point2d offset(7.6, -11.8);
+  auto view = [&](const synthetic::SquarePose& pose) {
+    return synthetic::ThroughOpenCvLens(synthetic::IdealSquareSides(pose, 2.0), kFrame, focal,
+                                        coefficients, offset);
+  };
+  LensLearnerOptions wide;
+  wide.polynomialFrom = LensLearnerOptions::kWideAngleFrom;
+  LensLearner learner(kFrame, wide), division(kFrame);
+  int firstLearnt = -1, heldAfter = 0;
+  constexpr int kPasses = 24;
+  for (int i = 0; i < kPasses; ++i) {
+    SquareSides sides = view(PoseOfPass(i));
+    synthetic::AddTracingNoise(sides, 0.2, 500 + i);
+    learner.AddPass(sides);
+    division.AddPass(sides);
+    if (learner.HasLens() && firstLearnt < 0) firstLearnt = i + 1;
+    if (firstLearnt > 0) heldAfter += learner.HasLens();
+  }
+  ASSERT_GT(firstLearnt, 0) << "spread " << learner.Spread();
+  EXPECT_LE(firstLearnt, 8);
+  EXPECT_EQ(heldAfter, kPasses - firstLearnt + 1);
+  EXPECT_EQ(learner.Lens().form, LensForm::kPolynomial);
+  const double scale = learner.Lens().norm / focal;
+  EXPECT_NEAR(learner.Lens().lambda, coefficients[0] * scale * scale, 0.03);
+  EXPECT_LT(cv::norm(learner.Lens().centre - (IdealLens(kFrame).centre + offset)), 5.0);
+  double worst = 0, worstDivision = 0;
+  for (int j = 0; j < 4; ++j) {
+    const SquareSides later = view({{290.0 + 15 * j, 238.0 + 4 * j}, 440, 330, 3.0 - j, 0.05});
+    worst = std::max(worst, LargestBowing(later, learner.Lens()));
+    worstDivision = std::max(worstDivision, LargestBowing(later, division.Lens()));
+  }
+  std::printf("wide-angle learnt from pass %d: later sides bowed %.3f px (division %.3f px)\n",
+              firstLearnt, worst, worstDivision);
+  EXPECT_LT(worst, 0.3);
+  EXPECT_GT(worstDivision, 3 * worst);
+}
+
 // A pass with a side missing (the tracer lost it) or untrustworthy counts for nothing.
 TEST(LensLearner, PassesWithoutFourSidesDoNotCount) {
   LensLearner learner(kFrame);

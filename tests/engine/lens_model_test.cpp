@@ -13,10 +13,11 @@ namespace {
 
 const cv::Size kFrame(kFrameWidth, kFrameHeight);
 
-LensModel Lens(double lambda, double lambda2 = 0.0) {
+LensModel Lens(double lambda, double lambda2 = 0.0, LensForm form = LensForm::kDivision) {
   LensModel lens = IdealLens(kFrame);
   lens.lambda = lambda;
   lens.lambda2 = lambda2;
+  lens.form = form;
   return lens;
 }
 
@@ -65,6 +66,56 @@ TEST(LensModel, DistortUndoesUndistortOverThePicture) {
     }
     EXPECT_LT(worst, 1e-6) << "lambda " << lambda << " lambda2 " << lambda2;
   }
+}
+
+// OpenCV's radial form is calib3d's own model with the half diagonal for focal length: points
+// move exactly as cv::undistortPoints and cv::projectPoints move them, and back again, for the
+// wide-angle and the everyday lenses the published calibrations give (k1, k2 rescaled).
+TEST(LensModel, PolynomialFormIsOpenCvsRadialModel) {
+  const std::pair<double, double> lenses[] = {
+      {-0.390, 0.134}, {-0.193, 0.028}, {-0.254, 0.050}, {0.064, -0.070}, {-0.035, 0.089}};
+  for (const auto& [k1, k2] : lenses) {
+    LensModel lens = Lens(k1, k2, LensForm::kPolynomial);
+    lens.centre += cv::Point2d(7.6, -11.8);
+    const OpenCvLens cvLens = ToOpenCvLens(lens, kFrame);
+    EXPECT_EQ(cvLens.maxError, 0.0);
+    const cv::Mat k(cvLens.cameraMatrix), dist(cvLens.distCoeffs);
+    EXPECT_DOUBLE_EQ(cvLens.distCoeffs[0], k1);
+    EXPECT_DOUBLE_EQ(cvLens.distCoeffs[1], k2);
+    std::vector<cv::Point2d> picture, ideal;
+    for (int y = 0; y < kFrame.height; y += 30) {
+      for (int x = 0; x < kFrame.width; x += 30) picture.emplace_back(x + 0.25, y + 0.5);
+    }
+    cv::undistortPoints(
+        picture, ideal, k, dist, cv::noArray(), k,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 200, 1e-12));
+    std::vector<cv::Point3d> rays;
+    for (size_t i = 0; i < picture.size(); ++i) {
+      const cv::Point2d u = UndistortPoint(lens, picture[i]);
+      EXPECT_LT(cv::norm(ideal[i] - u), 1e-3) << "k1 " << k1 << " at " << picture[i];
+      EXPECT_LT(cv::norm(DistortPoint(lens, u) - picture[i]), 1e-6) << "k1 " << k1;
+      const cv::Point2d r = (u - lens.centre) / lens.norm;
+      rays.emplace_back(r.x, r.y, 1.0);
+    }
+    std::vector<cv::Point2d> projected;
+    cv::projectPoints(rays, cv::Vec3d(), cv::Vec3d(), k, dist, projected);
+    for (size_t i = 0; i < picture.size(); ++i) {
+      EXPECT_LT(cv::norm(projected[i] - picture[i]), 1e-6) << "k1 " << k1;
+    }
+  }
+}
+
+// Past the radius where a strong barrel's polynomial stops growing it folds the picture over:
+// the points there come back on that radius, never from the other fold.
+TEST(LensModel, PolynomialPastItsFoldStaysOnTheFold) {
+  const LensModel lens = Lens(-0.8, 0.0, LensForm::kPolynomial);
+  // r (1 - 0.8 r^2) grows up to r^2 = 1 / 2.4, where it shows 0.4303 (in half diagonals).
+  const double reach = std::sqrt(1.0 / 2.4);
+  const cv::Point2d far = DistortPoint(lens, lens.centre + cv::Point2d(lens.norm, 0.0));
+  EXPECT_NEAR(far.x - lens.centre.x, reach * (1.0 - 0.8 * reach * reach) * lens.norm, 1e-9);
+  const cv::Point2d back = UndistortPoint(lens, lens.centre + cv::Point2d(0.0, 0.9 * lens.norm));
+  EXPECT_NEAR(back.y - lens.centre.y, reach * lens.norm, 1e-9);
+  EXPECT_TRUE(std::isnan(IdealScale(LensForm::kPolynomial, -0.8, 0.0, 0.81)));
 }
 
 // OpenCV's model fitted to the division model moves points as it does: cv::undistortPoints

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <opencv2/calib3d.hpp>
@@ -359,7 +360,27 @@ TEST_P(Straightening, SidesTellTheLens) {
 INSTANTIATE_TEST_SUITE_P(Conditions, Straightening, ::testing::ValuesIn(kConditions),
                          [](const auto& info) { return info.param.name; });
 
-class OffCentreLens : public ::testing::Test, protected DrawnQuestions {};
+class OffCentreLens : public ::testing::Test, protected DrawnQuestions {
+ protected:
+  // The sheet drawn through a lens in OpenCV's model, its sides traced and the lens fitted to
+  // them; fails the test when either gives nothing.
+  void TraceAndFit(const Condition& c) {
+    scene_.emplace(c);
+    const cv::Mat view = scene_->Render(sheet_);
+    corners_ = scene_->RoughCorners();
+    ASSERT_TRUE(TraceSquareSides(view, corners_, sides_));
+    ASSERT_TRUE(FitLensToSides(corners_, sides_, kSheet, fitted_));
+  }
+  double WorstWindowThroughFit() {
+    SheetMapping mapping;
+    EXPECT_TRUE(BuildSheetMapping(corners_, sides_, fitted_, kSheet, mapping));
+    return WorstWindow(*scene_, mapping, questions_);
+  }
+  std::optional<Scene> scene_;
+  SquareCorners corners_{};
+  SquareSides sides_;
+  LensModel fitted_;
+};
 
 // A wide-angle webcam (k1 -0.51) whose principal point lies 80 px off the picture's middle, as
 // one published calibration has it: the fit follows the distortion centre, and the windows land
@@ -370,21 +391,32 @@ TEST_F(OffCentreLens, FitFollowsTheDistortionCentre) {
   c.distortion = {-0.513, 0.204, 0.0, 0.0, 0.0};
   c.focal = 568.0;
   c.principalOffset = {-36.0, 73.0};
-  const Scene scene(c);
-  const cv::Mat view = scene.Render(sheet_);
-  SquareCorners corners = scene.RoughCorners();
-  SquareSides sides;
-  ASSERT_TRUE(TraceSquareSides(view, corners, sides));
-  LensModel fitted;
-  ASSERT_TRUE(FitLensToSides(corners, sides, kSheet, fitted));
-  EXPECT_GT(LargestBowing(sides, IdealLens(kSheet)), 5.0);
-  EXPECT_LT(LargestBowing(sides, fitted), 0.3);
+  ASSERT_NO_FATAL_FAILURE(TraceAndFit(c));
+  EXPECT_GT(LargestBowing(sides_, IdealLens(kSheet)), 5.0);
+  EXPECT_LT(LargestBowing(sides_, fitted_), 0.3);
   // Towards the principal point, which lies left of and below the middle.
-  EXPECT_LT(fitted.centre.x, IdealLens(kSheet).centre.x - 10.0);
-  EXPECT_GT(fitted.centre.y, IdealLens(kSheet).centre.y + 20.0);
-  SheetMapping mapping;
-  ASSERT_TRUE(BuildSheetMapping(corners, sides, fitted, kSheet, mapping));
-  EXPECT_LT(WorstWindow(scene, mapping, questions_), 0.75);
+  EXPECT_LT(fitted_.centre.x, IdealLens(kSheet).centre.x - 10.0);
+  EXPECT_GT(fitted_.centre.y, IdealLens(kSheet).centre.y + 20.0);
+  EXPECT_LT(WorstWindowThroughFit(), 0.75);
+}
+
+// A 160-degree camera (a published calibration: f 358, k1 -0.313, k2 0.086, the principal point
+// 14 px off the middle): two division terms straighten its sides as well, but along a valley of
+// lenses that the four sides hardly tell apart, and where they end the interior lies pixels off.
+// The fit takes OpenCV's radial form for it and lands on the lens.
+TEST_F(OffCentreLens, WideAngleLensFollowedIntoTheSheet) {
+  Condition c{"wide_angle"};
+  c.distortion = {-0.313, 0.086, 0.0, 0.0, 0.0};
+  c.focal = 358.0;
+  c.principalOffset = {7.6, -11.8};
+  ASSERT_NO_FATAL_FAILURE(TraceAndFit(c));
+  EXPECT_EQ(fitted_.form, LensForm::kPolynomial);
+  // calib3d's k1 and k2 for a focal length of half the picture's diagonal.
+  const double scale = IdealLens(kSheet).norm / c.focal;
+  EXPECT_NEAR(fitted_.lambda, c.distortion[0] * scale * scale, 0.03);
+  EXPECT_NEAR(fitted_.lambda2, c.distortion[1] * std::pow(scale, 4), 0.04);
+  EXPECT_LT(LargestBowing(sides_, fitted_), 0.6);
+  EXPECT_LT(WorstWindowThroughFit(), 0.75);
 }
 
 // What the square's locator alone gives on a camera frame: the frame in gray turned by 180

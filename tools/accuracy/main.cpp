@@ -666,7 +666,12 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
       "N");
   const QCommandLineOption hardLightFrom(
       "hard-light-from", "--hard-light: start at frame K of its block, to share a run.", "K", "0");
-  parser.addOptions({learnLens, hardLight, hardLightFrom});
+  const QCommandLineOption onlyLens(
+      "only-lens",
+      "--lens, --combined: only the rows through the published webcam lenses, and of them only "
+      "the frames through lens N (0-7, in the table's order), on their usual seeds.",
+      "N");
+  parser.addOptions({learnLens, onlyLens, hardLight, hardLightFrom});
   parser.addOptions({frames,       seed,       questions,      options,        sweep,
                      dump,         demo,       verbose,        design,         hard,
                      only,         confidence, confidenceHard, sequence,       sessionSheets,
@@ -716,6 +721,7 @@ bool ReadOptions(const QCoreApplication& app, Options& o, std::string* error) {
   o.hardLightFrames = whole(hardLight, 0, kRow);
   o.hardLightFrom = whole(hardLightFrom, 0, kMost - kRow);
   o.shapes.learnLens = parser.isSet(learnLens);
+  o.shapes.onlyLens = parser.isSet(onlyLens) ? whole(onlyLens, 0, 7) : -1;
   o.sessionSheets = whole(sessionSheets, 1, 1000);
   o.firstSession = whole(firstSession, 0, kMost);
   if (refused.isEmpty()) NumberOf(parser, tiltMax, 0, 90, o.tiltMax, &refused);

@@ -297,7 +297,10 @@ int PlayShapes(const ShapeOptions& o) {
       const ShapeRow& row = mode.rows[r];
       const uint64_t first = block + r * kRowSeeds;
       if (o.learnLens && row.lensBins) runs[r].emplace(cv::Size(kFrameWidth, kFrameHeight));
+      if (o.onlyLens >= 0 && !row.lensBins) continue;
       for (int i = 0; i < frames; ++i) {
+        if (o.onlyLens >= 0 && i % static_cast<int>(PublishedLenses().size()) != o.onlyLens)
+          continue;
         const uint64_t seed = first + static_cast<uint64_t>(i);
         const GradedSheet& graded = sheets[static_cast<size_t>(i) % sheets.size()];
         const SheetKind& sheet = graded.kind;

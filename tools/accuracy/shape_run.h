@@ -16,6 +16,9 @@ struct ShapeOptions {
   // --learn-lens: the rows through the published lenses also play a reading run per lens that
   // learns it, and grade each frame once more through what was learnt before it.
   bool learnLens = false;
+  // >= 0: the rows through the published lenses play only the frames through lens N (their seeds
+  // unchanged), the other rows none; for looking into one lens.
+  int onlyLens = -1;
   bool verbose = false;
   std::string dumpDir;  // set: the frames not read right are written here
 };

@@ -54,7 +54,12 @@ class LensRuns {
 
  private:
   struct Run {
-    explicit Run(cv::Size frame) : learner(frame) {}
+    explicit Run(cv::Size frame) : learner(frame, ReadingRunOptions()) {}
+    static LensLearnerOptions ReadingRunOptions() {
+      LensLearnerOptions options;
+      options.polynomialFrom = LensLearnerOptions::kWideAngleFrom;
+      return options;
+    }
     LensLearner learner;
     int frames = 0;
     int firstLearnt = -1;  // the frame (from 1) whose pass the lens was first used on
