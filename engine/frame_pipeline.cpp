@@ -214,18 +214,6 @@ bool StraightenAlongSides(FrameWorkSet& work, SquareCorners corners, bool always
   return true;
 }
 
-// The bounding box of the largest labelled component, the one the locator looked at.
-cv::Rect LargestComponentBox(const FrameWorkSet& work) {
-  size_t best = 0;
-  int most = 0;
-  for (size_t k = 1; k < work.components.size(); ++k) {
-    if (work.components[k].pixels > most) most = work.components[k].pixels, best = k;
-  }
-  if (best == 0) return {};
-  const ComponentSummary& c = work.components[best];
-  return {c.minX, c.minY, c.maxX - c.minX + 1, c.maxY - c.minY + 1};
-}
-
 // After the locator: a square it found whose sides bow is straightened along them; one it lost
 // is searched for. Returns the pass's locate code; the sheet pictures hold what it says.
 int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& found,
@@ -242,20 +230,15 @@ int StraightenFound(FrameWorkSet& work, int code, const internal::FoundSquare& f
     if (!lost && !work.sides[0].empty()) return code;
   }
   // The largest dark part touching the margin may be something else (the desk's clutter, a
-  // shadow's edge, a printed page or a folder's edge at the frame's border) beside a square that
-  // keeps it: the search's square must keep it too. The refused component stays refused.
-  const cv::Rect refused = code == kLocateTooCloseToBound ? LargestComponentBox(work) : cv::Rect();
+  // shadow's edge, a printed page or a folder's edge at the frame's border) beside the sheet's
+  // square, or the square itself, whose blurred line reaches a pixel further than its edge: the
+  // search's square must keep the margin by its traced outer edge.
   FindSquareCandidates(work.grayFrame, kMargin - kEdgeSlack, work.locator.searchCandidates,
                        work.search, work.candidates, work.candidateBoxes);
   const cv::Rect band(kMargin - kEdgeSlack, kMargin - kEdgeSlack,
                       work.grayFrame.cols - 2 * (kMargin - kEdgeSlack) + 1,
                       work.grayFrame.rows - 2 * (kMargin - kEdgeSlack) + 1);
-  for (size_t i = 0; i < work.candidates.size(); ++i) {
-    const SquareCorners& corners = work.candidates[i];
-    // A candidate lying mostly within the refused component's box is that component (or its
-    // line's inner edge): the refusal stands.
-    const cv::Rect& box = work.candidateBoxes[i];
-    if (code == kLocateTooCloseToBound && 2 * (box & refused).area() > box.area()) continue;
+  for (const SquareCorners& corners : work.candidates) {
     if (StraightenAlongSides(work, corners, true, false, windowShift, outcome.squareBox, true) &&
         (outcome.squareBox & band) == outcome.squareBox) {
       outcome.straightening = Straightening::kFoundBySearch;
