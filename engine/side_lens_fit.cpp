@@ -26,6 +26,9 @@ constexpr double kRicherGain = 0.8;
 // calibration): the centre is fitted too, within kCentreReach pixels each way. Weaker lenses
 // leave too little bowing to tell a centre by.
 constexpr double kCentreFrom = 0.25;
+// A strong one-term lambda from which the radial form is tried as well: the 160-degree camera
+// fits about 0.3; the wide usb_cam (about 0.19) reads as well through the two division terms.
+constexpr double kPolynomialFrom = 0.2;
 // The polynomial's terms searched (calib3d's k1 and k2 for a focal length of half the picture's
 // diagonal): the published webcams lie within -0.6 .. 0.2 and -0.2 .. 0.5.
 constexpr double kPolynomialLow = -1.2;
@@ -125,10 +128,15 @@ bool FitLensToSides(const SquareCorners& corners, const SquareSides& sides, cv::
     tryRicher(division);
     // The radial form for a wide-angle lens only: on a creased or curled sheet seen through an
     // everyday lens it would follow the paper's bend further than the division terms do.
-    const LensModel before = fitted;
-    const double beforeResidual = residual;
-    tryRicher(polynomial);
-    if (std::abs(fitted.lambda) < kCentreFrom) fitted = before, residual = beforeResidual;
+    // Its scan costs some milliseconds a pass, and below kPolynomialFrom the one-term lens is
+    // no wide-angle one (a curled sheet through an everyday lens fits 0.15..0.2 and paid for a
+    // scan it never kept).
+    if (oneTerm >= kPolynomialFrom) {
+      const LensModel before = fitted;
+      const double beforeResidual = residual;
+      tryRicher(polynomial);
+      if (std::abs(fitted.lambda) < kCentreFrom) fitted = before, residual = beforeResidual;
+    }
   } else if (unexplained) {
     const LensModel wide = EstimateLens(sides, picture, polynomial).lens;
     const double wideResidual = Residual(corners, sides, wide);
