@@ -41,6 +41,12 @@ bool HasCover(const SheetTemplateView& t) {
   return t.cover && !t.cover->empty();
 }
 
+// The blank sheet's picture that a sheet straightened along bent sides is aligned with and its
+// windows checked against; nullptr without one.
+const cv::Mat* ReferenceSheetOf(const SheetTemplateView& t) {
+  return HasCover(t) && !t.cover->sheet.empty() ? &t.cover->sheet : nullptr;
+}
+
 // A located sheet whose square lies landscape in the picture, as the sheet is printed.
 bool LiesLandscape(const SheetValue& value) {
   return value.outcome.located && value.squareInPicture.height <= value.squareInPicture.width;
@@ -156,8 +162,7 @@ void ReadCameraFrame(const cv::Mat& frame, const SheetTemplateView& t, bool conf
   value.confidence = SheetReading{};
   value.sheet.release();
   value.seen.release();
-  // With the blank sheet's picture, a sheet straightened along bent sides is aligned with it.
-  work.referenceSheet = HasCover(t) && !t.cover->sheet.empty() ? &t.cover->sheet : nullptr;
+  work.referenceSheet = ReferenceSheetOf(t);
   value.readable =
       internal::LocatePass(frame, work, questions, internal::Motion::kCompare,
                            FrameOrientation::kAsCameraSees, MarkOf(t.extras), {}, value.outcome);
@@ -192,7 +197,7 @@ void ReadStillPicture(const cv::Mat& picture, bool upright, const SheetTemplateV
   // orientation mark the pass grades only a sheet that shows it in place.
   const OrientationMark* mark = MarkOf(t.extras);
   cv::Point windowShift;
-  work.referenceSheet = HasCover(t) && !t.cover->sheet.empty() ? &t.cover->sheet : nullptr;
+  work.referenceSheet = ReferenceSheetOf(t);
   bool usable = internal::LocatePass(frame, work, questions, internal::Motion::kStill,
                                      OrientationOf(upright), mark, {}, value.outcome);
   if (usable && value.outcome.orientation == OrientationFound::kTurned) {
